@@ -1,0 +1,20 @@
+# Header-only dependencies for the mingw build, reached through a folder of links to the
+# Debian headers so that the rest of /usr/include (glibc, Linux headers) stays out of sight.
+if(WIN32)
+  set(MIROL_HOST_HEADERS ${CMAKE_BINARY_DIR}/host-headers)
+  file(MAKE_DIRECTORY ${MIROL_HOST_HEADERS})
+  foreach(dir tl fmt spdlog)
+    if(NOT EXISTS ${MIROL_HOST_HEADERS}/${dir})
+      file(CREATE_LINK /usr/include/${dir} ${MIROL_HOST_HEADERS}/${dir} SYMBOLIC)
+    endif()
+  endforeach()
+  add_library(mirol_host_headers INTERFACE)
+  target_include_directories(mirol_host_headers SYSTEM INTERFACE ${MIROL_HOST_HEADERS})
+  target_compile_definitions(mirol_host_headers INTERFACE FMT_HEADER_ONLY SPDLOG_HEADER_ONLY
+                                                          SPDLOG_FMT_EXTERNAL)
+else()
+  find_package(fmt REQUIRED)
+  find_package(spdlog REQUIRED)
+  add_library(mirol_host_headers INTERFACE)
+  target_link_libraries(mirol_host_headers INTERFACE fmt::fmt spdlog::spdlog)
+endif()

@@ -1,0 +1,42 @@
+# Helpers shared by every module's CMakeLists.txt.
+
+function(mirol_add_subdirectory_if_present dir)
+  if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)
+    add_subdirectory(${dir})
+  endif()
+endfunction()
+
+# mirol_module(<name> SOURCES ... [LINUX_SOURCES ...] [WINDOWS_SOURCES ...] [DEPS ...])
+# One static library per module: mirol_<name>, with src/ as the include root so that
+# headers are included as "core/error.h", "model/config.h", ...
+function(mirol_module name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LINUX_SOURCES;WINDOWS_SOURCES;DEPS" ${ARGN})
+  set(sources ${ARG_SOURCES})
+  if(WIN32)
+    list(APPEND sources ${ARG_WINDOWS_SOURCES})
+  else()
+    list(APPEND sources ${ARG_LINUX_SOURCES})
+  endif()
+  add_library(mirol_${name} STATIC ${sources})
+  target_include_directories(mirol_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(mirol_${name} PUBLIC ${ARG_DEPS})
+  target_compile_options(mirol_${name} PRIVATE -Wall -Wextra)
+endfunction()
+
+# mirol_test(<name> SOURCES ... [DEPS ...])
+# On Linux every GoogleTest case becomes one ctest test; under wine each program is one test,
+# because discovering cases would mean starting wine at build time.
+function(mirol_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;LABELS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} mirol_gtest_main)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  if(WIN32)
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES LABELS "windows;${ARG_LABELS}")
+  else()
+    include(GoogleTest)
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                         PROPERTIES LABELS "${ARG_LABELS}")
+  endif()
+endfunction()

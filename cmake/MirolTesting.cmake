@@ -1,0 +1,13 @@
+# GoogleTest: the Debian libraries on Linux; built from Debian's sources for the mingw build.
+if(WIN32)
+  set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  set(gtest_disable_pthreads OFF CACHE BOOL "" FORCE)
+  add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+  add_library(mirol_gtest_main INTERFACE)
+  target_link_libraries(mirol_gtest_main INTERFACE gmock gtest gtest_main)
+else()
+  find_package(GTest REQUIRED)
+  add_library(mirol_gtest_main INTERFACE)
+  target_link_libraries(mirol_gtest_main INTERFACE GTest::gmock GTest::gtest GTest::gtest_main)
+endif()
