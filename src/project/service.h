@@ -1,0 +1,50 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "config/store.h"
+#include "core/result.h"
+#include "model/config.h"
+
+namespace mirol::project {
+
+// What an import of project folders did: the configuration afterwards ("snapshot") and how
+// many of the offered projects were appended ("added").
+struct ImportResult {
+  config::Snapshot Snapshot;
+  int Added = 0;
+};
+
+// The catalogue operations of the desktop service, each applied as exactly one store update.
+// Holds no state besides the store, which it neither owns nor closes. Failures carry the
+// mutation's message, or the store's own error unchanged.
+class Service {
+ public:
+  explicit Service(config::Store& store) : store_(store) {}
+
+  Result<config::Snapshot> Create(const model::Project& project);
+  // Refuses an empty expected revision: an edit must name the revision it started from.
+  Result<config::Snapshot> Update(const std::string& expected, const model::Project& project);
+  Result<config::Snapshot> Delete(const std::string& id);
+  // Fails as a whole on the first invalid, relative or non-directory path; skips clashes.
+  Result<ImportResult> Import(const std::vector<model::Project>& projects);
+
+  Result<config::Snapshot> CreateCategory(const model::Category& category);
+  Result<config::Snapshot> RenameCategory(const std::string& id, const std::string& name);
+  Result<config::Snapshot> DeleteCategory(const std::string& id);
+  Result<config::Snapshot> MoveProject(const std::string& projectID,
+                                       const model::OptionalText& categoryID);
+  Result<config::Snapshot> ReorderCategories(const std::string& activeID,
+                                             const std::string& targetID);
+  // Refuses an empty expected revision, like Update.
+  Result<config::Snapshot> ReorderProjects(const std::string& expected,
+                                           const std::vector<std::string>& visible,
+                                           const std::string& activeID,
+                                           const std::string& targetID);
+
+ private:
+  config::Store& store_;
+};
+
+}  // namespace mirol::project
