@@ -1,0 +1,36 @@
+#pragma once
+
+#include <fmt/format.h>
+
+#include <string>
+#include <string_view>
+
+#include "core/result.h"
+
+namespace mirol::launcher {
+
+// Opens a new visible terminal window in folder that runs command and then stays open with
+// an interactive shell. kind and presetCommand come from the chosen terminal preset.
+// Windows: Windows Terminal, then the shell's own window, then "cmd /C start" (PowerShell for
+// the kind "powershell", else the command prompt). Linux: the preset's program for the kind
+// "custom", else the first terminal emulator found on PATH.
+// Every attempt is appended to "mirol-terminal.log" in the temporary folder.
+Status RunTerminal(std::string_view kind, std::string_view presetCommand, std::string_view folder,
+                   std::string_view command);
+
+// Path of the launch log: "mirol-terminal.log" in the system's temporary folder.
+std::string terminalLogPath();
+
+// Appends "<RFC 3339 local time> <message>\n" to the launch log with one write. A log that
+// cannot be opened drops the line; logging never fails a launch.
+void logTerminalLine(std::string_view message);
+
+template <typename... Args>
+void logTerminal(fmt::format_string<Args...> format, Args&&... args) {
+  logTerminalLine(fmt::format(format, std::forward<Args>(args)...));
+}
+
+// The %v form of a launch step's outcome: the error's message, or "<nil>" for success.
+std::string outcomeText(const Status& status);
+
+}  // namespace mirol::launcher
