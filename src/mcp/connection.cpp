@@ -1,0 +1,288 @@
+#include "mcp/connection.h"
+
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/write.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/core/tcp_stream.hpp>
+#include <boost/beast/http/error.hpp>
+#include <boost/beast/http/parser.hpp>
+#include <boost/beast/http/read.hpp>
+#include <boost/beast/http/status.hpp>
+#include <boost/beast/http/string_body.hpp>
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <thread>
+
+namespace mirol::mcp {
+
+namespace net = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = net::ip::tcp;
+using error_code = boost::system::error_code;
+
+namespace {
+
+// The whole response as one buffer, so that it leaves in one write.
+std::string render(const Reply& reply,
+                   const std::vector<std::pair<std::string, std::string>>& extra,
+                   bool keepAlive) {
+  std::string out;
+  out.reserve(reply.body.size() + 256);
+  fmt::format_to(std::back_inserter(out), "HTTP/1.1 {} {}\r\n", reply.status,
+                 std::string_view(http::obsolete_reason(http::int_to_status(reply.status))));
+  if (!reply.contentType.empty()) {
+    fmt::format_to(std::back_inserter(out), "Content-Type: {}\r\n", reply.contentType);
+  }
+  if (reply.noSniff) out += "X-Content-Type-Options: nosniff\r\n";
+  for (const auto& [name, value] : extra) {
+    fmt::format_to(std::back_inserter(out), "{}: {}\r\n", name, value);
+  }
+  if (reply.status != 204) {
+    fmt::format_to(std::back_inserter(out), "Content-Length: {}\r\n", reply.body.size());
+  }
+  if (!keepAlive) out += "Connection: close\r\n";
+  out += "\r\n";
+  out += reply.body;
+  return out;
+}
+
+std::vector<std::string_view> values(const http::fields& fields, std::string_view name) {
+  std::vector<std::string_view> out;
+  auto range = fields.equal_range(name);
+  for (auto it = range.first; it != range.second; ++it) out.emplace_back(it->value());
+  return out;
+}
+
+bool temporaryAcceptError(const error_code& ec) {
+  return ec == net::error::no_descriptors || ec == net::error::no_buffer_space ||
+         ec == net::error::no_memory || ec == net::error::connection_aborted ||
+         ec == boost::system::errc::too_many_files_open_in_system;
+}
+
+}  // namespace
+
+// One client connection, driven entirely on the serving thread except for the handler call.
+class Connection : public std::enable_shared_from_this<Connection> {
+ public:
+  Connection(tcp::socket socket, Serving& serving)
+      : stream_(std::move(socket)), serving_(serving) {}
+  ~Connection() { serving_.forget(this); }
+
+  void Start() {
+    error_code ignored;
+    stream_.socket().set_option(tcp::no_delay(true), ignored);
+    readHeader();
+  }
+
+  bool Busy() const { return busy_; }
+
+  void Close() {
+    error_code ignored;
+    stream_.socket().shutdown(tcp::socket::shutdown_both, ignored);
+    stream_.socket().close(ignored);
+  }
+
+ private:
+  void nextRequest() {
+    if (buffer_.size() > 0) return readHeader();
+    // Between requests the connection may sit idle; the header clock starts at the first byte.
+    stream_.expires_after(serving_.limits_.idle);
+    auto space = buffer_.prepare(4096);
+    stream_.async_read_some(space, [self = shared_from_this()](error_code ec, std::size_t n) {
+      if (ec) return self->Close();
+      self->buffer_.commit(n);
+      self->readHeader();
+    });
+  }
+
+  void readHeader() {
+    parser_.emplace();
+    parser_->header_limit(serving_.limits_.headerBytes);
+    parser_->body_limit(serving_.limits_.bodyBytes);
+    requestStart_ = std::chrono::steady_clock::now();
+    stream_.expires_at(requestStart_ + serving_.limits_.headerRead);
+    http::async_read_header(stream_, buffer_, *parser_,
+                            [self = shared_from_this()](error_code ec, std::size_t) {
+                              self->onHeader(ec);
+                            });
+  }
+
+  void onHeader(error_code ec) {
+    bool bodyTooLarge = ec == http::error::body_limit && parser_->is_header_done();
+    if (ec && !bodyTooLarge) {
+      if (ec == http::error::header_limit) {
+        return send(PlainError(431, "431 Request Header Fields Too Large"), {}, false);
+      }
+      if (ec == beast::error::timeout || ec == http::error::end_of_stream ||
+          ec == net::error::eof || ec == net::error::operation_aborted) {
+        return Close();
+      }
+      return send(PlainError(400, "400 Bad Request"), {}, false);
+    }
+    busy_ = true;
+    const auto& req = parser_->get();
+    RequestHead head{req.method_string(), req.target(), values(req, "Host"),
+                     values(req, "Origin"), values(req, "MCP-Protocol-Version")};
+    const Serving* self = &serving_;
+    GuardDecision decision =
+        Guard(head, serving_.hooks_.guardState(self), serving_.hooks_.status);
+    extra_ = std::move(decision.extraHeaders);
+    bool keepAlive = req.keep_alive() && !bodyTooLarge;
+    if (!decision.toHandler) {
+      // A body we did not read would be taken for the next request.
+      return send(std::move(*decision.reply), extra_, keepAlive && parser_->is_done());
+    }
+    if (bodyTooLarge) return handle(std::nullopt, false);
+    stream_.expires_at(requestStart_ + serving_.limits_.wholeRequest);
+    http::async_read(stream_, buffer_, *parser_,
+                     [self = shared_from_this()](error_code ec, std::size_t) {
+                       if (ec) return self->handle(std::nullopt, false);
+                       self->handle(std::move(self->parser_->get().body()),
+                                    self->parser_->get().keep_alive());
+                     });
+  }
+
+  // The protocol handler may wait on the store's lock and the disk, so it runs off the
+  // serving thread; the work guard keeps the serving thread alive for the answer.
+  void handle(std::optional<std::string> body, bool keepAlive) {
+    stream_.expires_never();
+    auto guard = net::make_work_guard(serving_.ioc_);
+    net::post(serving_.workers_, [self = shared_from_this(), body = std::move(body), keepAlive,
+                                  guard = std::move(guard)]() mutable {
+      Reply reply = self->serving_.handler_->ServeMCP(body);
+      // The serving thread must drop the last reference: the destructor touches its state.
+      auto& ioc = self->serving_.ioc_;
+      net::post(ioc, [self = std::move(self), reply = std::move(reply), keepAlive]() mutable {
+        self->send(std::move(reply), self->extra_, keepAlive);
+      });
+    });
+  }
+
+  void send(Reply reply, const std::vector<std::pair<std::string, std::string>>& extra,
+            bool keepAlive) {
+    busy_ = true;
+    keepAlive = keepAlive && !serving_.shuttingDown_;
+    out_ = render(reply, extra, keepAlive);
+    stream_.expires_after(serving_.limits_.write);
+    net::async_write(stream_, net::buffer(out_),
+                     [self = shared_from_this(), keepAlive](error_code ec, std::size_t) {
+                       self->busy_ = false;
+                       self->out_.clear();
+                       if (ec || !keepAlive || self->serving_.shuttingDown_) return self->Close();
+                       self->nextRequest();
+                     });
+  }
+
+  beast::tcp_stream stream_;
+  Serving& serving_;
+  beast::flat_buffer buffer_;
+  std::optional<http::request_parser<http::string_body>> parser_;
+  std::vector<std::pair<std::string, std::string>> extra_;
+  std::chrono::steady_clock::time_point requestStart_;
+  std::string out_;
+  bool busy_ = false;
+};
+
+std::shared_ptr<Serving> Serving::Listen(std::uint16_t port, std::shared_ptr<Handler> handler,
+                                         Hooks hooks, std::string& failure) {
+  auto serving = std::make_shared<Serving>(std::move(handler), std::move(hooks));
+  tcp::endpoint endpoint(net::ip::make_address_v4("127.0.0.1"), port);
+  error_code ec;
+  const char* op = "socket";
+  auto& acceptor = serving->acceptor_;
+  if (!acceptor.open(endpoint.protocol(), ec)) {
+    op = "setsockopt";
+    if (!acceptor.set_option(tcp::acceptor::reuse_address(true), ec)) {
+      op = "bind";
+      if (!acceptor.bind(endpoint, ec)) {
+        op = "listen";
+        acceptor.listen(net::socket_base::max_listen_connections, ec);
+      }
+    }
+  }
+  if (ec) {
+    failure = fmt::format("listen tcp 127.0.0.1:{}: {}: {}", port, op, ec.message());
+    return nullptr;
+  }
+  serving->port_ = acceptor.local_endpoint().port();
+  return serving;
+}
+
+Serving::Serving(std::shared_ptr<Handler> handler, Hooks hooks)
+    : workers_(std::max(2u, std::thread::hardware_concurrency())),
+      handler_(std::move(handler)),
+      hooks_(std::move(hooks)),
+      doneFuture_(done_.get_future().share()) {}
+
+Serving::~Serving() { Join(); }
+
+void Serving::Run() {
+  accept();
+  thread_ = std::thread([this] {
+    ioc_.run();
+    hooks_.ended(this, endError_);
+    done_.set_value();
+  });
+}
+
+void Serving::accept() {
+  acceptor_.async_accept([self = shared_from_this()](error_code ec, tcp::socket socket) {
+    if (self->shuttingDown_) return;
+    if (!ec) {
+      auto conn = std::make_shared<Connection>(std::move(socket), *self);
+      self->connections_.insert(conn.get());
+      conn->Start();
+      return self->accept();
+    }
+    if (temporaryAcceptError(ec)) {
+      self->retry_.expires_after(std::chrono::milliseconds(50));
+      self->retry_.async_wait([self](error_code wait) {
+        if (!wait && !self->shuttingDown_) self->accept();
+      });
+      return;
+    }
+    self->endServing(ec);
+  });
+}
+
+// Serving stopped by itself: nothing is left to serve the open connections either.
+void Serving::endServing(const error_code& ec) {
+  endError_ = ec;
+  shuttingDown_ = true;
+  error_code ignored;
+  acceptor_.close(ignored);
+  closeAll(false);
+}
+
+void Serving::closeAll(bool onlyIdle) {
+  // Closing completes their pending operations later, so the set does not change here.
+  for (Connection* conn : connections_) {
+    if (!onlyIdle || !conn->Busy()) conn->Close();
+  }
+}
+
+void Serving::forget(Connection* conn) { connections_.erase(conn); }
+
+mirol::Status Serving::Shutdown(std::chrono::steady_clock::time_point deadline) {
+  net::post(ioc_, [this] {
+    shuttingDown_ = true;
+    error_code ignored;
+    acceptor_.close(ignored);
+    retry_.cancel();
+    closeAll(true);
+  });
+  if (doneFuture_.wait_until(deadline) == std::future_status::ready) return {};
+  net::post(ioc_, [this] { closeAll(false); });
+  doneFuture_.wait();
+  return Fail("context deadline exceeded");
+}
+
+void Serving::Join() {
+  if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
+  workers_.join();
+}
+
+}  // namespace mirol::mcp

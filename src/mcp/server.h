@@ -1,0 +1,91 @@
+#pragma once
+
+#include <boost/json/object.hpp>
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/result.h"
+
+namespace mirol::mcp {
+
+// The ports the application tries, in order.
+inline const std::vector<std::uint16_t> kDefaultPorts{52501, 52502};
+
+// The largest POST "/mcp" body that is read.
+inline constexpr std::size_t kMaxBodyBytes = 1048576;
+
+// What the server sends back for one request.
+struct Reply {
+  unsigned status = 200;
+  std::string contentType;  // empty: no Content-Type header
+  std::string body;
+  bool noSniff = false;     // adds "X-Content-Type-Options: nosniff"
+};
+
+// The plain-text refusal form: the message and a line feed, never sniffed.
+Reply PlainError(unsigned status, std::string_view message);
+
+// The protocol handler behind POST "/mcp". body is empty (nullopt) when reading the body failed
+// or it exceeded kMaxBodyBytes. Called concurrently from the server's worker threads.
+class Handler {
+ public:
+  virtual ~Handler() = default;
+  virtual Reply ServeMCP(const std::optional<std::string>& body) = 0;
+};
+
+// The server's state as shown to the user and served on GET "/health".
+struct Status {
+  std::string name = "MIROL MCP";
+  bool available = false;
+  std::string address;             // "127.0.0.1:<port>" when available
+  std::string url;                 // "http://127.0.0.1:<port>/mcp" when available
+  boost::json::object configJson;  // the client configuration snippet, {} when not available
+  std::optional<std::string> error;
+};
+
+// The record as a JSON object with members in the documented order.
+boost::json::object StatusObject(const Status& status);
+// Compact JSON text of StatusObject.
+std::string SerializeStatus(const Status& status);
+
+// The loopback MCP endpoint: listens on 127.0.0.1 on the first free port of its list, guards
+// every request by Host, Origin and protocol version, and hands POST "/mcp" to the handler.
+// All operations are safe to call from any thread.
+class Server {
+ public:
+  Server(std::shared_ptr<Handler> handler, std::vector<std::uint16_t> ports);
+  ~Server();  // stops with a short deadline if still running
+  Server(const Server&) = delete;
+  Server& operator=(const Server&) = delete;
+
+  // Starts listening and serving; a no-op when already running. Fails with "MCP is stopping",
+  // "MCP protocol handler is not configured", "no MCP ports configured" or the last listen
+  // error (which then stays in the status's error).
+  mirol::Status Start();
+
+  // Graceful shutdown: stop accepting, close idle connections, let requests in progress finish
+  // until the deadline, then close everything. Succeeds when already stopped.
+  mirol::Status Stop(std::chrono::steady_clock::time_point deadline);
+  mirol::Status Stop(std::chrono::steady_clock::duration timeout) {
+    return Stop(std::chrono::steady_clock::now() + timeout);
+  }
+
+  // A snapshot of the state; address and URL carry the port actually bound.
+  mcp::Status Status() const;
+
+  // Text of the last start or serving failure; empty when there is none.
+  std::string LastError() const;
+
+  struct Impl;
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace mirol::mcp
