@@ -1,0 +1,106 @@
+#include "project/service.h"
+
+#include <fmt/format.h>
+
+#include <filesystem>
+#include <system_error>
+
+#include "project/mutations.h"
+
+namespace mirol::project {
+namespace {
+
+bool isExistingDirectory(const std::string& path) {
+  std::error_code ec;
+  const auto status = std::filesystem::status(path, ec);
+  return !ec && std::filesystem::is_directory(status);
+}
+
+// Checks the import's own conditions on one project and appends it unless it clashes.
+Result<bool> importOne(model::Config& config, const model::Project& project) {
+  if (auto valid = validProject(config, project); !valid) return Fail(valid.error());
+  if (!std::filesystem::path(project.Path).is_absolute()) {
+    return Fail(fmt::format("project path must be absolute: {}", project.Path));
+  }
+  if (!isExistingDirectory(project.Path)) {
+    return Fail(fmt::format("project directory is invalid: {}", project.Path));
+  }
+  // Tested against the growing catalogue, so repeats within one import are skipped too.
+  if (duplicate(config, "", project)) return false;
+  config.Projects.push_back(project);
+  return true;
+}
+
+}  // namespace
+
+Result<config::Snapshot> Service::Create(const model::Project& project) {
+  return store_.Update("", [&](model::Config& c) { return CreateProjectIn(c, project); });
+}
+
+Result<config::Snapshot> Service::Update(const std::string& expected,
+                                         const model::Project& project) {
+  if (expected.empty()) return Fail(config::ErrRevisionConflict);
+  return store_.Update(expected, [&](model::Config& c) { return UpdateProjectIn(c, project); });
+}
+
+Result<config::Snapshot> Service::Delete(const std::string& id) {
+  return store_.Update("", [&](model::Config& c) -> Status {
+    if (auto removed = DeleteProjectIn(c, id); !removed) return Fail(removed.error());
+    return {};
+  });
+}
+
+Result<ImportResult> Service::Import(const std::vector<model::Project>& projects) {
+  int added = 0;
+  auto snapshot = store_.Update("", [&](model::Config& c) -> Status {
+    added = 0;  // only the count of the update that succeeds is reported
+    for (const model::Project& project : projects) {
+      auto appended = importOne(c, project);
+      if (!appended) return Fail(appended.error());
+      if (*appended) ++added;
+    }
+    return {};
+  });
+  if (!snapshot) return Fail(snapshot.error());
+  return ImportResult{std::move(*snapshot), added};
+}
+
+Result<config::Snapshot> Service::CreateCategory(const model::Category& category) {
+  return store_.Update(
+      "", [&](model::Config& c) { return CreateCategoryIn(c, category.ID, category.Name); });
+}
+
+Result<config::Snapshot> Service::RenameCategory(const std::string& id, const std::string& name) {
+  return store_.Update("", [&](model::Config& c) { return RenameCategoryIn(c, id, name); });
+}
+
+Result<config::Snapshot> Service::DeleteCategory(const std::string& id) {
+  return store_.Update("", [&](model::Config& c) -> Status {
+    if (auto released = DeleteCategoryIn(c, id); !released) return Fail(released.error());
+    return {};
+  });
+}
+
+Result<config::Snapshot> Service::MoveProject(const std::string& projectID,
+                                              const model::OptionalText& categoryID) {
+  return store_.Update("",
+                       [&](model::Config& c) { return MoveProjectIn(c, projectID, categoryID); });
+}
+
+Result<config::Snapshot> Service::ReorderCategories(const std::string& activeID,
+                                                    const std::string& targetID) {
+  return store_.Update(
+      "", [&](model::Config& c) { return ReorderCategoriesIn(c, activeID, targetID); });
+}
+
+Result<config::Snapshot> Service::ReorderProjects(const std::string& expected,
+                                                  const std::vector<std::string>& visible,
+                                                  const std::string& activeID,
+                                                  const std::string& targetID) {
+  if (expected.empty()) return Fail(config::ErrRevisionConflict);
+  return store_.Update(expected, [&](model::Config& c) {
+    return ReorderProjectsIn(c, visible, activeID, targetID);
+  });
+}
+
+}  // namespace mirol::project
