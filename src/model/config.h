@@ -77,8 +77,8 @@ struct Config {
   OptionalText DefaultEditorID;
   std::vector<TerminalPreset> Terminals;
   OptionalText DefaultTerminalID;
-  Terminal Terminal;
-  Appearance Appearance;
+  model::Terminal Terminal;  // qualified: the field name hides the type inside Config
+  model::Appearance Appearance;
   bool operator==(const Config&) const = default;
 };
 

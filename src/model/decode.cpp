@@ -1,0 +1,256 @@
+// Strict decoding: validity, the canonical and shape passes, then the overlay of the
+// validated members over the decoding base.
+#include <utility>
+
+#include "model/config.h"
+#include "model/json_scanner.h"
+#include "model/shape.h"
+
+namespace mirol::model {
+namespace {
+
+using shape::CanonicalObject;
+using shape::Path;
+
+// Where a field sits for the type-error message, as written in the document:
+// "projects[3].presets[0].name".
+std::string fieldName(const Path& path, std::string_view key) {
+  std::string rendered = path.Member(key);
+  constexpr std::string_view kRoot = "config.";
+  return rendered.substr(kRoot.size());
+}
+
+Status typeError(std::string_view raw, const Path& path, std::string_view key) {
+  return Fail("config: cannot unmarshal " + std::string(json::KindName(json::KindOf(raw))) +
+              " into field " + fieldName(path, key) + " of type string");
+}
+
+// A required or non-null text. The shape pass has already ruled out null; a null here would
+// keep the base value.
+Status readText(const CanonicalObject& object, int field, std::string_view key, const Path& path,
+                std::string& out) {
+  std::string_view raw = object.Raw(field);
+  switch (json::KindOf(raw)) {
+    case json::Kind::kString:
+      out.clear();
+      json::AppendUnescaped(raw, out);
+      return {};
+    case json::Kind::kNull:
+      return {};
+    default:
+      return typeError(raw, path, key);
+  }
+}
+
+Status readOptional(const CanonicalObject& object, int field, std::string_view key,
+                    const Path& path, OptionalText& out) {
+  std::string_view raw = object.Raw(field);
+  switch (json::KindOf(raw)) {
+    case json::Kind::kString:
+      out.emplace();
+      json::AppendUnescaped(raw, *out);
+      return {};
+    case json::Kind::kNull:
+      out.reset();
+      return {};
+    default:
+      return typeError(raw, path, key);
+  }
+}
+
+Status readTexts(const CanonicalObject& object, int field, std::string_view key, const Path& path,
+                 std::vector<std::string>& out) {
+  out.clear();
+  Status status;
+  json::ForEachElement(object.Raw(field), [&](std::string_view element, std::size_t i) {
+    if (json::KindOf(element) != json::Kind::kString) {
+      status = typeError(element, path, std::string(key) + "[" + std::to_string(i) + "]");
+      return false;
+    }
+    json::AppendUnescaped(element, out.emplace_back());
+    return true;
+  });
+  return status;
+}
+
+// Replaces list by one element per input element: each filled from its input over the old
+// element at the same position, or over an empty record past the old list's end.
+template <typename Record, typename Overlay>
+Status overlayList(const CanonicalObject& parent, int field, std::string_view key, const Path& path,
+                   std::vector<Record>& list, Overlay overlay) {
+  std::span<const CanonicalObject> elements = parent.Children(field);
+  std::vector<Record> result;
+  result.reserve(elements.size());
+  for (std::size_t i = 0; i < elements.size(); ++i) {
+    Record record = i < list.size() ? std::move(list[i]) : Record{};
+    Status status = overlay(elements[i], Path{&path, key, static_cast<std::ptrdiff_t>(i)}, record);
+    if (!status) return status;
+    result.push_back(std::move(record));
+  }
+  list = std::move(result);
+  return {};
+}
+
+// Each overlay reads the members present in ascending key order, which decides the type
+// error reported when several values are wrongly typed.
+#define MIROL_TRY(expr)           \
+  do {                            \
+    Status status_ = (expr);      \
+    if (!status_) return status_; \
+  } while (false)
+
+Status overlayLaunchPreset(const CanonicalObject& o, const Path& path, LaunchPreset& preset) {
+  namespace f = shape::launch_preset;
+  if (o.Has(f::kCommand)) MIROL_TRY(readText(o, f::kCommand, "command", path, preset.Command));
+  if (o.Has(f::kId)) MIROL_TRY(readText(o, f::kId, "id", path, preset.ID));
+  if (o.Has(f::kName)) MIROL_TRY(readText(o, f::kName, "name", path, preset.Name));
+  return {};
+}
+
+Status overlayProject(const CanonicalObject& o, const Path& path, Project& project) {
+  namespace f = shape::project;
+  if (o.Has(f::kCategoryId)) {
+    MIROL_TRY(readOptional(o, f::kCategoryId, "categoryId", path, project.CategoryID));
+  }
+  if (o.Has(f::kDefaultPresetId)) {
+    MIROL_TRY(
+        readOptional(o, f::kDefaultPresetId, "defaultPresetId", path, project.DefaultPresetID));
+  }
+  if (o.Has(f::kDescription)) {
+    MIROL_TRY(readText(o, f::kDescription, "description", path, project.Description));
+  }
+  if (o.Has(f::kEditorId)) {
+    MIROL_TRY(readOptional(o, f::kEditorId, "editorId", path, project.EditorID));
+  }
+  if (o.Has(f::kIcon)) MIROL_TRY(readOptional(o, f::kIcon, "icon", path, project.Icon));
+  if (o.Has(f::kIconColor)) {
+    MIROL_TRY(readOptional(o, f::kIconColor, "iconColor", path, project.IconColor));
+  }
+  if (o.Has(f::kId)) MIROL_TRY(readText(o, f::kId, "id", path, project.ID));
+  if (o.Has(f::kPath)) MIROL_TRY(readText(o, f::kPath, "path", path, project.Path));
+  if (o.Has(f::kPresets)) {
+    MIROL_TRY(overlayList(o, f::kPresets, "presets", path, project.Presets, overlayLaunchPreset));
+  }
+  if (o.Has(f::kTitle)) MIROL_TRY(readText(o, f::kTitle, "title", path, project.Title));
+  if (o.Has(f::kUrl)) MIROL_TRY(readText(o, f::kUrl, "url", path, project.URL));
+  return {};
+}
+
+Status overlayCategory(const CanonicalObject& o, const Path& path, Category& category) {
+  namespace f = shape::category;
+  if (o.Has(f::kId)) MIROL_TRY(readText(o, f::kId, "id", path, category.ID));
+  if (o.Has(f::kName)) MIROL_TRY(readText(o, f::kName, "name", path, category.Name));
+  return {};
+}
+
+Status overlayEditor(const CanonicalObject& o, const Path& path, Editor& editor) {
+  namespace f = shape::editor;
+  if (o.Has(f::kArgs)) MIROL_TRY(readTexts(o, f::kArgs, "args", path, editor.Args));
+  if (o.Has(f::kCommand)) MIROL_TRY(readText(o, f::kCommand, "command", path, editor.Command));
+  if (o.Has(f::kId)) MIROL_TRY(readText(o, f::kId, "id", path, editor.ID));
+  if (o.Has(f::kName)) MIROL_TRY(readText(o, f::kName, "name", path, editor.Name));
+  return {};
+}
+
+Status overlayTerminalPreset(const CanonicalObject& o, const Path& path, TerminalPreset& preset) {
+  namespace f = shape::terminal_preset;
+  if (o.Has(f::kCommand)) MIROL_TRY(readText(o, f::kCommand, "command", path, preset.Command));
+  if (o.Has(f::kId)) MIROL_TRY(readText(o, f::kId, "id", path, preset.ID));
+  if (o.Has(f::kKind)) MIROL_TRY(readText(o, f::kKind, "kind", path, preset.Kind));
+  if (o.Has(f::kName)) MIROL_TRY(readText(o, f::kName, "name", path, preset.Name));
+  return {};
+}
+
+Status overlayTerminal(const CanonicalObject& o, const Path& path, Terminal& terminal) {
+  namespace f = shape::terminal;
+  if (o.Has(f::kCommand)) {
+    MIROL_TRY(readText(o, f::kCommand, "command", path, terminal.Command));
+  }
+  if (o.Has(f::kKind)) MIROL_TRY(readText(o, f::kKind, "kind", path, terminal.Kind));
+  return {};
+}
+
+Status overlayAppearance(const CanonicalObject& o, const Path& path, Appearance& appearance) {
+  namespace f = shape::appearance;
+  if (o.Has(f::kColorMode)) {
+    MIROL_TRY(readText(o, f::kColorMode, "colorMode", path, appearance.ColorMode));
+  }
+  if (o.Has(f::kInterfaceFont)) {
+    MIROL_TRY(readText(o, f::kInterfaceFont, "interfaceFont", path, appearance.InterfaceFont));
+  }
+  if (o.Has(f::kLanguage)) {
+    MIROL_TRY(readText(o, f::kLanguage, "language", path, appearance.Language));
+  }
+  if (o.Has(f::kThemeColor)) {
+    MIROL_TRY(readText(o, f::kThemeColor, "themeColor", path, appearance.ThemeColor));
+  }
+  return {};
+}
+
+Status overlayDocument(const CanonicalObject& o, const Path& path, Config& config) {
+  namespace f = shape::document;
+  if (o.Has(f::kAppearance)) {
+    MIROL_TRY(overlayAppearance(o.Children(f::kAppearance).front(), Path{&path, "appearance"},
+                                config.Appearance));
+  }
+  if (o.Has(f::kCategories)) {
+    MIROL_TRY(
+        overlayList(o, f::kCategories, "categories", path, config.Categories, overlayCategory));
+  }
+  if (o.Has(f::kDefaultEditorId)) {
+    MIROL_TRY(
+        readOptional(o, f::kDefaultEditorId, "defaultEditorId", path, config.DefaultEditorID));
+  }
+  if (o.Has(f::kDefaultTerminalId)) {
+    MIROL_TRY(readOptional(o, f::kDefaultTerminalId, "defaultTerminalId", path,
+                           config.DefaultTerminalID));
+  }
+  if (o.Has(f::kEditors)) {
+    MIROL_TRY(overlayList(o, f::kEditors, "editors", path, config.Editors, overlayEditor));
+  }
+  if (o.Has(f::kProjects)) {
+    MIROL_TRY(overlayList(o, f::kProjects, "projects", path, config.Projects, overlayProject));
+  }
+  if (o.Has(f::kTerminal)) {
+    // A present "terminal" starts from empty texts, not from the base's "system".
+    config.Terminal = Terminal{};
+    MIROL_TRY(overlayTerminal(o.Children(f::kTerminal).front(), Path{&path, "terminal"},
+                              config.Terminal));
+  }
+  if (o.Has(f::kTerminals)) {
+    MIROL_TRY(
+        overlayList(o, f::kTerminals, "terminals", path, config.Terminals, overlayTerminalPreset));
+  }
+  return {};
+}
+
+#undef MIROL_TRY
+
+}  // namespace
+
+Result<Config> Decode(std::string_view bytes) {
+  switch (json::CheckDocument(bytes)) {
+    case json::Validity::kInvalidUtf8:
+      return Fail("config: invalid UTF-8");
+    case json::Validity::kInvalidJson:
+      return Fail("config: invalid JSON");
+    case json::Validity::kValid:
+      break;
+  }
+  const Path root{nullptr, "config"};
+  CanonicalObject canonical;
+  if (Status status = shape::Canonicalize(bytes, shape::kDocument, root, canonical); !status) {
+    return Fail(status.error());
+  }
+  if (Status status = shape::ValidateShape(canonical, shape::kDocument, root); !status) {
+    return Fail(status.error());
+  }
+  // Lists absent from the input stay empty, never null: the records' lists start empty.
+  Config config = DecodingBase();
+  if (Status status = overlayDocument(canonical, root, config); !status) {
+    return Fail(status.error());
+  }
+  return config;
+}
+
+}  // namespace mirol::model

@@ -1,0 +1,509 @@
+#include "model/json_scanner.h"
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace mirol::model::json {
+namespace {
+
+using Byte = unsigned char;
+
+// What a byte means inside a JSON string.
+enum StringClass : std::uint8_t { kPlain, kQuote, kBackslash, kControl, kHigh };
+
+constexpr std::array<std::uint8_t, 256> makeStringClasses() {
+  std::array<std::uint8_t, 256> table{};
+  for (int c = 0; c < 256; ++c) {
+    if (c < 0x20) {
+      table[c] = kControl;
+    } else if (c == '"') {
+      table[c] = kQuote;
+    } else if (c == '\\') {
+      table[c] = kBackslash;
+    } else if (c >= 0x80) {
+      table[c] = kHigh;
+    } else {
+      table[c] = kPlain;
+    }
+  }
+  return table;
+}
+constexpr auto kStringClasses = makeStringClasses();
+
+bool isSpace(Byte c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool isDigit(Byte c) { return c >= '0' && c <= '9'; }
+
+int hexValue(Byte c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The value of four hexadecimal digits at p (at least four bytes must be readable), or -1.
+int hex4(const Byte* p) {
+  int value = 0;
+  for (int i = 0; i < 4; ++i) {
+    int digit = hexValue(p[i]);
+    if (digit < 0) return -1;
+    value = value * 16 + digit;
+  }
+  return value;
+}
+
+bool isContinuation(Byte c) { return (c & 0xC0) == 0x80; }
+
+// Length of the valid multi-byte UTF-8 sequence at p (with *p >= 0x80), or 0 when invalid.
+std::size_t sequenceLength(const Byte* p, const Byte* end) {
+  Byte c = *p;
+  std::size_t left = static_cast<std::size_t>(end - p);
+  if (c >= 0xC2 && c <= 0xDF) return left >= 2 && isContinuation(p[1]) ? 2 : 0;
+  if (c >= 0xE0 && c <= 0xEF) {
+    if (left < 3 || !isContinuation(p[1]) || !isContinuation(p[2])) return 0;
+    if (c == 0xE0 && p[1] < 0xA0) return 0;  // overlong
+    if (c == 0xED && p[1] > 0x9F) return 0;  // an encoded surrogate
+    return 3;
+  }
+  if (c >= 0xF0 && c <= 0xF4) {
+    if (left < 4 || !isContinuation(p[1]) || !isContinuation(p[2]) || !isContinuation(p[3])) {
+      return 0;
+    }
+    if (c == 0xF0 && p[1] < 0x90) return 0;  // overlong
+    if (c == 0xF4 && p[1] > 0x8F) return 0;  // above U+10FFFF
+    return 4;
+  }
+  return 0;
+}
+
+bool eightAscii(const Byte* p) {
+  std::uint64_t word;
+  std::memcpy(&word, p, sizeof word);
+  return (word & 0x8080808080808080ULL) == 0;
+}
+
+// Whether eight bytes are all plain string bytes: ASCII, no quote, backslash or control byte.
+bool plainRun8(const Byte* p) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+  std::uint64_t word;
+  std::memcpy(&word, p, sizeof word);
+  auto hasZeroByte = [](std::uint64_t x) { return (x - kOnes) & ~x & kHighs; };
+  std::uint64_t below0x20 = (word - kOnes * 0x20) & ~word & kHighs;
+  return ((word & kHighs) | hasZeroByte(word ^ (kOnes * '"')) | hasZeroByte(word ^ (kOnes * '\\')) |
+          below0x20) == 0;
+}
+
+// The strict syntax check: one value, iteratively, so that deep nesting cannot exhaust the
+// stack. UTF-8 is checked inside strings on the way; outside strings only ASCII is valid JSON.
+class Validator {
+ public:
+  explicit Validator(std::string_view text)
+      : p_(reinterpret_cast<const Byte*>(text.data())), end_(p_ + text.size()) {}
+
+  Validity Run() {
+    Validity result = document();
+    if (result == Validity::kInvalidJson) {
+      // Bytes before the failure were either checked strings or ASCII, so only the rest can
+      // still hold invalid UTF-8, which must win.
+      std::string_view rest(reinterpret_cast<const char*>(p_), static_cast<std::size_t>(end_ - p_));
+      if (!ValidUtf8(rest)) return Validity::kInvalidUtf8;
+    }
+    return result;
+  }
+
+ private:
+  void skipSpace() {
+    while (p_ < end_ && isSpace(*p_)) ++p_;
+  }
+
+  Validity document() {
+    std::vector<Byte> open;  // '{' or '[' per level
+    skipSpace();
+    // Each turn of the loop reads one value; containers push a level and read their first
+    // member or element in the next turn.
+    for (;;) {
+      if (p_ >= end_) return Validity::kInvalidJson;
+      Byte c = *p_;
+      if (c == '{' || c == '[') {
+        ++p_;
+        skipSpace();
+        Byte close = c == '{' ? '}' : ']';
+        if (p_ < end_ && *p_ == close) {
+          ++p_;
+        } else {
+          open.push_back(c);
+          if (c == '{') {
+            Validity v = memberKey();
+            if (v != Validity::kValid) return v;
+          }
+          continue;
+        }
+      } else {
+        Validity v = scalar();
+        if (v != Validity::kValid) return v;
+      }
+      // After a complete value: close levels or move to the next member or element.
+      for (;;) {
+        skipSpace();
+        if (open.empty()) return p_ == end_ ? Validity::kValid : Validity::kInvalidJson;
+        if (p_ >= end_) return Validity::kInvalidJson;
+        Byte top = open.back();
+        if (*p_ == ',') {
+          ++p_;
+          skipSpace();
+          if (top == '{') {
+            Validity v = memberKey();
+            if (v != Validity::kValid) return v;
+          }
+          break;
+        }
+        if (*p_ != (top == '{' ? '}' : ']')) return Validity::kInvalidJson;
+        ++p_;
+        open.pop_back();
+      }
+    }
+  }
+
+  // A key, white space and the colon; leaves the cursor before the member's value.
+  Validity memberKey() {
+    if (p_ >= end_ || *p_ != '"') return Validity::kInvalidJson;
+    Validity v = string();
+    if (v != Validity::kValid) return v;
+    skipSpace();
+    if (p_ >= end_ || *p_ != ':') return Validity::kInvalidJson;
+    ++p_;
+    skipSpace();
+    return Validity::kValid;
+  }
+
+  Validity scalar() {
+    Byte c = *p_;
+    if (c == '"') return string();
+    if (c == '-' || isDigit(c)) return number();
+    if (c == 't') return literal("true");
+    if (c == 'f') return literal("false");
+    if (c == 'n') return literal("null");
+    return Validity::kInvalidJson;
+  }
+
+  Validity literal(std::string_view word) {
+    if (static_cast<std::size_t>(end_ - p_) < word.size() ||
+        std::memcmp(p_, word.data(), word.size()) != 0) {
+      return Validity::kInvalidJson;
+    }
+    p_ += word.size();
+    return Validity::kValid;
+  }
+
+  bool digits() {
+    if (p_ >= end_ || !isDigit(*p_)) return false;
+    while (p_ < end_ && isDigit(*p_)) ++p_;
+    return true;
+  }
+
+  Validity number() {
+    if (*p_ == '-') ++p_;
+    if (p_ >= end_) return Validity::kInvalidJson;
+    if (*p_ == '0') {
+      ++p_;
+    } else if (!digits()) {
+      return Validity::kInvalidJson;
+    }
+    if (p_ < end_ && *p_ == '.') {
+      ++p_;
+      if (!digits()) return Validity::kInvalidJson;
+    }
+    if (p_ < end_ && (*p_ == 'e' || *p_ == 'E')) {
+      ++p_;
+      if (p_ < end_ && (*p_ == '+' || *p_ == '-')) ++p_;
+      if (!digits()) return Validity::kInvalidJson;
+    }
+    return Validity::kValid;
+  }
+
+  Validity string() {
+    ++p_;  // opening quote
+    for (;;) {
+      while (end_ - p_ >= 8 && plainRun8(p_)) p_ += 8;
+      if (p_ >= end_) return Validity::kInvalidJson;
+      switch (kStringClasses[*p_]) {
+        case kPlain:
+          ++p_;
+          break;
+        case kQuote:
+          ++p_;
+          return Validity::kValid;
+        case kBackslash:
+          if (!escape()) return Validity::kInvalidJson;
+          break;
+        case kControl:
+          return Validity::kInvalidJson;
+        default: {
+          std::size_t n = sequenceLength(p_, end_);
+          if (n == 0) return Validity::kInvalidUtf8;
+          p_ += n;
+        }
+      }
+    }
+  }
+
+  bool escape() {
+    if (end_ - p_ < 2) return false;
+    switch (p_[1]) {
+      case '"':
+      case '\\':
+      case '/':
+      case 'b':
+      case 'f':
+      case 'n':
+      case 'r':
+      case 't':
+        p_ += 2;
+        return true;
+      case 'u':
+        if (end_ - p_ < 6 || hex4(p_ + 2) < 0) return false;
+        p_ += 6;
+        return true;
+      default:
+        return false;
+    }
+  }
+
+  const Byte* p_;
+  const Byte* end_;
+};
+
+void appendUtf8(std::uint32_t cp, std::string& out) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+constexpr std::uint32_t kReplacement = 0xFFFD;
+
+}  // namespace
+
+bool ValidUtf8(std::string_view bytes) {
+  const Byte* p = reinterpret_cast<const Byte*>(bytes.data());
+  const Byte* end = p + bytes.size();
+  while (p < end) {
+    if (end - p >= 8 && eightAscii(p)) {
+      p += 8;
+    } else if (*p < 0x80) {
+      ++p;
+    } else {
+      std::size_t n = sequenceLength(p, end);
+      if (n == 0) return false;
+      p += n;
+    }
+  }
+  return true;
+}
+
+Validity CheckDocument(std::string_view bytes) { return Validator(bytes).Run(); }
+
+bool ValidSurrogates(std::string_view raw) {
+  if (raw.find('\\') == std::string_view::npos) return true;
+  const Byte* p = reinterpret_cast<const Byte*>(raw.data());
+  const Byte* end = p + raw.size();
+  bool inText = false;
+  while (p < end) {
+    Byte c = *p;
+    if (c == '"') {
+      inText = !inText;
+      ++p;
+      continue;
+    }
+    if (!inText || c != '\\') {
+      ++p;
+      continue;
+    }
+    if (end - p < 2) return false;
+    if (p[1] != 'u') {
+      p += 2;
+      continue;
+    }
+    if (end - p < 6) return false;
+    int unit = hex4(p + 2);
+    if (unit < 0) return false;
+    if (unit >= 0xDC00 && unit <= 0xDFFF) return false;
+    if (unit < 0xD800 || unit > 0xDBFF) {
+      p += 6;
+      continue;
+    }
+    if (end - p < 12 || p[6] != '\\' || p[7] != 'u') return false;
+    int low = hex4(p + 8);
+    if (low < 0xDC00 || low > 0xDFFF) return false;
+    p += 12;
+  }
+  return true;
+}
+
+Kind KindOf(std::string_view raw) {
+  switch (raw.empty() ? '\0' : raw.front()) {
+    case '{':
+      return Kind::kObject;
+    case '[':
+      return Kind::kArray;
+    case '"':
+      return Kind::kString;
+    case 't':
+    case 'f':
+      return Kind::kBool;
+    case 'n':
+      return Kind::kNull;
+    default:
+      return Kind::kNumber;
+  }
+}
+
+std::string_view KindName(Kind kind) {
+  switch (kind) {
+    case Kind::kObject:
+      return "object";
+    case Kind::kArray:
+      return "array";
+    case Kind::kString:
+      return "string";
+    case Kind::kNumber:
+      return "number";
+    case Kind::kBool:
+      return "boolean";
+    case Kind::kNull:
+      return "null";
+  }
+  return "value";
+}
+
+void AppendUnescaped(std::string_view token, std::string& out) {
+  std::string_view body = token.substr(1, token.size() - 2);
+  std::size_t pos = 0;
+  for (;;) {
+    std::size_t slash = body.find('\\', pos);
+    if (slash == std::string_view::npos) {
+      out.append(body.substr(pos));
+      return;
+    }
+    out.append(body.substr(pos, slash - pos));
+    const Byte* p = reinterpret_cast<const Byte*>(body.data()) + slash;
+    switch (p[1]) {
+      case 'b':
+        out += '\b';
+        break;
+      case 'f':
+        out += '\f';
+        break;
+      case 'n':
+        out += '\n';
+        break;
+      case 'r':
+        out += '\r';
+        break;
+      case 't':
+        out += '\t';
+        break;
+      case 'u': {
+        std::uint32_t unit = static_cast<std::uint32_t>(hex4(p + 2));
+        pos = slash + 6;
+        if (unit >= 0xD800 && unit <= 0xDBFF) {
+          int low = body.size() - pos >= 6 && p[6] == '\\' && p[7] == 'u' ? hex4(p + 8) : -1;
+          if (low >= 0xDC00 && low <= 0xDFFF) {
+            appendUtf8(
+                0x10000 + ((unit - 0xD800) << 10) + (static_cast<std::uint32_t>(low) - 0xDC00),
+                out);
+            pos += 6;
+          } else {
+            appendUtf8(kReplacement, out);
+          }
+        } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
+          appendUtf8(kReplacement, out);
+        } else {
+          appendUtf8(unit, out);
+        }
+        continue;
+      }
+      default:  // '"', '\\', '/'
+        out += static_cast<char>(p[1]);
+    }
+    pos = slash + 2;
+  }
+}
+
+std::string Unescape(std::string_view token) {
+  std::string out;
+  AppendUnescaped(token, out);
+  return out;
+}
+
+void Cursor::SkipSpace() {
+  while (pos_ < text_.size() && isSpace(static_cast<Byte>(text_[pos_]))) ++pos_;
+}
+
+void Cursor::skipStringBody() {
+  ++pos_;  // opening quote
+  for (;;) {
+    std::size_t stop = text_.find_first_of("\"\\", pos_);
+    if (stop == std::string_view::npos) {
+      pos_ = text_.size();
+      return;
+    }
+    if (text_[stop] == '"') {
+      pos_ = stop + 1;
+      return;
+    }
+    pos_ = stop + 2;
+  }
+}
+
+std::string_view Cursor::ReadString() {
+  std::size_t start = pos_;
+  skipStringBody();
+  return text_.substr(start, pos_ - start);
+}
+
+std::string_view Cursor::ReadValue() {
+  SkipSpace();
+  std::size_t start = pos_;
+  char c = Peek();
+  if (c == '"') {
+    skipStringBody();
+  } else if (c == '{' || c == '[') {
+    std::size_t depth = 0;
+    while (pos_ < text_.size()) {
+      char b = text_[pos_];
+      if (b == '"') {
+        skipStringBody();
+        continue;
+      }
+      ++pos_;
+      if (b == '{' || b == '[') {
+        ++depth;
+      } else if ((b == '}' || b == ']') && --depth == 0) {
+        break;
+      }
+    }
+  } else {
+    while (pos_ < text_.size()) {
+      char b = text_[pos_];
+      if (b == ',' || b == '}' || b == ']' || isSpace(static_cast<Byte>(b))) break;
+      ++pos_;
+    }
+  }
+  return text_.substr(start, pos_ - start);
+}
+
+}  // namespace mirol::model::json
