@@ -1,0 +1,33 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace mirol::launcher::testing {
+
+// Sets (or with an empty value removes) an environment variable of this process.
+void setEnv(const std::string& name, const std::string& value);
+
+// Points the system's temporary folder, and with it the launch log, at dir.
+void useTempDir(const std::filesystem::path& dir);
+
+// A fresh empty folder under the real temporary folder, removed by the destructor.
+class ScratchDir {
+ public:
+  ScratchDir();
+  ~ScratchDir();
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// The whole text of a file, or "" when it cannot be read.
+std::string readFile(const std::filesystem::path& path);
+
+// Polls for the file to exist and be non-empty, up to seconds.
+bool waitForFile(const std::filesystem::path& path, int seconds);
+
+}  // namespace mirol::launcher::testing
