@@ -1,0 +1,99 @@
+import { useState, type FormEvent } from 'react';
+import type { Translate } from '../i18n';
+import { Button, ConfirmDialog, Dialog, Input } from '../ui';
+
+export interface NameDialogState {
+  kind: 'create' | 'rename';
+  id?: string;
+  name: string;
+}
+
+export function CategoryNameDialog({
+  state,
+  t,
+  onClose,
+  onSave,
+}: {
+  state: NameDialogState | null;
+  t: Translate;
+  onClose: () => void;
+  onSave: (state: NameDialogState, name: string) => Promise<void>;
+}) {
+  const [name, setName] = useState(state?.name ?? '');
+  const [busy, setBusy] = useState(false);
+  const [shownFor, setShownFor] = useState(state);
+  if (shownFor !== state) {
+    setShownFor(state);
+    setName(state?.name ?? '');
+  }
+
+  const submit = async (event?: FormEvent) => {
+    event?.preventDefault();
+    if (!state || busy) return;
+    const trimmed = name.trim();
+    if (trimmed === '') {
+      onClose();
+      return;
+    }
+    setBusy(true);
+    try {
+      await onSave(state, trimmed);
+      onClose();
+    } catch {
+      // The failure has been reported; the dialog stays open for another try.
+    } finally {
+      setBusy(false);
+    }
+  };
+
+  return (
+    <Dialog
+      open={state !== null}
+      onOpenChange={(open) => !open && onClose()}
+      title={state?.kind === 'rename' ? t('renameCategory') : t('newCategory')}
+      className="max-w-sm"
+      footer={
+        <>
+          <Button onClick={onClose}>{t('cancel')}</Button>
+          <Button variant="primary" onClick={() => void submit()} disabled={busy}>
+            {t('save')}
+          </Button>
+        </>
+      }
+    >
+      <form onSubmit={submit}>
+        <Input
+          autoFocus
+          aria-label={state?.kind === 'rename' ? t('renameCategory') : t('newCategory')}
+          value={name}
+          onChange={(event) => setName(event.target.value)}
+          onFocus={(event) => event.currentTarget.select()}
+        />
+      </form>
+    </Dialog>
+  );
+}
+
+export function DeleteCategoryDialog({
+  open,
+  t,
+  onClose,
+  onConfirm,
+}: {
+  open: boolean;
+  t: Translate;
+  onClose: () => void;
+  onConfirm: () => void;
+}) {
+  return (
+    <ConfirmDialog
+      open={open}
+      onOpenChange={(next) => !next && onClose()}
+      title={t('deleteCategory')}
+      description={t('deleteCategoryHint')}
+      cancelLabel={t('cancel')}
+      confirmLabel={t('delete')}
+      onConfirm={onConfirm}
+    />
+  );
+}

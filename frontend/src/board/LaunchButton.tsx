@@ -1,0 +1,51 @@
+import { ChevronDown, Play } from 'lucide-react';
+import type { LaunchPreset, Project } from '../bridge';
+import type { Translate } from '../i18n';
+import { DropdownMenu, DropdownMenuContent, DropdownMenuItem, DropdownMenuTrigger } from '../ui';
+import { defaultPreset, runnablePresets } from './logic';
+
+export function LaunchButton({
+  project,
+  t,
+  onLaunch,
+}: {
+  project: Project;
+  t: Translate;
+  onLaunch: (preset?: LaunchPreset) => void;
+}) {
+  const preset = defaultPreset(project);
+  const runnable = runnablePresets(project);
+  return (
+    <div className="inline-flex h-8 shrink-0 overflow-hidden rounded-lg bg-accent text-white">
+      <button
+        type="button"
+        disabled={!preset}
+        onClick={() => onLaunch()}
+        className="inline-flex max-w-[9rem] cursor-pointer items-center gap-1.5 pr-2.5 pl-3 text-[13px] font-medium hover:bg-accent-hover disabled:cursor-default disabled:opacity-60 disabled:hover:bg-transparent"
+      >
+        <Play size={13} fill="currentColor" />
+        <span className="truncate">{preset ? preset.name : t('launch')}</span>
+      </button>
+      <span className="my-1.5 w-px bg-accent-divider" aria-hidden="true" />
+      <DropdownMenu>
+        <DropdownMenuTrigger asChild disabled={runnable.length <= 1}>
+          <button
+            type="button"
+            aria-label={t('launch')}
+            className="inline-flex w-7 cursor-pointer items-center justify-center hover:bg-accent-hover disabled:cursor-default disabled:opacity-60 disabled:hover:bg-transparent"
+          >
+            <ChevronDown size={14} />
+          </button>
+        </DropdownMenuTrigger>
+        <DropdownMenuContent>
+          {runnable.map((p) => (
+            <DropdownMenuItem key={p.id} onSelect={() => onLaunch(p)}>
+              <Play size={12} className="text-fg-muted" />
+              <span className="truncate">{p.name}</span>
+            </DropdownMenuItem>
+          ))}
+        </DropdownMenuContent>
+      </DropdownMenu>
+    </div>
+  );
+}

@@ -1,0 +1,61 @@
+import { Code2, Pencil } from 'lucide-react';
+import { memo } from 'react';
+import type { Project } from '../bridge';
+import type { Translate } from '../i18n';
+import { ProjectIcon } from '../icons';
+import { LaunchButton } from './LaunchButton';
+import { shortenHome } from './logic';
+import { ProjectMenu } from './ProjectMenu';
+import { sameProject } from './sameProject';
+import type { ProjectActions } from './useProjectActions';
+
+interface Props {
+  project: Project;
+  t: Translate;
+  actions: ProjectActions;
+  onEdit: (project: Project) => void;
+}
+
+const smallButton =
+  'flex h-8 w-8 cursor-pointer items-center justify-center rounded-lg border border-line-input text-fg-muted outline-none hover:bg-muted hover:text-fg focus-visible:ring-2 focus-visible:ring-ring/50';
+
+export const ProjectCard = memo(
+  function ProjectCard({ project, t, actions, onEdit }: Props) {
+    return (
+      <article
+        data-project-card={project.id}
+        className="flex h-[186px] flex-col rounded-2xl border border-line bg-card p-4 shadow-[0_1px_2px_rgb(0_0_0/0.04)] transition-shadow hover:shadow-md"
+      >
+        <div className="flex items-start gap-3">
+          <ProjectIcon project={project} size={44} />
+          <div className="min-w-0 flex-1">
+            <h3 className="truncate text-[15px] leading-6 font-semibold">{project.title}</h3>
+            <p className="truncate text-xs leading-5 text-fg-muted" title={project.path}>
+              {shortenHome(project.path)}
+            </p>
+          </div>
+          <ProjectMenu project={project} t={t} actions={actions} onEdit={onEdit} />
+        </div>
+        <p className="mt-3 line-clamp-2 min-h-10 text-[13px] leading-5 text-fg-muted">
+          {project.description || t('noDescription')}
+        </p>
+        <div className="mt-auto flex items-center justify-end gap-2">
+          <button type="button" className={smallButton} aria-label={t('editProject')} title={t('editProject')} onClick={() => onEdit(project)}>
+            <Pencil size={15} />
+          </button>
+          <button
+            type="button"
+            className={smallButton}
+            aria-label={t('openInEditor')}
+            title={t('openInEditor')}
+            onClick={() => void actions.openInEditor(project)}
+          >
+            <Code2 size={15} />
+          </button>
+          <LaunchButton project={project} t={t} onLaunch={(preset) => void actions.launch(project, preset)} />
+        </div>
+      </article>
+    );
+  },
+  (a, b) => a.t === b.t && a.actions === b.actions && a.onEdit === b.onEdit && sameProject(a.project, b.project),
+);

@@ -1,0 +1,53 @@
+import { Code2, Copy, ExternalLink, FolderOpen, MoreVertical, Pencil } from 'lucide-react';
+import type { Project } from '../bridge';
+import type { Translate } from '../i18n';
+import { DropdownMenu, DropdownMenuContent, DropdownMenuItem, DropdownMenuTrigger } from '../ui';
+import type { ProjectActions } from './useProjectActions';
+
+export function ProjectMenu({
+  project,
+  t,
+  actions,
+  onEdit,
+}: {
+  project: Project;
+  t: Translate;
+  actions: ProjectActions;
+  onEdit?: (project: Project) => void;
+}) {
+  return (
+    <DropdownMenu>
+      <DropdownMenuTrigger asChild>
+        <button
+          type="button"
+          aria-label={t('moreActions')}
+          title={t('moreActions')}
+          className="flex h-7 w-7 shrink-0 cursor-pointer items-center justify-center rounded-md text-fg-muted outline-none hover:bg-muted hover:text-fg focus-visible:ring-2 focus-visible:ring-ring/50"
+        >
+          <MoreVertical size={16} />
+        </button>
+      </DropdownMenuTrigger>
+      <DropdownMenuContent>
+        {onEdit ? (
+          <DropdownMenuItem onSelect={() => onEdit(project)}>
+            <Pencil size={14} /> {t('editProject')}
+          </DropdownMenuItem>
+        ) : null}
+        <DropdownMenuItem onSelect={() => void actions.openInEditor(project)}>
+          <Code2 size={14} /> {t('openInEditor')}
+        </DropdownMenuItem>
+        <DropdownMenuItem onSelect={() => void actions.copyPath(project)}>
+          <Copy size={14} /> {t('copyProjectPath')}
+        </DropdownMenuItem>
+        <DropdownMenuItem onSelect={() => void actions.reveal(project)}>
+          <FolderOpen size={14} /> {t('revealInFolder')}
+        </DropdownMenuItem>
+        {project.url ? (
+          <DropdownMenuItem onSelect={() => void actions.openUrl(project)}>
+            <ExternalLink size={14} /> {t('openUrl')}
+          </DropdownMenuItem>
+        ) : null}
+      </DropdownMenuContent>
+    </DropdownMenu>
+  );
+}

@@ -1,0 +1,155 @@
+import { Folder, FolderOpen, Info, LayoutGrid } from 'lucide-react';
+import type { MouseEvent, ReactNode } from 'react';
+import type { Config, McpStatus } from '../bridge';
+import { categoryDisplayName, type Translate } from '../i18n';
+import { cn, Logo } from '../ui';
+import { sameView, type BoardView, type Counts, ALL_VIEW, UNCATEGORIZED_VIEW } from './logic';
+import { FALLBACK_MCP_NAME } from './useMcpStatus';
+
+function FolderWithDot({ size }: { size: number }) {
+  return (
+    <span className="relative inline-flex">
+      <Folder size={size} />
+      <span className="absolute -right-0.5 -bottom-0.5 h-1.5 w-1.5 rounded-full bg-current" />
+    </span>
+  );
+}
+
+function Row({
+  icon,
+  label,
+  count,
+  selected,
+  onClick,
+  onContextMenu,
+  testId,
+}: {
+  icon: ReactNode;
+  label: string;
+  count: number;
+  selected: boolean;
+  onClick: () => void;
+  onContextMenu: (event: MouseEvent) => void;
+  testId: string;
+}) {
+  return (
+    <button
+      type="button"
+      data-category-row={testId}
+      aria-current={selected ? 'page' : undefined}
+      onClick={onClick}
+      onContextMenu={onContextMenu}
+      className={cn(
+        'flex h-9 w-full cursor-pointer items-center gap-2.5 rounded-lg px-2.5 text-left text-[13px] outline-none focus-visible:ring-2 focus-visible:ring-ring/50',
+        selected ? 'bg-card font-medium text-fg shadow-[0_1px_2px_rgb(0_0_0/0.06)]' : 'text-fg-muted hover:bg-black/[0.04] hover:text-fg dark:hover:bg-white/[0.05]',
+      )}
+    >
+      <span className={cn('flex w-4 justify-center', selected && 'text-accent')}>{icon}</span>
+      <span className="min-w-0 flex-1 truncate">{label}</span>
+      {count > 0 ? <span className="text-xs tabular-nums text-fg-muted">{count}</span> : null}
+    </button>
+  );
+}
+
+export function Sidebar({
+  config,
+  t,
+  dark,
+  view,
+  counts,
+  onSelect,
+  onBlankContextMenu,
+  onCategoryContextMenu,
+  mcpStatus,
+  onOpenMcp,
+}: {
+  config: Config;
+  t: Translate;
+  dark: boolean;
+  view: BoardView;
+  counts: Counts;
+  onSelect: (view: BoardView) => void;
+  onBlankContextMenu: (x: number, y: number) => void;
+  onCategoryContextMenu: (id: string, x: number, y: number) => void;
+  mcpStatus: McpStatus | null;
+  onOpenMcp: () => void;
+}) {
+  const silent = (event: MouseEvent) => {
+    event.preventDefault();
+    event.stopPropagation();
+  };
+  return (
+    <aside className="flex w-[220px] shrink-0 flex-col border-r border-line">
+      <div className="flex items-center gap-2.5 px-4 pt-5 pb-4">
+        <Logo dark={dark} size={32} />
+        <div className="min-w-0">
+          <div className="text-[15px] leading-5 font-bold tracking-[0.12em]">MIROL</div>
+          <div className="truncate text-[11px] leading-4 text-fg-muted">{t('localProjectLauncher')}</div>
+        </div>
+      </div>
+      <nav
+        data-testid="category-list"
+        className="no-scrollbar min-h-0 flex-1 space-y-0.5 overflow-y-auto px-2.5 pb-3"
+        onContextMenu={(event) => {
+          event.preventDefault();
+          onBlankContextMenu(event.clientX, event.clientY);
+        }}
+      >
+        <Row
+          testId="all"
+          icon={<LayoutGrid size={16} />}
+          label={t('allProjects')}
+          count={counts.all}
+          selected={view.kind === 'all'}
+          onClick={() => onSelect(ALL_VIEW)}
+          onContextMenu={silent}
+        />
+        {config.categories.map((category) => (
+          <Row
+            key={category.id}
+            testId={category.id}
+            icon={<FolderOpen size={16} />}
+            label={categoryDisplayName(category, t)}
+            count={counts.byCategory.get(category.id) ?? 0}
+            selected={sameView(view, { kind: 'category', id: category.id })}
+            onClick={() => onSelect({ kind: 'category', id: category.id })}
+            onContextMenu={(event) => {
+              silent(event);
+              onCategoryContextMenu(category.id, event.clientX, event.clientY);
+            }}
+          />
+        ))}
+        <Row
+          testId="uncategorized"
+          icon={<FolderWithDot size={16} />}
+          label={t('uncategorized')}
+          count={counts.uncategorized}
+          selected={view.kind === 'uncategorized'}
+          onClick={() => onSelect(UNCATEGORIZED_VIEW)}
+          onContextMenu={silent}
+        />
+      </nav>
+      <div className="p-3">
+        <div data-testid="mcp-card" className="flex items-center gap-2.5 rounded-xl border border-line bg-card px-3 py-2.5">
+          <span
+            data-available={mcpStatus?.available ? 'true' : 'false'}
+            className={cn('h-2 w-2 shrink-0 rounded-full', mcpStatus?.available ? 'bg-emerald-500' : 'bg-red-500')}
+          />
+          <div className="min-w-0 flex-1">
+            <div className="truncate text-xs font-semibold">{mcpStatus?.name || FALLBACK_MCP_NAME}</div>
+            <div className="truncate text-[11px] text-fg-muted">{mcpStatus?.address || t('mcpNotRunning')}</div>
+          </div>
+          <button
+            type="button"
+            aria-label={t('mcpInfo')}
+            title={t('mcpInfo')}
+            onClick={onOpenMcp}
+            className="flex h-7 w-7 cursor-pointer items-center justify-center rounded-md text-fg-muted hover:bg-muted hover:text-fg"
+          >
+            <Info size={15} />
+          </button>
+        </div>
+      </div>
+    </aside>
+  );
+}

@@ -1,0 +1,120 @@
+import {
+  defaultTerminals,
+  type Config,
+  type Editor,
+  type LaunchPreset,
+  type Project,
+  type TerminalConfig,
+  type TerminalPreset,
+} from '../bridge';
+import { categoryDisplayName, type Language, type Translate } from '../i18n';
+
+export type BoardView = { kind: 'all' } | { kind: 'uncategorized' } | { kind: 'category'; id: string };
+
+export const ALL_VIEW: BoardView = { kind: 'all' };
+export const UNCATEGORIZED_VIEW: BoardView = { kind: 'uncategorized' };
+
+export function sameView(a: BoardView, b: BoardView): boolean {
+  return a.kind === b.kind && (a.kind !== 'category' || a.id === (b as { id: string }).id);
+}
+
+export function categoryIds(config: Config): Set<string> {
+  return new Set(config.categories.map((c) => c.id));
+}
+
+// A project whose category was deleted behind its back is treated as uncategorized.
+export function isUncategorized(project: Project, ids: Set<string>): boolean {
+  return !project.categoryId || !ids.has(project.categoryId);
+}
+
+export interface Counts {
+  all: number;
+  uncategorized: number;
+  byCategory: Map<string, number>;
+}
+
+export function countProjects(config: Config): Counts {
+  const ids = categoryIds(config);
+  const byCategory = new Map<string, number>();
+  let uncategorized = 0;
+  for (const project of config.projects) {
+    if (isUncategorized(project, ids)) uncategorized++;
+    else byCategory.set(project.categoryId!, (byCategory.get(project.categoryId!) ?? 0) + 1);
+  }
+  return { all: config.projects.length, uncategorized, byCategory };
+}
+
+export function matchesSearch(project: Project, search: string): boolean {
+  const needle = search.toLowerCase();
+  return (
+    project.title.toLowerCase().includes(needle) ||
+    project.description.toLowerCase().includes(needle) ||
+    project.path.toLowerCase().includes(needle)
+  );
+}
+
+export function shownProjects(config: Config, view: BoardView, search: string): Project[] {
+  const ids = categoryIds(config);
+  let projects = config.projects;
+  if (view.kind === 'uncategorized') projects = projects.filter((p) => isUncategorized(p, ids));
+  else if (view.kind === 'category') projects = projects.filter((p) => p.categoryId === view.id);
+  if (search.trim() !== '') projects = projects.filter((p) => matchesSearch(p, search));
+  return projects;
+}
+
+export function viewTitle(config: Config, view: BoardView, t: Translate): string {
+  if (view.kind === 'all') return t('allProjects');
+  if (view.kind === 'uncategorized') return t('uncategorized');
+  const category = config.categories.find((c) => c.id === view.id);
+  return category ? categoryDisplayName(category, t) : t('projects');
+}
+
+export function titleWithCount(title: string, count: number, language: Language): string {
+  if (count <= 0) return title;
+  return language === 'en-US' ? `${title} (${count})` : `${title}（${count}）`;
+}
+
+export function shortenHome(path: string): string {
+  const match = /^\/Users\/[^/]+(?=\/|$)/.exec(path);
+  return match ? '~' + path.slice(match[0].length) : path;
+}
+
+export function defaultPreset(project: Project): LaunchPreset | undefined {
+  if (!project.defaultPresetId) return undefined;
+  return project.presets.find((p) => p.id === project.defaultPresetId);
+}
+
+export function runnablePresets(project: Project): LaunchPreset[] {
+  return project.presets.filter((p) => p.command.trim() !== '');
+}
+
+export function projectEditor(config: Config, project: Project): Editor | undefined {
+  const id = project.editorId || config.defaultEditorId;
+  return id ? config.editors.find((e) => e.id === id) : undefined;
+}
+
+export function launchTerminal(config: Config, windows: boolean): TerminalConfig {
+  const legacy = config.terminal;
+  let candidates: TerminalPreset[] =
+    windows || config.terminals.length === 0 ? defaultTerminals(windows) : config.terminals;
+  if (
+    !windows &&
+    config.terminals.length === 0 &&
+    legacy.kind === 'custom' &&
+    legacy.command.trim() !== ''
+  ) {
+    candidates = [
+      { id: 'legacy-terminal', name: '自定义终端', kind: legacy.kind, command: legacy.command },
+      ...candidates,
+    ];
+  }
+  const chosen =
+    candidates.find((c) => c.id === config.defaultTerminalId) ??
+    candidates.find((c) => c.kind === legacy.kind && c.command === legacy.command) ??
+    candidates[0];
+  return chosen ? { kind: chosen.kind, command: chosen.command } : { kind: legacy.kind, command: legacy.command };
+}
+
+export function mcpConfigText(configJson: unknown): string {
+  return JSON.stringify(configJson ?? {}, null, 2);
+}

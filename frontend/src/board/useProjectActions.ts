@@ -1,0 +1,99 @@
+import { useMemo, useRef } from 'react';
+import {
+  dispatch,
+  errorText,
+  openURL,
+  revealPath,
+  type Config,
+  type LaunchPreset,
+  type Project,
+} from '../bridge';
+import type { Translate } from '../i18n';
+import { notify } from '../state';
+import { defaultPreset, launchTerminal, projectEditor } from './logic';
+
+export interface ProjectActions {
+  openInEditor(project: Project): Promise<void>;
+  launch(project: Project, preset?: LaunchPreset): Promise<void>;
+  openUrl(project: Project): Promise<void>;
+  reveal(project: Project): Promise<void>;
+  copyPath(project: Project): Promise<void>;
+}
+
+async function writeClipboard(text: string): Promise<void> {
+  if (!navigator.clipboard?.writeText) throw new Error('clipboard unavailable');
+  await navigator.clipboard.writeText(text);
+}
+
+export { writeClipboard };
+
+// One stable object for every card: it reads the latest configuration through a ref, so
+// cards do not re-render just because the configuration was reloaded.
+export function useProjectActions(config: Config, t: Translate, windows: boolean): ProjectActions {
+  const latest = useRef({ config, t, windows });
+  latest.current = { config, t, windows };
+
+  return useMemo<ProjectActions>(
+    () => ({
+      async openInEditor(project) {
+        const { config, t } = latest.current;
+        const editor = projectEditor(config, project);
+        if (!editor) {
+          notify.error(t('editorNotConfigured'));
+          return;
+        }
+        try {
+          await dispatch('open_in_editor', { command: editor.command, args: editor.args, path: project.path });
+          notify.success(t('opened', { name: editor.name }));
+        } catch (error) {
+          notify.error(t('openFailed', { error: errorText(error) }));
+        }
+      },
+      async launch(project, preset) {
+        const { config, t, windows } = latest.current;
+        const chosen = preset ?? defaultPreset(project);
+        if (!chosen || chosen.command.trim() === '') {
+          notify.error(t('launchCommandEmpty'));
+          return;
+        }
+        try {
+          await dispatch('run_in_terminal', {
+            terminal: launchTerminal(config, windows),
+            dir: project.path,
+            command: chosen.command,
+          });
+          notify.success(t('launched', { name: chosen.name }));
+        } catch (error) {
+          notify.error(t('launchFailed', { error: errorText(error) }));
+        }
+      },
+      async openUrl(project) {
+        const { t } = latest.current;
+        if (project.url.trim() === '') return;
+        try {
+          await openURL(project.url);
+        } catch (error) {
+          notify.error(t('openUrlFailed', { error: errorText(error) }));
+        }
+      },
+      async reveal(project) {
+        const { t } = latest.current;
+        try {
+          await revealPath(project.path);
+        } catch (error) {
+          notify.error(t('openPathFailed', { error: errorText(error) }));
+        }
+      },
+      async copyPath(project) {
+        const { t } = latest.current;
+        try {
+          await writeClipboard(project.path);
+          notify.success(t('copied'));
+        } catch (error) {
+          notify.error(t('copyFailed', { error: errorText(error) }));
+        }
+      },
+    }),
+    [],
+  );
+}

@@ -1,0 +1,47 @@
+import {
+  DESKTOP_REQUIRED,
+  UNSUPPORTED_OPERATION,
+  isOperationName,
+  operations,
+  orderedArguments,
+  type OperationName,
+  type OperationSpec,
+} from './operations';
+import {
+  PREVIEW_MCP_RESTART_MESSAGE,
+  loadPreviewSnapshot,
+  previewMcpStatus,
+  savePreviewSnapshot,
+} from './preview';
+import { desktopRuntime } from './runtime';
+import type { Config } from './types';
+
+type PreviewHandler = (args: Record<string, unknown>) => unknown;
+
+// The few operations that the browser preview can answer itself; every other one is refused
+// with its desktop-only message.
+const previewHandlers: Partial<Record<OperationName, PreviewHandler>> = {
+  load_config: () => loadPreviewSnapshot(),
+  save_config: (args) => savePreviewSnapshot(args.config as Config),
+  filter_dirs: () => [],
+  list_installed_font_families: () => [],
+  get_mcp_status: () => previewMcpStatus(),
+  restart_mcp: () => {
+    throw new Error(PREVIEW_MCP_RESTART_MESSAGE);
+  },
+};
+
+export async function dispatch<T = unknown>(
+  name: string,
+  args: Record<string, unknown> = {},
+): Promise<T> {
+  if (!isOperationName(name)) throw new Error(UNSUPPORTED_OPERATION + name);
+  const runtime = desktopRuntime();
+  if (runtime) {
+    return (await runtime.call(name, ...orderedArguments(name, args))) as T;
+  }
+  const handler = previewHandlers[name];
+  if (handler) return handler(args) as T;
+  const spec: OperationSpec = operations[name];
+  throw new Error(spec.desktopOnlyMessage ?? DESKTOP_REQUIRED);
+}

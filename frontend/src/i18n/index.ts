@@ -1,0 +1,3 @@
+export * from './translate';
+export { zhCN } from './zh-CN';
+export { enUS } from './en-US';

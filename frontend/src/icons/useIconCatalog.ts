@@ -1,0 +1,30 @@
+import { useSyncExternalStore } from 'react';
+import type { IconCatalog } from './catalog';
+
+let loaded: IconCatalog | null = null;
+let loading: Promise<IconCatalog> | null = null;
+const listeners = new Set<() => void>();
+
+export function loadIconCatalog(): Promise<IconCatalog> {
+  if (loaded) return Promise.resolve(loaded);
+  loading ??= import('./catalog').then((m) => {
+    loaded = m.catalog;
+    for (const listener of listeners) listener();
+    return loaded;
+  });
+  return loading;
+}
+
+function subscribe(listener: () => void) {
+  listeners.add(listener);
+  void loadIconCatalog();
+  return () => {
+    listeners.delete(listener);
+  };
+}
+
+const current = () => loaded;
+
+export function useIconCatalog(): IconCatalog | null {
+  return useSyncExternalStore(subscribe, current, current);
+}

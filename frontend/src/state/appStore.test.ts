@@ -1,0 +1,195 @@
+import { describe, expect, it, vi } from 'vitest';
+import { interfaceDefaults, type Config, type Snapshot } from '../bridge';
+import { AppStore } from './appStore';
+
+function deferred<T>() {
+  let resolve!: (v: T) => void;
+  let reject!: (e: unknown) => void;
+  const promise = new Promise<T>((res, rej) => {
+    resolve = res;
+    reject = rej;
+  });
+  return { promise, resolve, reject };
+}
+
+function configWith(title: string): Config {
+  const c = interfaceDefaults(false);
+  c.projects = [
+    {
+      id: title,
+      title,
+      description: '',
+      path: '/p',
+      url: '',
+      icon: null,
+      iconColor: null,
+      editorId: null,
+      categoryId: null,
+      presets: [],
+      defaultPresetId: null,
+    },
+  ];
+  return c;
+}
+
+const snap = (title: string, revision: string): Snapshot => ({ config: configWith(title), revision });
+
+function setup(desktop = true) {
+  const calls: { name: string; args?: Record<string, unknown>; d: ReturnType<typeof deferred<unknown>> }[] = [];
+  const dispatch = vi.fn((name: string, args?: Record<string, unknown>) => {
+    const d = deferred<unknown>();
+    calls.push({ name, args, d });
+    return d.promise;
+  });
+  const notify = { success: vi.fn(), error: vi.fn() };
+  const store = new AppStore({ dispatch, isDesktop: () => desktop, notify, windows: false });
+  const flush = () => new Promise((r) => setTimeout(r, 0));
+  return { store, calls, notify, flush };
+}
+
+describe('AppStore loads', () => {
+  it('applies only the last started load', async () => {
+    const { store, calls, flush } = setup();
+    const first = store.refresh();
+    const second = store.refresh();
+    calls[1].d.resolve(snap('new', 'r2'));
+    await second;
+    calls[0].d.resolve(snap('old', 'r1'));
+    await first;
+    await flush();
+    expect(store.revision).toBe('r2');
+    expect(store.config.projects[0].title).toBe('new');
+  });
+
+  it('reports a failed load only when it is still the latest, keeping the state', async () => {
+    const { store, calls, notify } = setup();
+    const stale = store.refresh();
+    const latest = store.refresh();
+    calls[0].d.reject(new Error('late'));
+    await stale;
+    expect(notify.error).not.toHaveBeenCalled();
+    calls[1].d.reject(new Error('boom'));
+    await latest;
+    expect(notify.error).toHaveBeenCalledWith('加载配置失败: boom');
+    expect(store.revision).toBe('');
+    expect(store.config.categories).toHaveLength(2);
+  });
+
+  it('discards a load that was overtaken by a save', async () => {
+    const { store, calls, flush } = setup();
+    const load = store.refresh();
+    void store.updateConfig(configWith('saved'), { silent: true });
+    calls[0].d.resolve(snap('stale-load', 'r-old'));
+    await load;
+    expect(store.revision).toBe('');
+    calls[1].d.resolve(snap('saved', 'r1'));
+    await flush();
+    expect(store.revision).toBe('r1');
+    expect(calls[2].name).toBe('load_config');
+  });
+});
+
+describe('AppStore saves', () => {
+  it('sends the current revision unless told otherwise, then reloads and confirms', async () => {
+    const { store, calls, notify, flush } = setup();
+    const load = store.refresh();
+    calls[0].d.resolve(snap('a', 'r1'));
+    await load;
+
+    const saving = store.updateConfig(configWith('b'));
+    expect(calls[1].name).toBe('save_config');
+    expect(calls[1].args!.expected).toBe('r1');
+    calls[1].d.resolve(snap('b', 'r2'));
+    await flush();
+    expect(store.revision).toBe('r2');
+    calls[2].d.resolve(snap('b', 'r2'));
+    const result = await saving;
+    expect(result.revision).toBe('r2');
+    expect(notify.success).toHaveBeenCalledWith('配置已保存');
+
+    void store.updateConfig(configWith('c'), { expected: 'dialog-rev', silent: true });
+    expect(calls[3].args!.expected).toBe('dialog-rev');
+  });
+
+  it('does not apply the first of two quick saves once the state has moved past its base', async () => {
+    const { store, calls, flush } = setup();
+    const load = store.refresh();
+    calls[0].d.resolve(snap('a', 'r1'));
+    await load;
+
+    const first = store.updateConfig(configWith('first'), { silent: true });
+    const second = store.updateConfig(configWith('second'), { silent: true });
+    calls[2].d.resolve(snap('second', 'r3'));
+    await flush();
+    expect(store.revision).toBe('r3');
+    calls[1].d.resolve(snap('first', 'r2'));
+    await flush();
+    expect(store.config.projects[0].title).toBe('second');
+    for (const c of calls.slice(3)) c.d.resolve(snap('second', 'r3'));
+    await Promise.all([first, second]);
+    expect(store.revision).toBe('r3');
+  });
+
+  it.each([
+    ['configuration revision conflict', '配置已被其他操作更新，请重新打开编辑界面后再保存。'],
+    ['update project: configuration revision conflict', '配置已被其他操作更新，请重新打开编辑界面后再保存。'],
+    ['disk full', '保存失败: disk full'],
+  ])('after a failure "%s" it reloads, reports and passes the failure on', async (text, message) => {
+    const { store, calls, notify, flush } = setup();
+    const saving = store.updateConfig(configWith('x'));
+    calls[0].d.reject(new Error(text));
+    await flush();
+    expect(calls[1].name).toBe('load_config');
+    calls[1].d.resolve(snap('fresh', 'r9'));
+    await expect(saving).rejects.toThrow(text);
+    expect(notify.error).toHaveBeenCalledWith(message);
+    expect(notify.success).not.toHaveBeenCalled();
+    expect(store.revision).toBe('r9');
+  });
+});
+
+describe('AppStore mutations', () => {
+  it('returns the added count of an import silently and applies its snapshot', async () => {
+    const { store, calls, notify, flush } = setup();
+    const importing = store.importProjectBatch([]);
+    expect(calls[0].name).toBe('import_projects');
+    calls[0].d.resolve({ snapshot: snap('i', 'r5'), added: 0 });
+    await flush();
+    expect(store.revision).toBe('r5');
+    calls[1].d.resolve(snap('i', 'r5'));
+    expect(await importing).toBe(0);
+    expect(notify.success).not.toHaveBeenCalled();
+  });
+
+  it('runs category operations through the table and confirms them', async () => {
+    const { store, calls, notify, flush } = setup();
+    const creating = store.projectAction('create_category', { id: 'c', name: 'N' });
+    expect(calls[0]).toMatchObject({ name: 'create_category', args: { id: 'c', name: 'N' } });
+    calls[0].d.resolve(snap('x', 'r1'));
+    await flush();
+    calls[1].d.resolve(snap('x', 'r1'));
+    await creating;
+    expect(notify.success).toHaveBeenCalledWith('配置已保存');
+  });
+
+  it('refuses desktop-only work in the web preview', async () => {
+    const { store, calls } = setup(false);
+    await expect(store.importProjectBatch([])).rejects.toThrow('批量文件夹导入需要桌面应用');
+    await expect(store.projectAction('delete_category', { id: 'x' })).rejects.toThrow('此操作需要桌面应用');
+    expect(calls).toHaveLength(0);
+  });
+
+  it('edits projects through whole-configuration saves in the web preview', async () => {
+    const { store, calls, flush } = setup(false);
+    const project = configWith('p').projects[0];
+    void store.addProject(project);
+    expect(calls[0].name).toBe('save_config');
+    expect((calls[0].args!.config as Config).projects).toHaveLength(1);
+    calls[0].d.resolve({ config: calls[0].args!.config, revision: 'web-preview' });
+    await flush();
+    calls[1].d.resolve({ config: calls[0].args!.config, revision: 'web-preview' });
+    await flush();
+    void store.deleteProject(project.id);
+    expect((calls[2].args!.config as Config).projects).toHaveLength(0);
+  });
+});

@@ -1,0 +1,193 @@
+import {
+  DESKTOP_REQUIRED,
+  dispatch as bridgeDispatch,
+  errorText,
+  interfaceDefaults,
+  isDesktop as bridgeIsDesktop,
+  normalizeConfig,
+  type Config,
+  type ImportResult,
+  type Project,
+  type Snapshot,
+} from '../bridge';
+import { makeTranslator, normalizeLanguage, type Translate } from '../i18n';
+
+export const REVISION_CONFLICT = 'configuration revision conflict';
+export const BATCH_IMPORT_REQUIRES_DESKTOP = '批量文件夹导入需要桌面应用';
+
+export interface Notifier {
+  success(message: string): void;
+  error(message: string): void;
+  info?(message: string): void;
+}
+
+export interface AppStoreDeps {
+  dispatch: (name: string, args?: Record<string, unknown>) => Promise<unknown>;
+  isDesktop: () => boolean;
+  notify: Notifier;
+  windows?: boolean;
+}
+
+export interface UpdateOptions {
+  expected?: string;
+  silent?: boolean;
+}
+
+export interface AppStateView {
+  config: Config;
+  revision: string;
+}
+
+// Owns the configuration and its revision. A request counter orders loads and saves so that
+// whatever started last decides what the screens see.
+export class AppStore {
+  private state: AppStateView;
+  private sequence = 0;
+  private listeners = new Set<() => void>();
+  private readonly deps: AppStoreDeps;
+
+  constructor(deps: AppStoreDeps) {
+    this.deps = deps;
+    this.state = { config: interfaceDefaults(deps.windows), revision: '' };
+  }
+
+  subscribe = (listener: () => void): (() => void) => {
+    this.listeners.add(listener);
+    return () => this.listeners.delete(listener);
+  };
+
+  getState = (): AppStateView => this.state;
+
+  get config(): Config {
+    return this.state.config;
+  }
+
+  get revision(): string {
+    return this.state.revision;
+  }
+
+  get t(): Translate {
+    return makeTranslator(this.state.config.appearance.language);
+  }
+
+  get language() {
+    return normalizeLanguage(this.state.config.appearance.language);
+  }
+
+  private normalize(config: unknown): Config {
+    return normalizeConfig(config, this.deps.windows);
+  }
+
+  private apply(snapshot: Snapshot) {
+    this.state = { config: this.normalize(snapshot.config), revision: snapshot.revision };
+    for (const listener of this.listeners) listener();
+  }
+
+  refresh = async (): Promise<void> => {
+    const ticket = ++this.sequence;
+    try {
+      const snapshot = (await this.deps.dispatch('load_config')) as Snapshot;
+      if (this.sequence === ticket) this.apply(snapshot);
+    } catch (error) {
+      if (this.sequence === ticket) {
+        this.deps.notify.error(this.t('loadConfigFailed', { error: errorText(error) }));
+      }
+    }
+  };
+
+  private async failed(error: unknown): Promise<never> {
+    await this.refresh();
+    const text = errorText(error);
+    this.deps.notify.error(
+      text.includes(REVISION_CONFLICT)
+        ? this.t('configChangedElsewhere')
+        : this.t('saveFailed', { error: text }),
+    );
+    throw error;
+  }
+
+  // A result is applied only while the state still holds the revision the change was based
+  // on (or already the result's own); otherwise a newer configuration has arrived meanwhile.
+  private accept(basedOn: string, snapshot: Snapshot) {
+    if (this.state.revision === basedOn || this.state.revision === snapshot.revision) {
+      this.apply(snapshot);
+    }
+  }
+
+  updateConfig = async (config: Config, options: UpdateOptions = {}): Promise<Snapshot> => {
+    this.sequence++;
+    const normalized = this.normalize(config);
+    const expected = options.expected !== undefined ? options.expected : this.state.revision;
+    let snapshot: Snapshot;
+    try {
+      snapshot = (await this.deps.dispatch('save_config', {
+        config: normalized,
+        expected,
+      })) as Snapshot;
+    } catch (error) {
+      return this.failed(error);
+    }
+    this.sequence++;
+    this.accept(expected, snapshot);
+    await this.refresh();
+    if (!options.silent) this.deps.notify.success(this.t('configSaved'));
+    return snapshot;
+  };
+
+  private async mutate(name: string, args: Record<string, unknown>, silent: boolean): Promise<number> {
+    const basedOn = this.state.revision;
+    this.sequence++;
+    let result: unknown;
+    try {
+      result = await this.deps.dispatch(name, args);
+    } catch (error) {
+      return this.failed(error);
+    }
+    this.sequence++;
+    const isImport = name === 'import_projects';
+    const snapshot = isImport ? (result as ImportResult).snapshot : (result as Snapshot);
+    this.accept(basedOn, snapshot);
+    await this.refresh();
+    if (!silent) this.deps.notify.success(this.t('configSaved'));
+    return isImport ? Number((result as ImportResult).added) || 0 : 0;
+  }
+
+  addProject = async (project: Project): Promise<void> => {
+    if (!this.deps.isDesktop()) {
+      await this.updateConfig({ ...this.config, projects: [...this.config.projects, project] });
+      return;
+    }
+    await this.mutate('create_project', { project }, false);
+  };
+
+  updateProject = async (project: Project, expected: string): Promise<void> => {
+    if (!this.deps.isDesktop()) {
+      const projects = this.config.projects.map((p) => (p.id === project.id ? project : p));
+      await this.updateConfig({ ...this.config, projects });
+      return;
+    }
+    await this.mutate('update_project', { project, expected }, false);
+  };
+
+  deleteProject = async (id: string): Promise<void> => {
+    if (!this.deps.isDesktop()) {
+      await this.updateConfig({ ...this.config, projects: this.config.projects.filter((p) => p.id !== id) });
+      return;
+    }
+    await this.mutate('delete_project', { id }, false);
+  };
+
+  importProjectBatch = async (projects: Project[]): Promise<number> => {
+    if (!this.deps.isDesktop()) throw new Error(BATCH_IMPORT_REQUIRES_DESKTOP);
+    return this.mutate('import_projects', { projects }, true);
+  };
+
+  projectAction = async (name: string, args: Record<string, unknown>, silent = false): Promise<void> => {
+    if (!this.deps.isDesktop()) throw new Error(DESKTOP_REQUIRED);
+    await this.mutate(name, args, silent);
+  };
+}
+
+export function createAppStore(notify: Notifier): AppStore {
+  return new AppStore({ dispatch: bridgeDispatch, isDesktop: bridgeIsDesktop, notify });
+}

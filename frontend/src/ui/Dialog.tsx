@@ -1,0 +1,100 @@
+import { Dialog as DialogPrimitive, AlertDialog as AlertPrimitive } from 'radix-ui';
+import type { ReactNode } from 'react';
+import { cn } from './cn';
+
+const overlayClass = 'fixed inset-0 z-40 bg-black/40 backdrop-blur-[1px]';
+const contentClass =
+  'fixed top-1/2 left-1/2 z-50 max-h-[85vh] w-[calc(100vw-2rem)] -translate-x-1/2 -translate-y-1/2 overflow-auto rounded-2xl border border-line bg-card p-5 text-fg shadow-2xl outline-none';
+
+export function Dialog({
+  open,
+  onOpenChange,
+  title,
+  description,
+  children,
+  footer,
+  className,
+  onOpenAutoFocus,
+}: {
+  open: boolean;
+  onOpenChange: (open: boolean) => void;
+  title: ReactNode;
+  description?: ReactNode;
+  children?: ReactNode;
+  footer?: ReactNode;
+  className?: string;
+  onOpenAutoFocus?: (event: Event) => void;
+}) {
+  return (
+    <DialogPrimitive.Root open={open} onOpenChange={onOpenChange}>
+      <DialogPrimitive.Portal>
+        <DialogPrimitive.Overlay className={overlayClass} />
+        <DialogPrimitive.Content
+          className={cn(contentClass, 'max-w-md', className)}
+          onOpenAutoFocus={onOpenAutoFocus}
+          aria-describedby={description ? undefined : undefined}
+        >
+          <DialogPrimitive.Title className="text-base font-semibold">{title}</DialogPrimitive.Title>
+          {description ? (
+            <DialogPrimitive.Description className="mt-1.5 text-sm text-fg-muted">
+              {description}
+            </DialogPrimitive.Description>
+          ) : (
+            <DialogPrimitive.Description className="sr-only">{title}</DialogPrimitive.Description>
+          )}
+          {children ? <div className="mt-4">{children}</div> : null}
+          {footer ? <div className="mt-5 flex items-center justify-end gap-2">{footer}</div> : null}
+        </DialogPrimitive.Content>
+      </DialogPrimitive.Portal>
+    </DialogPrimitive.Root>
+  );
+}
+
+export function ConfirmDialog({
+  open,
+  onOpenChange,
+  title,
+  description,
+  cancelLabel,
+  confirmLabel,
+  onConfirm,
+}: {
+  open: boolean;
+  onOpenChange: (open: boolean) => void;
+  title: ReactNode;
+  description: ReactNode;
+  cancelLabel: string;
+  confirmLabel: string;
+  onConfirm: () => void;
+}) {
+  return (
+    <AlertPrimitive.Root open={open} onOpenChange={onOpenChange}>
+      <AlertPrimitive.Portal>
+        <AlertPrimitive.Overlay className={overlayClass} />
+        <AlertPrimitive.Content className={cn(contentClass, 'max-w-sm')}>
+          <AlertPrimitive.Title className="text-base font-semibold">{title}</AlertPrimitive.Title>
+          <AlertPrimitive.Description className="mt-1.5 text-sm text-fg-muted">
+            {description}
+          </AlertPrimitive.Description>
+          <div className="mt-5 flex justify-end gap-2">
+            <AlertPrimitive.Cancel asChild>
+              <button
+                type="button"
+                className="h-9 cursor-pointer rounded-lg border border-line-input bg-card px-3.5 text-sm font-medium text-fg hover:bg-muted"
+              >
+                {cancelLabel}
+              </button>
+            </AlertPrimitive.Cancel>
+            <button
+              type="button"
+              className="h-9 cursor-pointer rounded-lg bg-danger px-3.5 text-sm font-medium text-white hover:brightness-95"
+              onClick={onConfirm}
+            >
+              {confirmLabel}
+            </button>
+          </div>
+        </AlertPrimitive.Content>
+      </AlertPrimitive.Portal>
+    </AlertPrimitive.Root>
+  );
+}

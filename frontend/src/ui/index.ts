@@ -1,0 +1,14 @@
+export { cn } from './cn';
+export { Button, type ButtonProps } from './Button';
+export { Input } from './Input';
+export { Dialog, ConfirmDialog } from './Dialog';
+export {
+  DropdownMenu,
+  DropdownMenuTrigger,
+  DropdownMenuContent,
+  DropdownMenuItem,
+  PointerMenu,
+  PointerMenuItem,
+} from './Menu';
+export { Logo } from './Logo';
+export { ColorPicker } from './ColorPicker';
