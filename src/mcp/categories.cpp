@@ -1,0 +1,76 @@
+#include <fmt/format.h>
+
+#include "mcp/protocol.h"
+#include "project/mutations.h"
+
+namespace mirol::mcp {
+namespace json = boost::json;
+
+namespace {
+
+Result<json::object> createCategory(model::Config& config, const Args& args) {
+  std::string name = trimmed(args, "name");
+  if (name.empty()) return Fail("Category name is required");
+  for (const auto& c : config.Categories) {
+    if (c.Name == name) return Fail(fmt::format("A Mirol category with this name already exists: {}", name));
+  }
+  auto id = newID();
+  if (!id) return tl::unexpected(id.error());
+  if (auto created = project::CreateCategoryIn(config, *id, name); !created) {
+    return tl::unexpected(created.error());
+  }
+  return json::object{{"category", categoryObject(config, config.Categories.back())}};
+}
+
+Result<json::object> updateCategory(model::Config& config, const Args& args) {
+  auto index = selectCategory(config, args, true);
+  if (!index) return Fail("Category not found");
+  std::string name = trimmed(args, "newName");
+  if (name.empty()) name = trimmed(args, "name");
+  if (name.empty()) return Fail("New category name is required");
+  const std::string id = config.Categories[*index].ID;
+  for (const auto& c : config.Categories) {
+    if (c.ID != id && c.Name == name) {
+      return Fail(fmt::format("Another Mirol category already uses this name: {}", name));
+    }
+  }
+  if (auto renamed = project::RenameCategoryAtIn(config, *index, name); !renamed) {
+    return tl::unexpected(renamed.error());
+  }
+  return json::object{{"category", categoryObject(config, config.Categories[*index])}};
+}
+
+Result<json::object> deleteCategory(model::Config& config, const Args& args) {
+  auto index = selectCategory(config, args, false);
+  if (!index) return Fail("Category not found");
+  model::Category deleted = config.Categories[*index];
+  auto moved = project::DeleteCategoryAtIn(config, *index);
+  if (!moved) return tl::unexpected(moved.error());
+  return json::object{{"deletedCategory", json::object{{"id", deleted.ID}, {"name", deleted.Name}}},
+                      {"movedProjectCount", *moved}};
+}
+
+Result<json::object> moveProject(model::Config& config, const Args& args) {
+  auto index = selectProject(config, args);
+  if (!index) return Fail("Project not found");
+  if (!present(args, "categoryId") && !present(args, "categoryName")) {
+    return Fail("categoryId or categoryName is required. Use null to clear the category.");
+  }
+  auto category = optionalCategory(config, args);
+  if (!category) return tl::unexpected(category.error());
+  config.Projects[*index].CategoryID = *category;
+  return json::object{{"project", projectDetail(config, config.Projects[*index])}};
+}
+
+}  // namespace
+
+Result<json::object> ReadOnlyProtocol::mutateCategory(std::string_view name, const Args& args) {
+  return mutate([&](model::Config& config) -> Result<json::object> {
+    if (name == "create_category") return createCategory(config, args);
+    if (name == "update_category") return updateCategory(config, args);
+    if (name == "delete_category") return deleteCategory(config, args);
+    return moveProject(config, args);
+  });
+}
+
+}  // namespace mirol::mcp

@@ -1,0 +1,205 @@
+#include "mcp/json_text.h"
+
+#include <boost/json/parse.hpp>
+#include <boost/json/serialize.hpp>
+
+#include <algorithm>
+#include <vector>
+
+namespace mirol::mcp {
+namespace {
+
+void writeString(std::string_view text, bool escapeHTML, std::string& out) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  out += '"';
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    switch (c) {
+      case '"': out += "\\\""; continue;
+      case '\\': out += "\\\\"; continue;
+      case '\n': out += "\\n"; continue;
+      case '\r': out += "\\r"; continue;
+      case '\t': out += "\\t"; continue;
+      default: break;
+    }
+    if (c < 0x20 || (escapeHTML && (c == '<' || c == '>' || c == '&'))) {
+      out += "\\u00";
+      out += kHex[c >> 4];
+      out += kHex[c & 0xf];
+      continue;
+    }
+    // U+2028 and U+2029 end lines in JavaScript source.
+    if (c == 0xe2 && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x80 &&
+        (static_cast<unsigned char>(text[i + 2]) & 0xfe) == 0xa8) {
+      out += (static_cast<unsigned char>(text[i + 2]) == 0xa8) ? "\\u2028" : "\\u2029";
+      i += 2;
+      continue;
+    }
+    out += static_cast<char>(c);
+  }
+  out += '"';
+}
+
+void newline(const WriteOptions& options, int depth, std::string& out) {
+  if (!options.indent) return;
+  out += '\n';
+  out.append(static_cast<std::size_t>(depth) * 2, ' ');
+}
+
+void write(const boost::json::value& value, const WriteOptions& options, int depth,
+           std::string& out) {
+  switch (value.kind()) {
+    case boost::json::kind::object: {
+      const auto& object = value.get_object();
+      if (object.empty()) {
+        out += "{}";
+        return;
+      }
+      std::vector<const boost::json::key_value_pair*> members;
+      members.reserve(object.size());
+      for (const auto& member : object) members.push_back(&member);
+      std::sort(members.begin(), members.end(),
+                [](const auto* a, const auto* b) { return a->key() < b->key(); });
+      out += '{';
+      bool first = true;
+      for (const auto* member : members) {
+        if (!first) out += ',';
+        first = false;
+        newline(options, depth + 1, out);
+        writeString(member->key(), options.escapeHTML, out);
+        out += options.indent ? ": " : ":";
+        write(member->value(), options, depth + 1, out);
+      }
+      newline(options, depth, out);
+      out += '}';
+      return;
+    }
+    case boost::json::kind::array: {
+      const auto& array = value.get_array();
+      if (array.empty()) {
+        out += "[]";
+        return;
+      }
+      out += '[';
+      bool first = true;
+      for (const auto& element : array) {
+        if (!first) out += ',';
+        first = false;
+        newline(options, depth + 1, out);
+        write(element, options, depth + 1, out);
+      }
+      newline(options, depth, out);
+      out += ']';
+      return;
+    }
+    case boost::json::kind::string:
+      writeString(value.get_string(), options.escapeHTML, out);
+      return;
+    default:
+      out += boost::json::serialize(value);
+      return;
+  }
+}
+
+std::size_t skipSpace(std::string_view text, std::size_t i) {
+  while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' ||
+                             text[i] == '\r')) {
+    ++i;
+  }
+  return i;
+}
+
+// End of the string token starting at the quote at i.
+std::size_t skipString(std::string_view text, std::size_t i) {
+  for (++i; i < text.size(); ++i) {
+    if (text[i] == '\\') {
+      ++i;
+    } else if (text[i] == '"') {
+      return i + 1;
+    }
+  }
+  return text.size();
+}
+
+// End of the value starting at i (the input is known to be valid JSON).
+std::size_t skipValue(std::string_view text, std::size_t i) {
+  if (i >= text.size()) return i;
+  if (text[i] == '"') return skipString(text, i);
+  if (text[i] == '{' || text[i] == '[') {
+    int depth = 0;
+    while (i < text.size()) {
+      char c = text[i];
+      if (c == '"') {
+        i = skipString(text, i);
+        continue;
+      }
+      if (c == '{' || c == '[') ++depth;
+      if (c == '}' || c == ']') {
+        if (--depth == 0) return i + 1;
+      }
+      ++i;
+    }
+    return i;
+  }
+  while (i < text.size() && text[i] != ',' && text[i] != '}' && text[i] != ']' &&
+         text[i] != ' ' && text[i] != '\t' && text[i] != '\n' && text[i] != '\r') {
+    ++i;
+  }
+  return i;
+}
+
+}  // namespace
+
+void WriteSorted(const boost::json::value& value, WriteOptions options, std::string& out) {
+  write(value, options, 0, out);
+}
+
+std::string WriteSorted(const boost::json::value& value, WriteOptions options) {
+  std::string out;
+  write(value, options, 0, out);
+  return out;
+}
+
+std::optional<std::string_view> RawMember(std::string_view text, std::string_view key) {
+  std::size_t i = skipSpace(text, 0);
+  if (i >= text.size() || text[i] != '{') return std::nullopt;
+  std::optional<std::string_view> found;
+  i = skipSpace(text, i + 1);
+  while (i < text.size() && text[i] == '"') {
+    std::size_t keyEnd = skipString(text, i);
+    std::string_view rawKey = text.substr(i, keyEnd - i);
+    i = skipSpace(text, keyEnd);
+    if (i >= text.size() || text[i] != ':') return found;
+    i = skipSpace(text, i + 1);
+    std::size_t valueEnd = skipValue(text, i);
+    bool matches = rawKey.size() == key.size() + 2 && rawKey.substr(1, key.size()) == key;
+    if (!matches && rawKey.find('\\') != std::string_view::npos) {
+      boost::system::error_code ec;
+      auto decoded = boost::json::parse(rawKey, ec);
+      matches = !ec && decoded.is_string() && decoded.get_string() == key;
+    }
+    if (matches) found = text.substr(i, valueEnd - i);
+    i = skipSpace(text, valueEnd);
+    if (i < text.size() && text[i] == ',') i = skipSpace(text, i + 1);
+  }
+  return found;
+}
+
+std::string EscapeRawHTML(std::string_view raw) {
+  std::string out;
+  out.reserve(raw.size());
+  for (char c : raw) {
+    if (c == '<') {
+      out += "\\u003c";
+    } else if (c == '>') {
+      out += "\\u003e";
+    } else if (c == '&') {
+      out += "\\u0026";
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+}  // namespace mirol::mcp

@@ -1,0 +1,114 @@
+#include <fmt/format.h>
+
+#include "mcp/protocol.h"
+#include "project/mutations.h"
+
+namespace mirol::mcp {
+namespace json = boost::json;
+
+namespace {
+
+constexpr std::string_view kOptionalInfoPrompt =
+    "项目已创建。若希望卡片更完整，您可以补充提供：项目简介、项目分类、默认编辑器、执行命令列表。";
+
+Result<json::object> createProject(model::Config& config, const Args& args) {
+  std::string path = trimmed(args, "path");
+  if (path.empty()) return Fail("Project path is required. Ask the user for the local project path.");
+  path = expanded(path);
+  if (auto clash = duplicatePath(config, path, "")) {
+    return Fail(fmt::format("A Mirol project with this path already exists: {}",
+                            config.Projects[*clash].Title));
+  }
+  std::string title = trimmed(args, "title");
+  if (title.empty()) title = trimmed(args, "name");
+  if (title.empty()) title = inferredProjectTitle(path);
+  auto presets = parseCommands(args, englishCommands(config));
+  if (!presets) return tl::unexpected(presets.error());
+  auto id = newID();
+  if (!id) return tl::unexpected(id.error());
+  auto editor = editorID(config, args, false);
+  if (!editor) return tl::unexpected(editor.error());
+
+  model::Project project;
+  project.ID = *id;
+  project.Title = std::move(title);
+  project.Description = trimmed(args, "description");
+  project.Path = std::move(path);
+  project.EditorID = *editor;
+  project.CategoryID = createCategoryID(config, args);
+  project.Presets = std::move(*presets);
+  project.DefaultPresetID = project.Presets.front().ID;
+  if (auto created = project::CreateProjectIn(config, project); !created) {
+    return tl::unexpected(created.error());
+  }
+  return json::object{
+      {"project", projectDetail(config, config.Projects.back())},
+      {"optionalInfoPrompt", kOptionalInfoPrompt},
+      {"optionalFields",
+       json::array{"description", "categoryName/categoryId", "editorName/editorId", "commands"}}};
+}
+
+Result<json::object> updateProject(model::Config& config, const Args& args) {
+  auto index = selectProject(config, args);
+  if (!index) return Fail("Project not found");
+  model::Project record = config.Projects[*index];
+
+  if (std::string path = trimmed(args, "path"); !path.empty()) {
+    path = expanded(path);
+    if (auto clash = duplicatePath(config, path, record.ID)) {
+      return Fail(fmt::format("Another Mirol project already uses this path: {}",
+                              config.Projects[*clash].Title));
+    }
+    record.Path = std::move(path);
+  }
+  std::string title = trimmed(args, "title");
+  // "name" selects the project when nothing else does; only then is it not a new title.
+  if (title.empty() &&
+      (present(args, "projectId") || present(args, "id") || present(args, "projectName"))) {
+    title = trimmed(args, "name");
+  }
+  if (!title.empty()) record.Title = std::move(title);
+  if (present(args, "description")) record.Description = trimmed(args, "description");
+  if (present(args, "categoryId") || present(args, "categoryName")) {
+    auto category = optionalCategory(config, args);
+    if (!category) return tl::unexpected(category.error());
+    record.CategoryID = *category;
+  }
+  if (present(args, "editorId") || present(args, "editorName")) {
+    auto editor = editorID(config, args, true);
+    if (!editor) return tl::unexpected(editor.error());
+    record.EditorID = *editor;
+  }
+  if (present(args, "commands")) {
+    auto presets = parseCommands(args, englishCommands(config));
+    if (!presets) return tl::unexpected(presets.error());
+    record.Presets = std::move(*presets);
+    record.DefaultPresetID = record.Presets.front().ID;
+  }
+  if (auto updated = project::UpdateProjectAtIn(config, *index, record); !updated) {
+    return tl::unexpected(updated.error());
+  }
+  return json::object{{"project", projectDetail(config, config.Projects[*index])}};
+}
+
+Result<json::object> deleteProject(model::Config& config, const Args& args) {
+  auto index = selectProject(config, args);
+  if (!index) return Fail("Project not found");
+  model::Project deleted = std::move(config.Projects[*index]);
+  config.Projects.erase(config.Projects.begin() + static_cast<std::ptrdiff_t>(*index));
+  return json::object{{"deletedProject", json::object{{"id", deleted.ID},
+                                                      {"name", deleted.Title},
+                                                      {"path", deleted.Path}}}};
+}
+
+}  // namespace
+
+Result<json::object> ReadOnlyProtocol::mutateProject(std::string_view name, const Args& args) {
+  return mutate([&](model::Config& config) -> Result<json::object> {
+    if (name == "create_project") return createProject(config, args);
+    if (name == "update_project") return updateProject(config, args);
+    return deleteProject(config, args);
+  });
+}
+
+}  // namespace mirol::mcp

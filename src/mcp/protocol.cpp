@@ -1,0 +1,234 @@
+#include "mcp/protocol.h"
+
+#include <boost/json/parse.hpp>
+#include <fmt/format.h>
+
+#include "mcp/catalogue.h"
+#include "mcp/json_text.h"
+
+namespace mirol::mcp {
+namespace json = boost::json;
+
+namespace {
+
+constexpr std::size_t kMaxDepth = 1000;
+
+Reply rpcReply(unsigned status, std::string envelope) {
+  envelope += '\n';
+  return Reply{status, "application/json", std::move(envelope), false};
+}
+
+Reply rpcError(unsigned status, std::string_view rawID, int code, std::string_view message) {
+  std::string out = fmt::format("{{\"error\":{{\"code\":{},\"message\":", code);
+  WriteSorted(json::value(message), {}, out);
+  out += "},\"id\":";
+  out += rawID;
+  out += ",\"jsonrpc\":\"2.0\"}";
+  return rpcReply(status, std::move(out));
+}
+
+Reply rpcResult(std::string_view rawID, const json::object& result) {
+  std::string out = "{\"id\":";
+  out += rawID;
+  out += ",\"jsonrpc\":\"2.0\",\"result\":";
+  WriteSorted(result, {}, out);
+  out += '}';
+  return rpcReply(200, std::move(out));
+}
+
+Reply invalidRequest() { return rpcError(400, "null", -32600, "Invalid Request"); }
+
+json::object toolFailure(std::string_view message) {
+  return json::object{{"content", json::array{json::object{{"type", "text"}, {"text", message}}}},
+                      {"isError", true}};
+}
+
+json::value editorObject(const model::Editor& editor) {
+  json::array args;
+  for (const auto& a : editor.Args) args.emplace_back(a);
+  return json::object{{"id", editor.ID},
+                      {"name", editor.Name},
+                      {"command", editor.Command},
+                      {"args", std::move(args)}};
+}
+
+}  // namespace
+
+json::object categoryObject(const model::Config& config, const model::Category& category) {
+  std::int64_t count = 0;
+  for (const auto& p : config.Projects) {
+    if (p.CategoryID && *p.CategoryID == category.ID) ++count;
+  }
+  return json::object{{"id", category.ID}, {"name", category.Name}, {"projectCount", count}};
+}
+
+ReadOnlyProtocol::ReadOnlyProtocol(config::Store* store, bool categories, bool projects,
+                                   std::function<void()> onChange)
+    : ReadOnlyProtocol(store ? std::optional<StoreOps>(StoreOpsOf(*store)) : std::nullopt,
+                       categories, projects, std::move(onChange)) {}
+
+ReadOnlyProtocol::ReadOnlyProtocol(std::optional<StoreOps> store, bool categories, bool projects,
+                                   std::function<void()> onChange)
+    : store_(std::move(store)),
+      categories_(categories),
+      projects_(projects),
+      onChange_(std::move(onChange)) {}
+
+json::object projectDetail(const model::Config& config, const model::Project& project,
+                           bool withDescription) {
+  json::object category{{"id", nullptr}, {"name", "未分类"}};
+  if (project.CategoryID) {
+    for (const auto& c : config.Categories) {
+      if (c.ID == *project.CategoryID) {
+        category = json::object{{"id", c.ID}, {"name", c.Name}};
+        break;
+      }
+    }
+  }
+  json::value editor = nullptr;
+  for (const auto* id : {&project.EditorID, &config.DefaultEditorID}) {
+    if (!*id || !editor.is_null()) continue;
+    for (const auto& e : config.Editors) {
+      if (e.ID == **id) {
+        editor = editorObject(e);
+        break;
+      }
+    }
+  }
+  json::array commands;
+  commands.reserve(project.Presets.size());
+  for (const auto& preset : project.Presets) {
+    commands.emplace_back(json::object{{"name", preset.Name}, {"command", preset.Command}});
+  }
+  json::object out{{"id", project.ID},
+                   {"name", project.Title},
+                   {"path", project.Path},
+                   {"category", std::move(category)},
+                   {"editor", std::move(editor)},
+                   {"commands", std::move(commands)}};
+  if (withDescription) out["description"] = project.Description;
+  return out;
+}
+
+json::object toolResult(const json::object& structured) {
+  std::string text = WriteSorted(structured, WriteOptions{true, false});
+  return json::object{
+      {"content", json::array{json::object{{"type", "text"}, {"text", std::move(text)}}}},
+      {"structuredContent", structured},
+      {"isError", false}};
+}
+
+Reply ReadOnlyProtocol::ServeMCP(const std::optional<std::string>& body) {
+  if (!body || body->size() > kMaxBodyBytes) {
+    return PlainError(400, "request body too large or unreadable");
+  }
+  json::parse_options options;
+  options.max_depth = kMaxDepth;
+  boost::system::error_code ec;
+  json::value message = json::parse(*body, ec, {}, options);
+  if (ec) return rpcError(400, "null", -32700, "Parse error");
+  if (!message.is_object()) return invalidRequest();
+  const json::object& request = message.get_object();
+
+  if (const auto* version = request.if_contains("jsonrpc");
+      version && !(version->is_string() && version->get_string() == "2.0")) {
+    return invalidRequest();
+  }
+  const json::value* id = request.if_contains("id");
+  if (id && !(id->is_string() || id->is_number() || id->is_null())) return invalidRequest();
+  const json::value* method = request.if_contains("method");
+  if (id && !method && (request.contains("result") != request.contains("error"))) {
+    return Reply{202, "", "", false};
+  }
+  if (!method || !method->is_string() || method->get_string().empty()) return invalidRequest();
+  if (!id) return Reply{202, "", "", false};
+
+  std::string rawID = EscapeRawHTML(RawMember(*body, "id").value_or("null"));
+  const std::string_view name = method->get_string();
+  const Level level = LevelOf(categories_, projects_);
+  if (name == "ping") return rpcResult(rawID, json::object{});
+  if (name == "initialize") {
+    return rpcResult(
+        rawID, json::object{{"protocolVersion", "2025-06-18"},
+                            {"capabilities",
+                             json::object{{"tools", json::object{{"listChanged", false}}}}},
+                            {"serverInfo", json::object{{"name", "MIROL MCP"}, {"version", "1.4.2"}}},
+                            {"instructions", Instructions(level)}});
+  }
+  if (name == "tools/list") return rpcResult(rawID, json::object{{"tools", Tools(level)}});
+  if (name != "tools/call") return rpcError(200, rawID, -32601, "Method not found");
+
+  const json::value* params = request.if_contains("params");
+  if (!params) return rpcError(200, rawID, -32602, "Missing params");
+  const json::object* fields = params->if_object();
+  const json::value* toolName = fields ? fields->if_contains("name") : nullptr;
+  const json::value* arguments = fields ? fields->if_contains("arguments") : nullptr;
+  if (!toolName || !toolName->is_string() ||
+      (arguments && !arguments->is_object() && !arguments->is_null())) {
+    return rpcError(200, rawID, -32602, "Invalid params");
+  }
+  static const Args kNoArguments;
+  const Args& args = arguments && arguments->is_object() ? arguments->get_object() : kNoArguments;
+  auto outcome = Call(toolName->get_string(), args);
+  return rpcResult(rawID, outcome ? toolResult(*outcome) : toolFailure(outcome.error().Message()));
+}
+
+Result<json::object> ReadOnlyProtocol::Call(std::string_view name, const Args& args) {
+  if (projects_ &&
+      (name == "create_project" || name == "update_project" || name == "delete_project")) {
+    return mutateProject(name, args);
+  }
+  if (categories_ && (name == "create_category" || name == "update_category" ||
+                      name == "delete_category" || name == "move_project_to_category")) {
+    return mutateCategory(name, args);
+  }
+  if (!store_) return Fail("configuration store unavailable");
+  if (name != "list_projects" && name != "get_project" && name != "list_categories" &&
+      name != "list_editors") {
+    return Fail(fmt::format("Unknown tool: {}", name));
+  }
+  auto snapshot = store_->snapshot();
+  if (!snapshot) return tl::unexpected(snapshot.error());
+  const model::Config& config = snapshot->Config;
+
+  if (name == "list_projects") {
+    json::array projects;
+    projects.reserve(config.Projects.size());
+    for (const auto& p : config.Projects) projects.emplace_back(projectDetail(config, p, false));
+    return json::object{{"projects", std::move(projects)}};
+  }
+  if (name == "get_project") {
+    auto index = selectProject(config, args);
+    if (!index) return Fail("Project not found");
+    return projectDetail(config, config.Projects[*index]);
+  }
+  if (name == "list_categories") {
+    json::array categories;
+    for (const auto& c : config.Categories) categories.emplace_back(categoryObject(config, c));
+    return json::object{{"categories", std::move(categories)}};
+  }
+  json::array editors;
+  for (const auto& e : config.Editors) {
+    json::object editor = editorObject(e).as_object();
+    editor["isDefault"] = config.DefaultEditorID.has_value() && *config.DefaultEditorID == e.ID;
+    editors.emplace_back(std::move(editor));
+  }
+  return json::object{{"editors", std::move(editors)}};
+}
+
+Result<json::object> ReadOnlyProtocol::mutate(
+    const std::function<Result<json::object>(model::Config&)>& tool) {
+  if (!store_) return Fail("configuration store unavailable");
+  json::object result;
+  auto updated = store_->update([&](model::Config& config) -> mirol::Status {
+    auto outcome = tool(config);
+    if (!outcome) return tl::unexpected(outcome.error());
+    result = std::move(*outcome);
+    return {};
+  });
+  if (!updated) return tl::unexpected(updated.error());
+  if (onChange_) onChange_();
+  return result;
+}
+
+}  // namespace mirol::mcp

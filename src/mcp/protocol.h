@@ -1,0 +1,67 @@
+#pragma once
+
+#include <boost/json/object.hpp>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "config/store.h"
+#include "core/result.h"
+#include "mcp/args.h"
+#include "mcp/server.h"
+#include "model/config.h"
+
+namespace mirol::mcp {
+
+// The two store operations the tools need. The application's are those of its config::Store;
+// tests may put an in-memory catalogue behind them.
+struct StoreOps {
+  std::function<Result<config::Snapshot>()> snapshot;
+  // One update with no expected revision.
+  std::function<Result<config::Snapshot>(const config::Mutation&)> update;
+};
+
+StoreOps StoreOpsOf(config::Store& store);
+
+// The MCP message handler behind POST "/mcp": JSON-RPC 2.0 single messages, the tool catalogue
+// of its permission level, the read tools and (with the flags) the write tools. Keeps no state
+// between requests; safe to call concurrently.
+class ReadOnlyProtocol : public Handler {
+ public:
+  // store may be null: every tool then fails with "configuration store unavailable".
+  // onChange runs after every successful write tool, on the request's thread.
+  ReadOnlyProtocol(config::Store* store, bool categories, bool projects,
+                   std::function<void()> onChange);
+  ReadOnlyProtocol(std::optional<StoreOps> store, bool categories, bool projects,
+                   std::function<void()> onChange);
+
+  Reply ServeMCP(const std::optional<std::string>& body) override;
+
+  // Runs one tool: its structured result, or a failure whose message the agent sees.
+  Result<boost::json::object> Call(std::string_view name, const Args& args);
+
+ private:
+  Result<boost::json::object> mutateCategory(std::string_view name, const Args& args);
+  Result<boost::json::object> mutateProject(std::string_view name, const Args& args);
+  Result<boost::json::object> mutate(
+      const std::function<Result<boost::json::object>(model::Config&)>& tool);
+
+  std::optional<StoreOps> store_;
+  bool categories_;
+  bool projects_;
+  std::function<void()> onChange_;
+};
+
+// The project detail object; without the description for the list.
+boost::json::object projectDetail(const model::Config& config, const model::Project& project,
+                                  bool withDescription = true);
+
+// A category with "id", "name" and "projectCount".
+boost::json::object categoryObject(const model::Config& config, const model::Category& category);
+
+// The success tool result: the structured result as indented text and as structured content.
+boost::json::object toolResult(const boost::json::object& structured);
+
+}  // namespace mirol::mcp
