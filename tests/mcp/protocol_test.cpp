@@ -1,0 +1,220 @@
+#include <gtest/gtest.h>
+
+#include <boost/json/parse.hpp>
+#include <boost/json/serialize.hpp>
+
+#include "mcp/catalogue.h"
+#include "mcp/json_text.h"
+#include "mcp/protocol.h"
+#include "mcp_fixture.h"
+
+namespace mirol::mcp {
+namespace {
+
+namespace json = boost::json;
+using testing::FakeStore;
+
+struct EnvelopeCase {
+  std::string name;
+  std::optional<std::string> body;
+  unsigned status;
+  std::string reply;  // exact body
+};
+
+TEST(Envelope, StatusAndExactText) {
+  FakeStore store;
+  store.config = testing::Fixture();
+  ReadOnlyProtocol protocol(store.Ops(), true, true, nullptr);
+  const std::string invalid =
+      R"({"error":{"code":-32600,"message":"Invalid Request"},"id":null,"jsonrpc":"2.0"})"
+      "\n";
+  std::vector<EnvelopeCase> cases = {
+      {"unreadable", std::nullopt, 400, "request body too large or unreadable\n"},
+      {"one byte over", std::string(kMaxBodyBytes + 1, ' '), 400,
+       "request body too large or unreadable\n"},
+      {"not json", "{", 400,
+       R"({"error":{"code":-32700,"message":"Parse error"},"id":null,"jsonrpc":"2.0"})"
+       "\n"},
+      {"empty body", "", 400,
+       R"({"error":{"code":-32700,"message":"Parse error"},"id":null,"jsonrpc":"2.0"})"
+       "\n"},
+      {"batch", R"([{"jsonrpc":"2.0","id":1,"method":"ping"}])", 400, invalid},
+      {"scalar", "3", 400, invalid},
+      {"null", "null", 400, invalid},
+      {"bad jsonrpc", R"({"jsonrpc":"1.0","id":1,"method":"ping"})", 400, invalid},
+      {"jsonrpc number", R"({"jsonrpc":2.0,"id":1,"method":"ping"})", 400, invalid},
+      {"id true", R"({"jsonrpc":"2.0","id":true,"method":"ping"})", 400, invalid},
+      {"id object", R"({"id":{},"method":"ping"})", 400, invalid},
+      {"empty method", R"({"id":1,"method":""})", 400, invalid},
+      {"method number", R"({"id":1,"method":5})", 400, invalid},
+      {"no method", R"({"id":1})", 400, invalid},
+      {"both result and error", R"({"id":1,"result":{},"error":{}})", 400, invalid},
+      {"client response", R"({"jsonrpc":"2.0","id":1,"result":{}})", 202, ""},
+      {"client error", R"({"jsonrpc":"2.0","id":1,"error":{"code":1}})", 202, ""},
+      {"notification", R"({"jsonrpc":"2.0","method":"notifications/initialized"})", 202, ""},
+      {"notification of unknown method", R"({"method":"nope"})", 202, ""},
+      {"no jsonrpc member", R"({"id":7,"method":"ping"})", 200,
+       R"({"id":7,"jsonrpc":"2.0","result":{}})"
+       "\n"},
+      {"id null answered", R"({"jsonrpc":"2.0","id":null,"method":"ping"})", 200,
+       R"({"id":null,"jsonrpc":"2.0","result":{}})"
+       "\n"},
+      {"id 1.0 kept", R"({"jsonrpc":"2.0","id":1.0,"method":"ping"})", 200,
+       R"({"id":1.0,"jsonrpc":"2.0","result":{}})"
+       "\n"},
+      {"id exponent kept", R"({"id":  -12e+3 ,"method":"ping"})", 200,
+       R"({"id":-12e+3,"jsonrpc":"2.0","result":{}})"
+       "\n"},
+      {"id string escaped", R"({"id":"<a&b>\u00e9","method":"ping"})", 200,
+       R"({"id":"\u003ca\u0026b\u003e\u00e9","jsonrpc":"2.0","result":{}})"
+       "\n"},
+      {"escaped id key", R"({"\u0069d":"x","method":"ping"})", 200,
+       R"({"id":"x","jsonrpc":"2.0","result":{}})"
+       "\n"},
+      {"nested id ignored", R"({"params":{"id":9},"id":3,"method":"ping"})", 200,
+       R"({"id":3,"jsonrpc":"2.0","result":{}})"
+       "\n"},
+      {"initialized with id", R"({"id":2,"method":"notifications/initialized"})", 200,
+       R"({"error":{"code":-32601,"message":"Method not found"},"id":2,"jsonrpc":"2.0"})"
+       "\n"},
+      {"missing params", R"({"id":2,"method":"tools/call"})", 200,
+       R"({"error":{"code":-32602,"message":"Missing params"},"id":2,"jsonrpc":"2.0"})"
+       "\n"},
+      {"params not object", R"({"id":2,"method":"tools/call","params":[]})", 200,
+       R"({"error":{"code":-32602,"message":"Invalid params"},"id":2,"jsonrpc":"2.0"})"
+       "\n"},
+      {"name not string", R"({"id":2,"method":"tools/call","params":{"name":1}})", 200,
+       R"({"error":{"code":-32602,"message":"Invalid params"},"id":2,"jsonrpc":"2.0"})"
+       "\n"},
+      {"arguments not object",
+       R"({"id":2,"method":"tools/call","params":{"name":"list_editors","arguments":[]}})", 200,
+       R"({"error":{"code":-32602,"message":"Invalid params"},"id":2,"jsonrpc":"2.0"})"
+       "\n"},
+      {"unknown tool", R"({"id":"a","method":"tools/call","params":{"name":"rm_rf"}})", 200,
+       R"({"id":"a","jsonrpc":"2.0","result":{"content":[{"text":"Unknown tool: rm_rf",)"
+       R"("type":"text"}],"isError":true}})"
+       "\n"},
+  };
+  for (const auto& c : cases) {
+    Reply reply = protocol.ServeMCP(c.body);
+    EXPECT_EQ(reply.status, c.status) << c.name;
+    EXPECT_EQ(reply.body, c.reply) << c.name;
+    if (c.status == 202) EXPECT_EQ(reply.contentType, "") << c.name;
+    if (c.status != 202 && c.reply.front() == '{') {
+      EXPECT_EQ(reply.contentType, "application/json") << c.name;
+    }
+  }
+}
+
+TEST(Envelope, BodyOfExactlyTheLimitIsRead) {
+  ReadOnlyProtocol protocol(std::nullopt, false, false, nullptr);
+  std::string body = R"({"id":1,"method":"ping"})";
+  body.resize(kMaxBodyBytes, ' ');
+  Reply reply = protocol.ServeMCP(body);
+  EXPECT_EQ(reply.status, 200u);
+  EXPECT_EQ(reply.body, "{\"id\":1,\"jsonrpc\":\"2.0\",\"result\":{}}\n");
+}
+
+TEST(Envelope, KeysAscendingAndHTMLEscapedInResults) {
+  FakeStore store;
+  store.config = testing::Fixture();
+  store.config.Projects[0].Title = "<b>&</b>";
+  ReadOnlyProtocol protocol(store.Ops(), true, true, nullptr);
+  Reply reply = protocol.ServeMCP(
+      R"({"id":1,"method":"tools/call","params":{"name":"get_project","arguments":{"id":"p1"}}})");
+  EXPECT_EQ(reply.body.find('<'), std::string::npos);
+  EXPECT_EQ(reply.body.find('&'), std::string::npos);
+  EXPECT_NE(reply.body.find(R"("name":"\u003cb\u003e\u0026\u003c/b\u003e")"), std::string::npos);
+  // The text content keeps HTML characters as they are; only the envelope escapes them.
+  auto result = json::parse(reply.body).at("result");
+  std::string text(result.at("content").at(0).at("text").as_string());
+  EXPECT_NE(text.find("\"name\": \"<b>&</b>\""), std::string::npos) << text;
+  EXPECT_EQ(json::parse(text), result.at("structuredContent"));
+  EXPECT_EQ(text.back(), '}');
+  EXPECT_LT(reply.body.find("\"category\""), reply.body.find("\"commands\""));
+  EXPECT_LT(reply.body.find("\"content\""), reply.body.find("\"isError\""));
+  EXPECT_LT(reply.body.find("\"isError\""), reply.body.find("\"structuredContent\""));
+}
+
+TEST(WriteSorted, IndentedForm) {
+  auto value = json::parse(R"({"b":[1,{"z":null,"a":true}],"a":{},"c":[]})");
+  EXPECT_EQ(WriteSorted(value, {true, false}),
+            "{\n  \"a\": {},\n  \"b\": [\n    1,\n    {\n      \"a\": true,\n      \"z\": null\n"
+            "    }\n  ],\n  \"c\": []\n}");
+  EXPECT_EQ(WriteSorted(json::value("a\u2028\x01\"\\")), R"("a\u2028\u0001\"\\")");
+}
+
+std::vector<std::string> toolNames(const json::array& tools) {
+  std::vector<std::string> names;
+  for (const auto& t : tools) names.emplace_back(t.at("name").as_string());
+  return names;
+}
+
+TEST(Catalogue, LevelsListToolsInOrder) {
+  const std::vector<std::string> all = {
+      "list_projects",   "get_project",     "list_categories",          "list_editors",
+      "create_category", "update_category", "delete_category",          "move_project_to_category",
+      "create_project",  "update_project",  "delete_project"};
+  struct Case {
+    bool categories, projects;
+    std::size_t count;
+    std::string_view instructionsStart;
+  } cases[] = {
+      {false, false, 4, "Read-only prototype: project and category queries."},
+      {true, false, 8, "Partial prototype: project queries and category operations."},
+      {false, true, 11, "Use list_projects to inspect Mirol projects"},
+      {true, true, 11, "Use list_projects to inspect Mirol projects"},
+  };
+  for (const auto& c : cases) {
+    FakeStore store;
+    ReadOnlyProtocol protocol(store.Ops(), c.categories, c.projects, nullptr);
+    auto list = json::parse(protocol.ServeMCP(R"({"id":1,"method":"tools/list","params":{"cursor":"x"}})").body);
+    EXPECT_EQ(toolNames(list.at("result").at("tools").as_array()),
+              std::vector<std::string>(all.begin(), all.begin() + c.count));
+    auto init = json::parse(protocol.ServeMCP(R"({"id":1,"method":"initialize"})").body);
+    const auto& result = init.at("result");
+    EXPECT_EQ(result.at("protocolVersion"), "2025-06-18");
+    EXPECT_EQ(result.at("serverInfo"), json::parse(R"({"name":"MIROL MCP","version":"1.4.2"})"));
+    EXPECT_EQ(result.at("capabilities"), json::parse(R"({"tools":{"listChanged":false}})"));
+    std::string instructions(result.at("instructions").as_string());
+    EXPECT_EQ(instructions.rfind(c.instructionsStart, 0), 0u) << instructions;
+  }
+  std::string full(Instructions(Level::Full));
+  EXPECT_NE(full.find(R"(printf '\033]0;%s\007' with the project name; for Windows, title).)"),
+            std::string::npos);
+}
+
+TEST(Catalogue, Schemas) {
+  const auto& tools = Tools(Level::Full);
+  auto schema = [&](std::size_t i) -> const json::object& {
+    return tools[i].at("inputSchema").as_object();
+  };
+  EXPECT_EQ(schema(0), json::parse(R"({"type":"object","properties":{},"additionalProperties":false})"));
+  EXPECT_EQ(schema(4).at("required"), json::parse(R"(["name"])"));
+  EXPECT_EQ(schema(5).at("anyOf"),
+            json::parse(R"([{"required":["categoryId"]},{"required":["id"]},)"
+                        R"({"required":["categoryName"]},{"required":["currentName"]}])"));
+  EXPECT_EQ(schema(6).at("anyOf").at(3), json::parse(R"({"required":["name"]})"));
+  EXPECT_EQ(schema(7).at("properties").at("categoryName").at("type"),
+            json::parse(R"(["string","null"])"));
+  EXPECT_FALSE(schema(1).contains("anyOf"));
+  EXPECT_FALSE(schema(1).contains("required"));
+  const auto& commands = schema(8).at("properties").at("commands").as_object();
+  EXPECT_EQ(commands.at("type"), "array");
+  EXPECT_EQ(commands.at("items").at("required"), json::parse(R"(["command"])"));
+  EXPECT_EQ(commands.at("items").at("additionalProperties"), false);
+  EXPECT_EQ(commands.at("items"), schema(9).at("properties").at("commands").at("items"));
+  EXPECT_EQ(schema(8).at("required"), json::parse(R"(["path"])"));
+  EXPECT_EQ(schema(9).at("properties").at("editorName").at("type"),
+            json::parse(R"(["string","null"])"));
+  EXPECT_EQ(schema(10).at("properties").as_object().size(), 4u);
+  for (const auto& t : tools) {
+    EXPECT_EQ(t.at("inputSchema").at("additionalProperties"), false);
+    for (const auto& [key, prop] : t.at("inputSchema").at("properties").as_object()) {
+      EXPECT_TRUE(prop.as_object().contains("description")) << t.at("name") << "." << key;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace mirol::mcp
