@@ -51,7 +51,7 @@ export function CategoryNameDialog({
       open={state !== null}
       onOpenChange={(open) => !open && onClose()}
       title={state?.kind === 'rename' ? t('renameCategory') : t('newCategory')}
-      className="max-w-sm"
+      maxWidth="24rem"
       footer={
         <>
           <Button onClick={onClose}>{t('cancel')}</Button>

@@ -1,7 +1,7 @@
 import { ChevronDown, Play } from 'lucide-react';
 import type { LaunchPreset, Project } from '../bridge';
 import type { Translate } from '../i18n';
-import { DropdownMenu, DropdownMenuContent, DropdownMenuItem, DropdownMenuTrigger } from '../ui';
+import { DropdownMenuItem, LazyDropdownMenu } from '../ui';
 import { defaultPreset, runnablePresets } from './logic';
 
 export function LaunchButton({
@@ -27,25 +27,25 @@ export function LaunchButton({
         <span className="truncate">{preset ? preset.name : t('launch')}</span>
       </button>
       <span className="my-1.5 w-px bg-accent-divider" aria-hidden="true" />
-      <DropdownMenu>
-        <DropdownMenuTrigger asChild disabled={runnable.length <= 1}>
+      <LazyDropdownMenu
+        trigger={
           <button
             type="button"
+            disabled={runnable.length <= 1}
             aria-label={t('launch')}
             className="inline-flex w-7 cursor-pointer items-center justify-center hover:bg-accent-hover disabled:cursor-default disabled:opacity-60 disabled:hover:bg-transparent"
           >
             <ChevronDown size={14} />
           </button>
-        </DropdownMenuTrigger>
-        <DropdownMenuContent>
-          {runnable.map((p) => (
-            <DropdownMenuItem key={p.id} onSelect={() => onLaunch(p)}>
-              <Play size={12} className="text-fg-muted" />
-              <span className="truncate">{p.name}</span>
-            </DropdownMenuItem>
-          ))}
-        </DropdownMenuContent>
-      </DropdownMenu>
+        }
+      >
+        {runnable.map((p) => (
+          <DropdownMenuItem key={p.id} onSelect={() => onLaunch(p)}>
+            <Play size={12} className="text-fg-muted" />
+            <span className="truncate">{p.name}</span>
+          </DropdownMenuItem>
+        ))}
+      </LazyDropdownMenu>
     </div>
   );
 }

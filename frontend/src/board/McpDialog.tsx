@@ -55,7 +55,7 @@ export function McpDialog({
       open={open}
       onOpenChange={onOpenChange}
       title={t('mcpConfigTitle')}
-      className="max-w-[38rem]"
+      maxWidth="38rem"
       footer={
         <>
           {unavailable ? (

@@ -1,7 +1,7 @@
 import { Code2, Copy, ExternalLink, FolderOpen, MoreVertical, Pencil } from 'lucide-react';
 import type { Project } from '../bridge';
 import type { Translate } from '../i18n';
-import { DropdownMenu, DropdownMenuContent, DropdownMenuItem, DropdownMenuTrigger } from '../ui';
+import { DropdownMenuItem, LazyDropdownMenu } from '../ui';
 import type { ProjectActions } from './useProjectActions';
 
 export function ProjectMenu({
@@ -16,8 +16,8 @@ export function ProjectMenu({
   onEdit?: (project: Project) => void;
 }) {
   return (
-    <DropdownMenu>
-      <DropdownMenuTrigger asChild>
+    <LazyDropdownMenu
+      trigger={
         <button
           type="button"
           aria-label={t('moreActions')}
@@ -26,28 +26,27 @@ export function ProjectMenu({
         >
           <MoreVertical size={16} />
         </button>
-      </DropdownMenuTrigger>
-      <DropdownMenuContent>
-        {onEdit ? (
-          <DropdownMenuItem onSelect={() => onEdit(project)}>
-            <Pencil size={14} /> {t('editProject')}
-          </DropdownMenuItem>
-        ) : null}
-        <DropdownMenuItem onSelect={() => void actions.openInEditor(project)}>
-          <Code2 size={14} /> {t('openInEditor')}
+      }
+    >
+      {onEdit ? (
+        <DropdownMenuItem onSelect={() => onEdit(project)}>
+          <Pencil size={14} /> {t('editProject')}
         </DropdownMenuItem>
-        <DropdownMenuItem onSelect={() => void actions.copyPath(project)}>
-          <Copy size={14} /> {t('copyProjectPath')}
+      ) : null}
+      <DropdownMenuItem onSelect={() => void actions.openInEditor(project)}>
+        <Code2 size={14} /> {t('openInEditor')}
+      </DropdownMenuItem>
+      <DropdownMenuItem onSelect={() => void actions.copyPath(project)}>
+        <Copy size={14} /> {t('copyProjectPath')}
+      </DropdownMenuItem>
+      <DropdownMenuItem onSelect={() => void actions.reveal(project)}>
+        <FolderOpen size={14} /> {t('revealInFolder')}
+      </DropdownMenuItem>
+      {project.url ? (
+        <DropdownMenuItem onSelect={() => void actions.openUrl(project)}>
+          <ExternalLink size={14} /> {t('openUrl')}
         </DropdownMenuItem>
-        <DropdownMenuItem onSelect={() => void actions.reveal(project)}>
-          <FolderOpen size={14} /> {t('revealInFolder')}
-        </DropdownMenuItem>
-        {project.url ? (
-          <DropdownMenuItem onSelect={() => void actions.openUrl(project)}>
-            <ExternalLink size={14} /> {t('openUrl')}
-          </DropdownMenuItem>
-        ) : null}
-      </DropdownMenuContent>
-    </DropdownMenu>
+      ) : null}
+    </LazyDropdownMenu>
   );
 }

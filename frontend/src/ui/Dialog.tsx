@@ -14,6 +14,7 @@ export function Dialog({
   children,
   footer,
   className,
+  maxWidth = '28rem',
   onOpenAutoFocus,
 }: {
   open: boolean;
@@ -23,6 +24,7 @@ export function Dialog({
   children?: ReactNode;
   footer?: ReactNode;
   className?: string;
+  maxWidth?: string;
   onOpenAutoFocus?: (event: Event) => void;
 }) {
   return (
@@ -30,9 +32,9 @@ export function Dialog({
       <DialogPrimitive.Portal>
         <DialogPrimitive.Overlay className={overlayClass} />
         <DialogPrimitive.Content
-          className={cn(contentClass, 'max-w-md', className)}
+          className={cn(contentClass, className)}
+          style={{ maxWidth }}
           onOpenAutoFocus={onOpenAutoFocus}
-          aria-describedby={description ? undefined : undefined}
         >
           <DialogPrimitive.Title className="text-base font-semibold">{title}</DialogPrimitive.Title>
           {description ? (
@@ -71,7 +73,7 @@ export function ConfirmDialog({
     <AlertPrimitive.Root open={open} onOpenChange={onOpenChange}>
       <AlertPrimitive.Portal>
         <AlertPrimitive.Overlay className={overlayClass} />
-        <AlertPrimitive.Content className={cn(contentClass, 'max-w-sm')}>
+        <AlertPrimitive.Content className={contentClass} style={{ maxWidth: '24rem' }}>
           <AlertPrimitive.Title className="text-base font-semibold">{title}</AlertPrimitive.Title>
           <AlertPrimitive.Description className="mt-1.5 text-sm text-fg-muted">
             {description}

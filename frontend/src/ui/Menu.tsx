@@ -1,5 +1,13 @@
 import { DropdownMenu as MenuPrimitive } from 'radix-ui';
-import { useEffect, useRef, type ReactNode } from 'react';
+import {
+  cloneElement,
+  useEffect,
+  useRef,
+  useState,
+  type ButtonHTMLAttributes,
+  type ReactElement,
+  type ReactNode,
+} from 'react';
 import { createPortal } from 'react-dom';
 import { cn } from './cn';
 
@@ -107,5 +115,48 @@ export function PointerMenuItem({
     >
       {children}
     </button>
+  );
+}
+
+// Boards can hold thousands of cards, each with menus that are rarely opened; the menu
+// machinery is mounted only when a menu is first asked for.
+export function LazyDropdownMenu({
+  trigger,
+  children,
+  align = 'end',
+}: {
+  trigger: ReactElement<ButtonHTMLAttributes<HTMLButtonElement>>;
+  children: ReactNode;
+  align?: 'start' | 'center' | 'end';
+}) {
+  const [armed, setArmed] = useState(false);
+  const [open, setOpen] = useState(false);
+  if (!armed) {
+    const arm = () => {
+      setArmed(true);
+      setOpen(true);
+    };
+    return cloneElement(trigger, {
+      'aria-haspopup': 'menu',
+      'aria-expanded': false,
+      onPointerDown: (event) => {
+        if (event.button === 0 && !event.ctrlKey) {
+          event.preventDefault();
+          arm();
+        }
+      },
+      onKeyDown: (event) => {
+        if (event.key === 'Enter' || event.key === ' ' || event.key === 'ArrowDown') {
+          event.preventDefault();
+          arm();
+        }
+      },
+    });
+  }
+  return (
+    <MenuPrimitive.Root open={open} onOpenChange={setOpen}>
+      <MenuPrimitive.Trigger asChild>{trigger}</MenuPrimitive.Trigger>
+      <DropdownMenuContent align={align}>{children}</DropdownMenuContent>
+    </MenuPrimitive.Root>
   );
 }

@@ -9,6 +9,7 @@ export {
   DropdownMenuItem,
   PointerMenu,
   PointerMenuItem,
+  LazyDropdownMenu,
 } from './Menu';
 export { Logo } from './Logo';
 export { ColorPicker } from './ColorPicker';
