@@ -4,17 +4,22 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
+#include "config/errors.h"
+#include "config/lock.h"
+#include "config/replace.h"
 #include "core/error.h"
 #include "core/result.h"
 #include "model/config.h"
 
 namespace mirol::config {
 
-// Fixed errors, recognised by identity through any cause chain.
-inline const Error ErrRevisionConflict{"configuration revision conflict"};
-inline const Error ErrStoreClosed{"configuration store is closed"};
-inline const Error ErrDirectoryInUse{"configuration directory is already in use"};
+// File names inside the data directory.
+inline constexpr char kConfigFileName[] = "mirol.json";
+inline constexpr char kLockFileName[] = ".mirol.lock";
+inline constexpr char kBackupDirName[] = "backups";
+inline constexpr char kLegacyBackupName[] = "legacy-mirol.json";
 
 struct Snapshot {
   model::Config Config;
@@ -30,28 +35,55 @@ class Store {
   // loads (or defaults) the document. Also yields the migration result text ("" when none ran).
   static Result<Opened> Open(const std::string& dataDir, const std::string& legacyConfig);
 
+  // Releases the directory lock if Close was never called.
   ~Store();
   Store(const Store&) = delete;
   Store& operator=(const Store&) = delete;
 
   Result<config::Snapshot> Snapshot();
-  // An empty expected revision skips the revision check.
+  // An empty expected revision skips the revision check. The mutation runs under the store's
+  // lock and must not call back into this store.
   Result<config::Snapshot> Update(const std::string& expected, const Mutation& mutate);
   // Refuses an empty expected revision.
   Result<config::Snapshot> Replace(const std::string& expected, const model::Config& config);
   Status Close();
 
-  // Defined with import and export.
-  Result<config::Snapshot> Import(const std::string& expected, const std::string& sourcePath);
-  Status Export(const std::string& targetPath);
+  // Replaces the whole configuration by the document in content (the bytes of a file the user
+  // chose), after a backup of the current file. Refuses an empty expected revision.
+  Result<config::Snapshot> Import(const std::string& expected, const std::string& content);
+  // Writes the configuration to targetPath, which must lie outside the data directory and be
+  // none of protectedPaths.
+  Status Export(const std::string& targetPath, const std::vector<std::string>& protectedPaths = {});
 
-  // Private state (mu, lock, path, config, revision, closed, replace) is added by the
-  // implementation.
+  // The operation that moves a saved temporary file over the configuration file; replaceable
+  // so that a failing disk can be simulated.
+  void SetReplace(ReplaceFunc replace);
+  // Absolute path of the configuration file.
+  const std::string& Path() const { return path_; }
+
+ private:
+  Store(DirectoryLock lock, std::string path, model::Config config, std::string revision);
+  Result<config::Snapshot> updateLocked(const std::string& expected, const Mutation& mutate);
+  Status save(const std::string& bytes);
+
+  std::mutex mu_;
+  DirectoryLock lock_;
+  std::string path_;
+  model::Config config_;
+  std::string revision_;
+  bool closed_ = false;
+  ReplaceFunc replace_ = replaceFile;
 };
 
 struct Store::Opened {
   std::unique_ptr<Store> store;
   std::string migration;
 };
+
+// A fresh revision: 32 lower-case hexadecimal digits of 16 random bytes.
+Result<std::string> newRevision();
+// A deep copy made by serialising and strictly decoding, so that it also proves the document
+// passes every shape rule.
+Result<model::Config> clone(const model::Config& config);
 
 }  // namespace mirol::config

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <filesystem>
+#include <string_view>
+
+#include "core/result.h"
+
+namespace mirol::config {
+
+// Creates path with its complete content, only if it does not exist yet: the bytes go to a
+// flushed temporary file in the same folder, which is then hard-linked to path. An existing
+// path fails with ErrFileExists in the cause chain and is left untouched.
+Status createOnce(const std::filesystem::path& path, std::string_view bytes);
+
+}  // namespace mirol::config

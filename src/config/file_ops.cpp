@@ -1,0 +1,69 @@
+#include "config/file_ops.h"
+
+#include <fmt/format.h>
+
+#include <cerrno>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+namespace mirol::config {
+
+fs::path toPath(std::string_view utf8) {
+  return fs::path(std::u8string(reinterpret_cast<const char8_t*>(utf8.data()), utf8.size()));
+}
+
+std::string fromPath(const fs::path& path) {
+  std::u8string text = path.u8string();
+  return std::string(text.begin(), text.end());
+}
+
+Error pathError(std::string_view op, const fs::path& path, const std::error_code& code) {
+  return Error(fmt::format("{} {}: {}", op, fromPath(path), code.message()));
+}
+
+fs::path cleanPath(const fs::path& path) {
+  fs::path clean = path.lexically_normal();
+  if (clean.empty()) return ".";
+  if (!clean.has_filename() && clean.has_relative_path()) clean = clean.parent_path();
+  return clean;
+}
+
+Status makeDirs(const fs::path& dir) {
+  const fs::path clean = cleanPath(dir);
+  std::error_code ec;
+  fs::file_status status = fs::status(clean, ec);
+  if (fs::is_directory(status)) return {};
+  if (status.type() != fs::file_type::not_found) {
+    if (ec) return Fail(pathError("mkdir", clean, ec));
+    return Fail(pathError("mkdir", clean, std::make_error_code(std::errc::not_a_directory)));
+  }
+  const fs::path parent = clean.parent_path();
+  if (!parent.empty() && parent != clean) {
+    if (auto made = makeDirs(parent); !made) return made;
+  }
+  auto made = makeDir(clean);
+  // Someone else may have created it meanwhile; a folder is all we need.
+  if (!made && Is(made.error(), ErrFileExists) && fs::is_directory(clean, ec)) return {};
+  return made;
+}
+
+Result<std::string> readFile(const fs::path& path) {
+  errno = 0;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    const int err = errno != 0 ? errno : EIO;
+    Error failure = pathError("open", path, std::error_code(err, std::generic_category()));
+    if (err == ENOENT) return Fail(Error::WithCause(failure.Message(), ErrNotExist));
+    return Fail(failure);
+  }
+  std::ostringstream content;
+  content << in.rdbuf();
+  if (in.bad() || content.bad()) {
+    const int err = errno != 0 ? errno : EIO;
+    return Fail(pathError("read", path, std::error_code(err, std::generic_category())));
+  }
+  return std::move(content).str();
+}
+
+}  // namespace mirol::config

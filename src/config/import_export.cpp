@@ -1,0 +1,88 @@
+#include <fmt/format.h>
+
+#include "config/create_once.h"
+#include "config/file_ops.h"
+#include "config/paths.h"
+#include "config/store.h"
+#include "core/random.h"
+
+namespace mirol::config {
+namespace {
+
+// The configuration as it is on disk, or the in-memory document when nothing was saved yet.
+Result<std::string> currentBytes(const fs::path& configPath, const model::Config& working) {
+  auto bytes = readFile(configPath);
+  if (bytes) return bytes;
+  if (Is(bytes.error(), ErrNotExist)) return model::SerializeIndented(working);
+  return Fail(Error::Wrap("读取现有配置失败", bytes.error()));
+}
+
+Status backupBeforeImport(const fs::path& configPath, const model::Config& working) {
+  auto current = currentBytes(configPath, working);
+  if (!current) return Fail(current.error());
+  const fs::path backups = configPath.parent_path() / kBackupDirName;
+  if (auto made = makeDirs(backups); !made) {
+    return Fail(Error::Wrap("创建配置备份目录失败", made.error()));
+  }
+  auto value = RandomHex(16);
+  if (!value) return Fail(value.error());
+  if (auto created = createOnce(backups / toPath("before-import-" + *value + ".json"), *current);
+      !created) {
+    return Fail(Error::Wrap("备份现有配置失败", created.error()));
+  }
+  return {};
+}
+
+Result<fs::path> absolutePath(const std::string& path) {
+  std::error_code ec;
+  fs::path absolute = fs::absolute(toPath(path), ec);
+  if (ec) return Fail(pathError("abs", toPath(path), ec));
+  return cleanPath(absolute);
+}
+
+}  // namespace
+
+Result<Snapshot> Store::Import(const std::string& expected, const std::string& content) {
+  if (expected.empty()) return Fail(ErrRevisionConflict);
+  auto imported = model::Decode(content);
+  if (!imported) return Fail(Error::Wrap("配置文件格式不正确", imported.error()));
+  const fs::path configPath = toPath(path_);
+  return Update(expected, [&](model::Config& working) -> Status {
+    if (auto saved = backupBeforeImport(configPath, working); !saved) return saved;
+    working = std::move(*imported);
+    return {};
+  });
+}
+
+Status Store::Export(const std::string& targetPath,
+                     const std::vector<std::string>& protectedPaths) {
+  if (targetPath.empty()) return Fail("export target is required");
+  auto target = absolutePath(targetPath);
+  if (!target) return Fail(target.error());
+  auto resolvedTarget = resolvePath(*target);
+  if (!resolvedTarget) return Fail(resolvedTarget.error());
+  auto dataDir = resolvePath(toPath(path_).parent_path());
+  if (!dataDir) return Fail(dataDir.error());
+  auto inside = isWithin(*dataDir, *resolvedTarget);
+  if (!inside) return Fail(inside.error());
+  if (*inside) return Fail("export target must be outside the application data directory");
+  for (const std::string& path : protectedPaths) {
+    if (path.empty()) continue;
+    auto absolute = absolutePath(path);
+    if (!absolute) return Fail(absolute.error());
+    auto resolved = resolvePath(*absolute);
+    if (!resolved) return Fail(resolved.error());
+    if (*resolved == *resolvedTarget) return Fail("export target is a protected legacy file");
+  }
+
+  // Only the snapshot is taken under the store's lock; the file is written outside it.
+  auto snapshot = Snapshot();
+  if (!snapshot) return Fail(snapshot.error());
+  const std::string bytes = model::SerializeIndented(snapshot->Config);
+  auto temp = TempFile::Create(target->parent_path(), ".mirol-export-");
+  if (!temp) return Fail(temp.error());
+  if (auto written = temp->WriteAndClose(bytes); !written) return written;
+  return replaceFile(temp->Path(), *target);
+}
+
+}  // namespace mirol::config

@@ -1,0 +1,151 @@
+#include "config/store.h"
+
+#include <fmt/format.h>
+
+#include "config/file_ops.h"
+#include "config/migrate.h"
+#include "core/random.h"
+
+namespace mirol::config {
+namespace {
+
+// Runs the legacy migration unless the marker says it already ran; the marker is written
+// whatever the result, so the legacy location is looked at once per data directory.
+Result<std::string> migrateOnce(const fs::path& dataDir, const std::string& legacyConfig) {
+  const std::string dir = fromPath(dataDir);
+  auto done = configMigrationDone(dir);
+  if (!done) return Fail(done.error());
+  if (*done) return std::string();
+  auto result = MigrateLegacyConfig(legacyConfig, fromPath(dataDir / kConfigFileName),
+                                    fromPath(dataDir / kBackupDirName / kLegacyBackupName));
+  if (!result) return result;
+  if (auto marked = markConfigMigration(dir); !marked) return Fail(marked.error());
+  return result;
+}
+
+Result<model::Config> loadConfig(const fs::path& path) {
+  auto bytes = readFile(path);
+  if (!bytes) {
+    if (Is(bytes.error(), ErrNotExist)) return model::DefaultConfig();
+    return Fail(Error::WithCause(
+        fmt::format("read configuration {}: {}", fromPath(path), bytes.error().Message()),
+        bytes.error()));
+  }
+  auto decoded = model::Decode(*bytes);
+  if (!decoded) {
+    return Fail(Error::WithCause(
+        fmt::format("parse configuration {}: {}", fromPath(path), decoded.error().Message()),
+        decoded.error()));
+  }
+  return decoded;
+}
+
+}  // namespace
+
+Result<std::string> newRevision() { return RandomHex(16); }
+
+Result<model::Config> clone(const model::Config& config) {
+  return model::Decode(model::SerializeCompact(config));
+}
+
+Store::Store(DirectoryLock lock, std::string path, model::Config config, std::string revision)
+    : lock_(std::move(lock)),
+      path_(std::move(path)),
+      config_(std::move(config)),
+      revision_(std::move(revision)) {}
+
+Store::~Store() = default;
+
+Result<Store::Opened> Store::Open(const std::string& dataDir, const std::string& legacyConfig) {
+  std::error_code ec;
+  const fs::path dir = cleanPath(fs::absolute(toPath(dataDir), ec));
+  if (ec) return Fail(pathError("abs", toPath(dataDir), ec));
+  if (auto made = makeDirs(dir); !made) return Fail(made.error());
+  // The lock is released by its destructor on every failing return below.
+  auto lock = lockDirectory(dir / kLockFileName);
+  if (!lock) return Fail(lock.error());
+
+  std::string migration;
+  if (!legacyConfig.empty()) {
+    auto migrated = migrateOnce(dir, legacyConfig);
+    if (!migrated) return Fail(migrated.error());
+    migration = std::move(*migrated);
+  }
+  const fs::path path = dir / kConfigFileName;
+  auto config = loadConfig(path);
+  if (!config) return Fail(config.error());
+  auto revision = newRevision();
+  if (!revision) return Fail(revision.error());
+  std::unique_ptr<Store> store(
+      new Store(std::move(*lock), fromPath(path), std::move(*config), std::move(*revision)));
+  return Opened{std::move(store), std::move(migration)};
+}
+
+Result<Snapshot> Store::Snapshot() {
+  std::lock_guard guard(mu_);
+  if (closed_) return Fail(ErrStoreClosed);
+  auto copy = clone(config_);
+  if (!copy) return Fail(copy.error());
+  return config::Snapshot{std::move(*copy), revision_};
+}
+
+Result<Snapshot> Store::Update(const std::string& expected, const Mutation& mutate) {
+  std::lock_guard guard(mu_);
+  if (closed_) return Fail(ErrStoreClosed);
+  if (!expected.empty() && expected != revision_) return Fail(ErrRevisionConflict);
+  auto working = clone(config_);
+  if (!working) return Fail(working.error());
+  if (auto mutated = mutate(*working); !mutated) return Fail(mutated.error());
+  auto validated = clone(*working);
+  if (!validated) return Fail(Error::Wrap("invalid configuration", validated.error()));
+  // An unchanged document is neither written nor given a new revision, so callers holding the
+  // current revision stay current.
+  if (*validated == config_) return config::Snapshot{std::move(*validated), revision_};
+
+  const std::string bytes = model::SerializeIndented(*validated);
+  auto revision = newRevision();
+  if (!revision) return Fail(revision.error());
+  if (auto saved = save(bytes); !saved) return Fail(saved.error());
+  config_ = std::move(*validated);
+  revision_ = std::move(*revision);
+  auto copy = clone(config_);
+  if (!copy) return Fail(copy.error());
+  return config::Snapshot{std::move(*copy), revision_};
+}
+
+Result<Snapshot> Store::Replace(const std::string& expected, const model::Config& config) {
+  if (expected.empty()) return Fail(ErrRevisionConflict);
+  return Update(expected, [&config](model::Config& working) -> Status {
+    working = config;
+    return {};
+  });
+}
+
+Status Store::Close() {
+  std::lock_guard guard(mu_);
+  if (closed_) return {};
+  closed_ = true;
+  return lock_.Close();
+}
+
+void Store::SetReplace(ReplaceFunc replace) {
+  std::lock_guard guard(mu_);
+  replace_ = std::move(replace);
+}
+
+// The file is never half-written: the bytes go to a flushed temporary file that then replaces
+// the configuration file in one step.
+Status Store::save(const std::string& bytes) {
+  const fs::path target = toPath(path_);
+  auto temp = TempFile::Create(target.parent_path(), ".mirol-save-");
+  if (!temp) return Fail(Error::Wrap("create temporary config", temp.error()));
+  if (auto written = temp->WriteAndClose(bytes); !written) {
+    return Fail(Error::Wrap("write configuration", written.error()));
+  }
+  if (auto replaced = replace_(temp->Path(), target); !replaced) {
+    return Fail(Error::Wrap("replace configuration", replaced.error()));
+  }
+  return {};
+}
+
+}  // namespace mirol::config
