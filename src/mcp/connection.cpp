@@ -111,7 +111,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
   }
 
   void onHeader(error_code ec) {
-    bool bodyTooLarge = ec == http::error::body_limit && parser_->is_header_done();
+    // The limit can only be known to be exceeded once the header's fields are in.
+    bool bodyTooLarge = ec == http::error::body_limit;
     if (ec && !bodyTooLarge) {
       if (ec == http::error::header_limit) {
         return send(PlainError(431, "431 Request Header Fields Too Large"), {}, false);
@@ -171,9 +172,29 @@ class Connection : public std::enable_shared_from_this<Connection> {
                      [self = shared_from_this(), keepAlive](error_code ec, std::size_t) {
                        self->busy_ = false;
                        self->out_.clear();
-                       if (ec || !keepAlive || self->serving_.shuttingDown_) return self->Close();
+                       if (ec || self->serving_.shuttingDown_) return self->Close();
+                       if (!keepAlive) return self->lingerClose();
                        self->nextRequest();
                      });
+  }
+
+  // A client may still be sending a body we refused; closing with unread data would reset the
+  // connection and could destroy the answer before the client reads it. So stop sending, drain
+  // briefly, then close.
+  void lingerClose() {
+    error_code ignored;
+    stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
+    stream_.expires_after(std::chrono::seconds(2));
+    drain();
+  }
+
+  void drain() {
+    buffer_.clear();
+    stream_.async_read_some(buffer_.prepare(65536),
+                            [self = shared_from_this()](error_code ec, std::size_t) {
+                              if (ec || self->serving_.shuttingDown_) return self->Close();
+                              self->drain();
+                            });
   }
 
   beast::tcp_stream stream_;
