@@ -1,0 +1,122 @@
+// The agent's view of Mirol through the official MCP client: connect over Streamable HTTP,
+// list the tools, call every one of them, and check each change in the configuration file.
+import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { Client } from '@modelcontextprotocol/sdk/client/index.js';
+import { StreamableHTTPClientTransport } from '@modelcontextprotocol/sdk/client/streamableHttp.js';
+
+export const TOOL_NAMES = [
+  'list_projects', 'get_project', 'list_categories', 'list_editors',
+  'create_category', 'update_category', 'delete_category', 'move_project_to_category',
+  'create_project', 'update_project', 'delete_project',
+];
+
+export async function connect(url) {
+  const client = new Client({ name: 'mirol-e2e', version: '1.0.0' });
+  const transport = new StreamableHTTPClientTransport(new URL(url));
+  await client.connect(transport);
+  return client;
+}
+
+export function readConfig(dataDir) {
+  return JSON.parse(readFileSync(join(dataDir, 'mirol.json'), 'utf8'));
+}
+
+async function call(client, name, args = {}) {
+  const result = await client.callTool({ name, arguments: args });
+  assert.equal(result.isError, false, `${name}: ${result.content?.[0]?.text}`);
+  // The text form is the structured result itself.
+  assert.deepEqual(JSON.parse(result.content[0].text), result.structuredContent);
+  return result.structuredContent;
+}
+
+// Runs the whole agent session; home is the server's home directory (for "~/..." paths).
+// Returns the number of successful write tools.
+export async function exerciseAllTools(client, dataDir, home) {
+  const info = client.getServerVersion();
+  assert.equal(info.name, 'MIROL MCP');
+  assert.equal(info.version, '1.4.2');
+  assert.match(client.getInstructions(), /^Use list_projects to inspect Mirol projects/);
+
+  const { tools } = await client.listTools();
+  assert.deepEqual(tools.map((t) => t.name), TOOL_NAMES);
+  for (const tool of tools) assert.equal(tool.inputSchema.type, 'object');
+
+  // The file may not exist yet (a fresh store writes on its first change): count through tools.
+  const before = {
+    projects: (await call(client, 'list_projects')).projects,
+    categories: (await call(client, 'list_categories')).categories,
+    editors: (await call(client, 'list_editors')).editors,
+  };
+  let writes = 0;
+
+  const created = await call(client, 'create_category', { name: 'Agent work' });
+  writes++;
+  assert.match(created.category.id, /^mcp-[0-9a-f]{32}$/);
+  assert.deepEqual(readConfig(dataDir).categories.at(-1), { id: created.category.id, name: 'Agent work' });
+
+  const renamed = await call(client, 'update_category', { categoryName: 'Agent work', newName: 'Agents' });
+  writes++;
+  assert.equal(renamed.category.name, 'Agents');
+  assert.equal(readConfig(dataDir).categories.at(-1).name, 'Agents');
+
+  const project = await call(client, 'create_project', {
+    path: '~/work/demo-app',
+    categoryName: 'Agents',
+    commands: [{ command: 'npm start' }, { name: 'Test', command: 'npm test' }],
+  });
+  writes++;
+  assert.equal(project.project.name, 'demo-app');
+  assert.equal(project.project.path, `${home}/work/demo-app`);
+  assert.deepEqual(project.optionalFields, ['description', 'categoryName/categoryId', 'editorName/editorId', 'commands']);
+  let stored = readConfig(dataDir).projects.at(-1);
+  assert.equal(stored.id, project.project.id);
+  assert.equal(stored.path, `${home}/work/demo-app`);
+  assert.equal(stored.categoryId, created.category.id);
+  assert.deepEqual(stored.presets.map((p) => [p.name, p.command]), [['启动', 'npm start'], ['Test', 'npm test']]);
+  assert.equal(stored.defaultPresetId, stored.presets[0].id);
+
+  const list = await call(client, 'list_projects');
+  assert.equal(list.projects.length, before.projects.length + 1);
+  assert.equal(list.projects.at(-1).description, undefined);
+
+  const detail = await call(client, 'get_project', { projectName: 'demo-app' });
+  assert.equal(detail.id, project.project.id);
+  assert.deepEqual(detail.category, { id: created.category.id, name: 'Agents' });
+
+  const categories = await call(client, 'list_categories');
+  assert.deepEqual(categories.categories.at(-1), { id: created.category.id, name: 'Agents', projectCount: 1 });
+
+  const editors = await call(client, 'list_editors');
+  assert.equal(editors.editors.length, before.editors.length);
+
+  const updated = await call(client, 'update_project', {
+    projectId: project.project.id, title: 'Demo App', description: ' made by an agent ',
+  });
+  writes++;
+  assert.equal(updated.project.name, 'Demo App');
+  stored = readConfig(dataDir).projects.at(-1);
+  assert.equal(stored.title, 'Demo App');
+  assert.equal(stored.description, 'made by an agent');
+
+  const moved = await call(client, 'move_project_to_category', { name: 'Demo App', categoryId: null });
+  writes++;
+  assert.equal(moved.project.category.id, null);
+  assert.equal(readConfig(dataDir).projects.at(-1).categoryId ?? null, null);
+
+  const removedCategory = await call(client, 'delete_category', { name: 'Agents' });
+  writes++;
+  assert.deepEqual(removedCategory, { deletedCategory: { id: created.category.id, name: 'Agents' }, movedProjectCount: 0 });
+  assert.equal(readConfig(dataDir).categories.length, before.categories.length);
+
+  const failed = await client.callTool({ name: 'create_project', arguments: { path: `${home}/work/demo-app/` } });
+  assert.equal(failed.isError, true);
+  assert.equal(failed.content[0].text, 'A Mirol project with this path already exists: Demo App');
+
+  const deleted = await call(client, 'delete_project', { projectId: project.project.id });
+  writes++;
+  assert.deepEqual(deleted.deletedProject, { id: project.project.id, name: 'Demo App', path: `${home}/work/demo-app` });
+  assert.deepEqual(readConfig(dataDir).projects.map((p) => p.id), before.projects.map((p) => p.id));
+  return writes;
+}
