@@ -1,11 +1,15 @@
 // Build-time generator: writes a C++ source that holds every given file of a bundle folder as
 // static bytes and a function returning the table of them (see shell/assets.h).
 //
-//   mirol_embed_assets <output.cpp> <namespace> <function> <root> <file>...
+//   mirol_embed_assets <output.cpp> <namespace> <function> <root>
+//
+// The folder is read when the generator runs, so a bundle rebuilt between configuring and
+// building is embedded as it is then.
 //
 // Bytes are written as string literals with octal escapes, which compilers digest far faster
 // than brace lists of numbers.
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -44,8 +48,8 @@ std::string literal(const std::string& bytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 5) {
-    std::cerr << "usage: mirol_embed_assets <output.cpp> <namespace> <function> <root> <file>...\n";
+  if (argc != 5) {
+    std::cerr << "usage: mirol_embed_assets <output.cpp> <namespace> <function> <root>\n";
     return 2;
   }
   const std::string output = argv[1];
@@ -56,8 +60,12 @@ int main(int argc, char** argv) {
   std::ostringstream data;
   std::ostringstream table;
   int index = 0;
-  for (int i = 5; i < argc; ++i) {
-    std::filesystem::path file = argv[i];
+  std::vector<std::filesystem::path> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+    if (entry.is_regular_file()) files.push_back(entry.path());
+  }
+  std::sort(files.begin(), files.end());
+  for (const std::filesystem::path& file : files) {
     std::ifstream in(file, std::ios::binary);
     if (!in) {
       std::cerr << "mirol_embed_assets: cannot read " << file << "\n";

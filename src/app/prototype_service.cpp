@@ -1,0 +1,298 @@
+#include "app/prototype_service.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+#include "app/collaborators.h"
+#include "app/data_dir.h"
+#include "app/version.h"
+#include "config/paths.h"
+#include "core/log.h"
+
+namespace mirol::app {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr auto kMcpStopTimeout = std::chrono::seconds(5);
+
+bool isObjectText(const std::string& json) {
+  std::size_t first = json.find_first_not_of(" \t\r\n");
+  return first != std::string::npos && json[first] == '{';
+}
+
+// The last element of a path, as the page shows it for a folder.
+std::string baseName(const std::string& path) {
+  if (path.empty()) return ".";
+  std::string trimmed = path;
+  while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
+  if (trimmed == "/") return "/";
+  std::size_t slash = trimmed.rfind('/');
+  return slash == std::string::npos ? trimmed : trimmed.substr(slash + 1);
+}
+
+Result<std::string> readWholeFile(const std::string& path) {
+  std::error_code ec;
+  if (fs::is_directory(path, ec)) return Fail(fmt::format("read {}: is a directory", path));
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    return Fail(fmt::format("open {}: {}", path, std::generic_category().message(errno)));
+  }
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) return Fail(fmt::format("read {}: input/output error", path));
+  return bytes;
+}
+
+}  // namespace
+
+tl::expected<std::unique_ptr<PrototypeService>, StartupError> PrototypeService::New() {
+  const char* variable = std::getenv(kDataDirVariable);
+  if (variable != nullptr && *variable != '\0') {
+    std::error_code ec;
+    fs::path temp = fs::temp_directory_path(ec);
+    if (ec) return tl::unexpected(StartupError{Error("temp directory: " + ec.message()), {}});
+    Result<DataLocation> location = dataDirFromVariable(variable, temp);
+    if (!location) return tl::unexpected(StartupError{location.error(), {}});
+    return NewAt(location->LegacyConfig, location->DataDir, false);
+  }
+  Result<config::Paths> paths = config::DefaultPaths();
+  if (!paths) return tl::unexpected(StartupError{paths.error(), {}});
+  return NewAt(paths->LegacyConfig, paths->DataDir, true);
+}
+
+tl::expected<std::unique_ptr<PrototypeService>, StartupError> PrototypeService::NewAt(
+    const std::string& legacyConfig, const std::string& dataDir, bool validate,
+    Options options) {
+  if (validate) {
+    if (Status valid = config::ValidatePaths(legacyConfig, dataDir); !valid) {
+      return tl::unexpected(StartupError{valid.error(), {}});
+    }
+  }
+  auto opened = config::Store::Open(dataDir, legacyConfig);
+  if (!opened) return tl::unexpected(configStartupError(dataDir, opened.error()));
+
+  std::unique_ptr<PrototypeService> service(new PrototypeService());
+  service->dataDir = dataDir;
+  service->legacyConfig = legacyConfig;
+  service->store = std::move(opened->store);
+  service->projects = std::make_unique<project::Service>(*service->store);
+  service->fontCatalog = newFontCatalog();
+  PrototypeService* self = service.get();
+  service->mcpServer = options.mcp ? std::move(options.mcp)
+                                   : newMcpController(*service->store, [self] {
+                                       self->emit(kConfigUpdated, "null");
+                                     });
+  return service;
+}
+
+PrototypeService::~PrototypeService() = default;
+
+void PrototypeService::AttachDesktop(Desktop* desktop) { app.store(desktop); }
+
+Desktop* PrototypeService::desktop() { return app.load(); }
+
+void PrototypeService::emit(const char* name, std::string dataJson) {
+  if (Desktop* target = desktop()) target->Emit(name, std::move(dataJson));
+}
+
+Result<config::Snapshot> PrototypeService::changed(Result<config::Snapshot> result) {
+  if (result) emit(kConfigUpdated, "null");
+  return result;
+}
+
+Result<config::Snapshot> PrototypeService::LoadConfig() { return store->Snapshot(); }
+
+Result<config::Snapshot> PrototypeService::SaveConfig(const std::string& configJson,
+                                                      const std::string& expected) {
+  if (!isObjectText(configJson)) return Fail("config must be an object");
+  Result<model::Config> decoded = model::Decode(configJson);
+  if (!decoded) return Fail(decoded.error());
+  return changed(store->Replace(expected, *decoded));
+}
+
+Status PrototypeService::ExportConfig(const std::string& target) {
+  return store->Export(target, {legacyConfig});
+}
+
+Result<config::Snapshot> PrototypeService::ImportConfig(const std::string& source,
+                                                        const std::string& expected) {
+  Result<std::string> bytes = readWholeFile(source);
+  if (!bytes) {
+    return Fail(Error::WithCause("无法读取配置文件: " + bytes.error().Message(), bytes.error()));
+  }
+  return changed(store->Import(expected, *bytes));
+}
+
+Result<std::vector<model::Project>> decodeProjects(const std::string& projectsJson) {
+  Result<model::Config> decoded = model::Decode("{\"projects\":" + projectsJson + "}");
+  if (!decoded) return Fail(decoded.error());
+  return std::move(decoded->Projects);
+}
+
+namespace {
+
+Result<model::Project> decodeOneProject(const std::string& projectJson) {
+  auto projects = decodeProjects("[" + projectJson + "]");
+  if (!projects) return Fail(projects.error());
+  if (projects->empty()) return Fail("project must be an object");
+  return std::move(projects->front());
+}
+
+}  // namespace
+
+Result<config::Snapshot> PrototypeService::CreateProject(const std::string& projectJson) {
+  auto project = decodeOneProject(projectJson);
+  if (!project) return Fail(project.error());
+  return changed(projects->Create(*project));
+}
+
+Result<config::Snapshot> PrototypeService::UpdateProject(const std::string& projectJson,
+                                                         const std::string& expected) {
+  auto project = decodeOneProject(projectJson);
+  if (!project) return Fail(project.error());
+  return changed(projects->Update(expected, *project));
+}
+
+Result<config::Snapshot> PrototypeService::DeleteProject(const std::string& id) {
+  return changed(projects->Delete(id));
+}
+
+Result<project::ImportResult> PrototypeService::ImportProjects(const std::string& projectsJson) {
+  auto decoded = decodeProjects(projectsJson);
+  if (!decoded) return Fail(decoded.error());
+  auto result = projects->Import(*decoded);
+  if (result && result->Added > 0) emit(kConfigUpdated, "null");
+  return result;
+}
+
+Result<config::Snapshot> PrototypeService::CreateCategory(const std::string& id,
+                                                          const std::string& name) {
+  return changed(projects->CreateCategory(model::Category{id, name}));
+}
+
+Result<config::Snapshot> PrototypeService::RenameCategory(const std::string& id,
+                                                          const std::string& name) {
+  return changed(projects->RenameCategory(id, name));
+}
+
+Result<config::Snapshot> PrototypeService::DeleteCategory(const std::string& id) {
+  return changed(projects->DeleteCategory(id));
+}
+
+Result<config::Snapshot> PrototypeService::MoveProject(const std::string& projectID,
+                                                       const model::OptionalText& categoryID) {
+  return changed(projects->MoveProject(projectID, categoryID));
+}
+
+Result<config::Snapshot> PrototypeService::ReorderCategories(const std::string& active,
+                                                             const std::string& target) {
+  return changed(projects->ReorderCategories(active, target));
+}
+
+Result<config::Snapshot> PrototypeService::ReorderProjects(const std::string& expected,
+                                                           const std::vector<std::string>& visible,
+                                                           const std::string& active,
+                                                           const std::string& target) {
+  return changed(projects->ReorderProjects(expected, visible, active, target));
+}
+
+std::vector<DirInfo> PrototypeService::FilterDirs(const std::vector<std::string>& paths) {
+  std::vector<DirInfo> dirs;
+  for (const std::string& path : paths) {
+    std::error_code ec;
+    fs::file_status status = fs::status(path, ec);
+    if (ec || !fs::is_directory(status)) continue;
+    dirs.push_back(DirInfo{path, baseName(path)});
+  }
+  return dirs;
+}
+
+Result<std::vector<fonts::Family>> PrototypeService::ListInstalledFontFamilies() {
+  return listFontFamilies(fontCatalog.get());
+}
+
+Status PrototypeService::OpenInEditor(const std::string& command,
+                                      const std::vector<std::string>& args,
+                                      const std::string& path) {
+  return openEditor(command, args, path);
+}
+
+Status PrototypeService::RunInTerminal(const TerminalConfig& terminal, const std::string& dir,
+                                       const std::string& command) {
+  return runTerminal(terminal.Kind, terminal.Command, dir, command);
+}
+
+mcp::Status PrototypeService::GetMCPStatus() { return mcpServer->Status(); }
+
+mcp::Status PrototypeService::RestartMCP() {
+  std::lock_guard lock(mcpLifecycle);
+  if (mcpClosing) return mcpServer->Status();
+  if (Status stopped = mcpServer->Stop(std::chrono::steady_clock::now() + kMcpStopTimeout);
+      !stopped) {
+    log::Printf("MCP restart stop: {}", stopped.error());
+  }
+  if (Status started = mcpServer->Start(); !started) {
+    log::Printf("MCP restart start: {}", started.error());
+  }
+  return mcpServer->Status();
+}
+
+Status PrototypeService::reconcileMCP() {
+  std::lock_guard lock(mcpLifecycle);
+  if (mcpClosing) return Fail("application is closing");
+  return mcpServer->Start();
+}
+
+Status PrototypeService::close() {
+  Status stopped;
+  {
+    std::lock_guard lock(mcpLifecycle);
+    mcpClosing = true;
+    stopped = mcpServer->Stop(std::chrono::steady_clock::now() + kMcpStopTimeout);
+  }
+  Status closed = store->Close();
+  if (stopped && closed) return {};
+  if (!stopped && !closed) {
+    return Fail(stopped.error().Message() + "\n" + closed.error().Message());
+  }
+  return Fail(stopped ? closed.error() : stopped.error());
+}
+
+Result<std::vector<std::string>> PrototypeService::OpenDialog(
+    const shell::DialogOptions& options) {
+  Desktop* target = desktop();
+  if (target == nullptr) return Fail("the main window is not open");
+  auto chosen = target->OpenDialog(options);
+  if (!chosen) return chosen;
+  if (options.Multiple || chosen->empty()) return chosen;
+  return std::vector<std::string>{chosen->front()};
+}
+
+Result<std::string> PrototypeService::SaveDialog(const shell::DialogOptions& options) {
+  Desktop* target = desktop();
+  if (target == nullptr) return Fail("the main window is not open");
+  return target->SaveDialog(options);
+}
+
+Status PrototypeService::SetWindowBackground(int red, int green, int blue, int alpha) {
+  for (int channel : {red, green, blue, alpha}) {
+    if (channel < 0 || channel > 255) return Fail("colour channel must be between 0 and 255");
+  }
+  Desktop* target = desktop();
+  if (target == nullptr) return Fail("the main window is not open");
+  target->SetBackground(shell::Color{static_cast<std::uint8_t>(red),
+                                     static_cast<std::uint8_t>(green),
+                                     static_cast<std::uint8_t>(blue),
+                                     static_cast<std::uint8_t>(alpha)});
+  return {};
+}
+
+Result<std::string> PrototypeService::Version() { return appVersion(); }
+
+Status PrototypeService::UpdateUnavailable() { return Fail(ErrUpdateUnavailable); }
+
+}  // namespace mirol::app

@@ -1,0 +1,123 @@
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/desktop.h"
+#include "app/mcp_controller.h"
+#include "app/startup_failure.h"
+#include "config/store.h"
+#include "core/result.h"
+#include "fonts/catalog.h"
+#include "mcp/server.h"
+#include "model/config.h"
+#include "project/service.h"
+#include "shell/dialogs.h"
+
+namespace mirol::app {
+
+inline const Error ErrUpdateUnavailable{"update service unavailable"};
+
+inline constexpr const char* kConfigUpdated = "mirol-config-updated";
+inline constexpr const char* kFilesDropped = "mirol-files-dropped";
+
+struct DirInfo {
+  std::string Path;
+  std::string Name;
+};
+
+struct TerminalConfig {
+  std::string Kind;
+  std::string Command;
+};
+
+// The one service that the window's page calls. Its operations may run concurrently from the
+// bridge's worker threads.
+class PrototypeService {
+ public:
+  struct Options {
+    // The MCP server; null: the real loopback server.
+    std::unique_ptr<McpController> mcp;
+  };
+
+  // Resolves the data directory ("MIROL_P0_DATA_DIR" or the per-user default) and opens it.
+  static tl::expected<std::unique_ptr<PrototypeService>, StartupError> New();
+  static tl::expected<std::unique_ptr<PrototypeService>, StartupError> NewAt(
+      const std::string& legacyConfig, const std::string& dataDir, bool validate,
+      Options options = {});
+
+  ~PrototypeService();
+
+  // The running application; events reach the page only while it is attached.
+  void AttachDesktop(Desktop* desktop);
+
+  const std::string& DataDir() const { return dataDir; }
+  const std::string& LegacyConfig() const { return legacyConfig; }
+
+  Result<config::Snapshot> LoadConfig();
+  // config is the JSON text of a generic object.
+  Result<config::Snapshot> SaveConfig(const std::string& configJson, const std::string& expected);
+  Status ExportConfig(const std::string& target);
+  Result<config::Snapshot> ImportConfig(const std::string& source, const std::string& expected);
+  // project(s): JSON text of a generic object / a list of them.
+  Result<config::Snapshot> CreateProject(const std::string& projectJson);
+  Result<config::Snapshot> UpdateProject(const std::string& projectJson,
+                                         const std::string& expected);
+  Result<config::Snapshot> DeleteProject(const std::string& id);
+  Result<project::ImportResult> ImportProjects(const std::string& projectsJson);
+  Result<config::Snapshot> CreateCategory(const std::string& id, const std::string& name);
+  Result<config::Snapshot> RenameCategory(const std::string& id, const std::string& name);
+  Result<config::Snapshot> DeleteCategory(const std::string& id);
+  Result<config::Snapshot> MoveProject(const std::string& projectID,
+                                       const model::OptionalText& categoryID);
+  Result<config::Snapshot> ReorderCategories(const std::string& active, const std::string& target);
+  Result<config::Snapshot> ReorderProjects(const std::string& expected,
+                                           const std::vector<std::string>& visible,
+                                           const std::string& active, const std::string& target);
+  std::vector<DirInfo> FilterDirs(const std::vector<std::string>& paths);
+  Result<std::vector<fonts::Family>> ListInstalledFontFamilies();
+  Status OpenInEditor(const std::string& command, const std::vector<std::string>& args,
+                      const std::string& path);
+  Status RunInTerminal(const TerminalConfig& terminal, const std::string& dir,
+                       const std::string& command);
+  mcp::Status GetMCPStatus();
+  mcp::Status RestartMCP();
+
+  Result<std::vector<std::string>> OpenDialog(const shell::DialogOptions& options);
+  Result<std::string> SaveDialog(const shell::DialogOptions& options);
+  Status OpenURL(const std::string& url);
+  Status RevealPath(const std::string& path);
+  Status SetWindowBackground(int red, int green, int blue, int alpha);
+  Result<std::string> Version();
+  Status UpdateUnavailable();
+
+  // Starts the MCP server unless shutdown has begun.
+  Status reconcileMCP();
+  // Stops the MCP server for good and closes the store.
+  Status close();
+
+ private:
+  PrototypeService() = default;
+  Result<config::Snapshot> changed(Result<config::Snapshot> result);
+  void emit(const char* name, std::string dataJson);
+  Desktop* desktop();
+
+  std::string dataDir;
+  std::string legacyConfig;
+  std::unique_ptr<config::Store> store;
+  std::unique_ptr<project::Service> projects;
+  std::unique_ptr<fonts::Catalog> fontCatalog;
+  std::mutex mcpLifecycle;
+  bool mcpClosing = false;
+  std::unique_ptr<McpController> mcpServer;
+  std::atomic<Desktop*> app{nullptr};
+};
+
+// Decodes page records through the strict configuration decoder.
+Result<std::vector<model::Project>> decodeProjects(const std::string& projectsJson);
+
+}  // namespace mirol::app

@@ -1,0 +1,82 @@
+// Handing URLs and files to the desktop: the default handler for a web address, and the
+// file manager for a path.
+
+#include <gio/gio.h>
+
+#include <algorithm>
+#include <string>
+
+#include "app/prototype_service.h"
+
+namespace mirol::app {
+
+namespace {
+
+std::string lower(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return text;
+}
+
+Status launchDefault(const std::string& uri) {
+  GError* error = nullptr;
+  if (!g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &error)) {
+    std::string message = error != nullptr ? error->message : "unknown error";
+    g_clear_error(&error);
+    return Fail(message);
+  }
+  return {};
+}
+
+std::string fileURI(const std::string& path) {
+  GFile* file = g_file_new_for_path(path.c_str());
+  char* uri = g_file_get_uri(file);
+  std::string text = uri != nullptr ? uri : "";
+  g_free(uri);
+  g_object_unref(file);
+  return text;
+}
+
+}  // namespace
+
+// The address comes from a project's record, which agents may write too: only web
+// addresses go to the default handler, never a local file or an arbitrary scheme handler.
+Status PrototypeService::OpenURL(const std::string& url) {
+  char* scheme = g_uri_parse_scheme(url.c_str());
+  std::string name = scheme != nullptr ? lower(scheme) : "";
+  g_free(scheme);
+  if (name != "http" && name != "https") {
+    return Fail(fmt::format("unsupported URL scheme: {}", url));
+  }
+  return launchDefault(url);
+}
+
+Status PrototypeService::RevealPath(const std::string& path) {
+  GError* error = nullptr;
+  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+  if (bus != nullptr) {
+    std::string uri = fileURI(path);
+    const char* uris[] = {uri.c_str(), nullptr};
+    GVariant* reply = g_dbus_connection_call_sync(
+        bus, "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
+        "org.freedesktop.FileManager1", "ShowItems", g_variant_new("(^ass)", uris, ""), nullptr,
+        G_DBUS_CALL_FLAGS_NONE, 3000, nullptr, &error);
+    g_object_unref(bus);
+    if (reply != nullptr) {
+      g_variant_unref(reply);
+      return {};
+    }
+  }
+  g_clear_error(&error);
+  // No file manager answers on the session bus: open the containing folder instead.
+  GFile* file = g_file_new_for_path(path.c_str());
+  GFile* parent = g_file_get_parent(file);
+  char* folder = g_file_get_uri(parent != nullptr ? parent : file);
+  std::string target = folder;
+  g_free(folder);
+  if (parent != nullptr) g_object_unref(parent);
+  g_object_unref(file);
+  return launchDefault(target);
+}
+
+}  // namespace mirol::app

@@ -1,0 +1,261 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "app/operations.h"
+#include "app/prototype_service.h"
+
+namespace mirol::app {
+namespace {
+
+namespace fs = std::filesystem;
+
+class FakeDesktop : public Desktop {
+ public:
+  void Emit(std::string_view name, std::string dataJson) override {
+    std::lock_guard lock(mu);
+    events.emplace_back(std::string(name) + " " + dataJson);
+  }
+  Result<std::vector<std::string>> OpenDialog(const shell::DialogOptions& options) override {
+    lastOptions = options;
+    return chosen;
+  }
+  Result<std::string> SaveDialog(const shell::DialogOptions&) override { return std::string(); }
+  void SetBackground(shell::Color color) override { background = color; }
+
+  std::vector<std::string> taken() {
+    std::lock_guard lock(mu);
+    return std::exchange(events, {});
+  }
+
+  std::mutex mu;
+  std::vector<std::string> events;
+  std::vector<std::string> chosen;
+  shell::DialogOptions lastOptions;
+  shell::Color background;
+};
+
+class FakeMcp : public McpController {
+ public:
+  mirol::Status Start() override {
+    ++starts;
+    running = true;
+    return {};
+  }
+  mcp::Status Status() override {
+    mcp::Status status;
+    status.available = running;
+    return status;
+  }
+  mirol::Status Stop(std::chrono::steady_clock::time_point) override {
+    ++stops;
+    running = false;
+    return {};
+  }
+  int starts = 0;
+  int stops = 0;
+  bool running = false;
+};
+
+const char* const kUpdated = "mirol-config-updated null";
+
+class ServiceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "mirol-service-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    root = pattern;
+    auto mcpFake = std::make_unique<FakeMcp>();
+    mcpServer = mcpFake.get();
+    PrototypeService::Options options;
+    options.mcp = std::move(mcpFake);
+    auto built = PrototypeService::NewAt((root / "data" / "config.json").string(),
+                                         (root / "data").string(), false, std::move(options));
+    ASSERT_TRUE(built) << built.error().Err.Message();
+    service = std::move(*built);
+    service->AttachDesktop(&desktop);
+  }
+  void TearDown() override {
+    if (service) (void)service->close();
+    service.reset();
+    fs::remove_all(root);
+  }
+
+  Result<std::string> call(std::string method, std::vector<std::string> args = {}) {
+    return Dispatch(*service, shell::Call{std::move(method), std::move(args)});
+  }
+
+  std::string revision() { return service->LoadConfig()->Revision; }
+
+  std::string folder(const std::string& name) {
+    fs::create_directories(root / name);
+    return (root / name).string();
+  }
+
+  std::string projectJson(const std::string& id, const std::string& path) {
+    return R"({"id":")" + id + R"(","title":")" + id + R"(","path":")" + path + R"(","extra":1})";
+  }
+
+  fs::path root;
+  FakeDesktop desktop;
+  FakeMcp* mcpServer = nullptr;
+  std::unique_ptr<PrototypeService> service;
+};
+
+TEST_F(ServiceTest, SaveConfigChecksTheRevisionAndEmitsOnSuccessOnly) {
+  std::string current = revision();
+  auto config = call("load_config");
+  ASSERT_TRUE(config) << config.error().Message();
+  std::string document = config->substr(10, config->find(",\"revision\"") - 10);
+
+  for (std::string stale : {std::string(), std::string(32, '0')}) {
+    auto refused = call("save_config", {document, "\"" + stale + "\""});
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().Message(), "configuration revision conflict");
+  }
+  EXPECT_TRUE(desktop.taken().empty());
+
+  // An unchanged document keeps its revision, writes nothing, and still tells the page.
+  auto same = service->SaveConfig(document, current);
+  ASSERT_TRUE(same) << same.error().Message();
+  EXPECT_EQ(same->Revision, current);
+  EXPECT_EQ(desktop.taken(), std::vector<std::string>{kUpdated});
+
+  auto null = call("save_config", {"null", "\"" + current + "\""});
+  ASSERT_FALSE(null);
+  EXPECT_EQ(null.error().Message(), "config must be an object");
+}
+
+TEST_F(ServiceTest, RecordsGoThroughTheStrictDecoder) {
+  std::string dir = folder("p");
+  auto missingTitle = service->SaveConfig(R"({"projects":[{"id":"a","path":")" + dir + R"("}]})",
+                                          revision());
+  ASSERT_FALSE(missingTitle);
+  EXPECT_EQ(missingTitle.error().Message(), "config.projects[0].title: missing required field");
+
+  auto badPreset = call("create_project", {R"({"id":"a","title":"A","path":")" + dir +
+                                           R"(","presets":[{"id":"x","name":"n","command":"c"},{"id":1}]})"});
+  ASSERT_FALSE(badPreset);
+  EXPECT_NE(badPreset.error().Message().find("config.projects[0].presets[1]"), std::string::npos)
+      << badPreset.error().Message();
+  EXPECT_TRUE(desktop.taken().empty());
+
+  auto created = call("create_project", {projectJson("a", dir)});
+  ASSERT_TRUE(created) << created.error().Message();
+  EXPECT_EQ(desktop.taken(), std::vector<std::string>{kUpdated});
+  EXPECT_EQ(created->find("extra"), std::string::npos);
+  auto projects = service->LoadConfig()->Config.Projects;
+  ASSERT_EQ(projects.size(), 1u);
+  EXPECT_TRUE(projects[0].Presets.empty());
+}
+
+TEST_F(ServiceTest, ImportThatAddsNothingEmitsNothing) {
+  std::string list = "[" + projectJson("a", folder("one")) + "," + projectJson("b", folder("two")) + "]";
+  auto first = call("import_projects", {list});
+  ASSERT_TRUE(first) << first.error().Message();
+  EXPECT_NE(first->find("\"added\":2}"), std::string::npos) << *first;
+  EXPECT_EQ(desktop.taken(), std::vector<std::string>{kUpdated});
+
+  auto again = call("ImportProjects", {list});
+  ASSERT_TRUE(again) << again.error().Message();
+  EXPECT_NE(again->find("\"added\":0}"), std::string::npos) << *again;
+  EXPECT_TRUE(desktop.taken().empty());
+}
+
+TEST_F(ServiceTest, CategoryOperationsEmitAndFailuresDoNot) {
+  ASSERT_TRUE(call("create_category", {"\"c3\"", "\"三\""}));
+  ASSERT_TRUE(call("rename_category", {"\"c3\"", "\"Three\""}));
+  ASSERT_TRUE(call("reorder_categories", {"\"c3\"", "\"category-1\""}));
+  EXPECT_EQ(desktop.taken().size(), 3u);
+  EXPECT_FALSE(call("delete_category", {"\"nope\""}));
+  EXPECT_FALSE(call("delete_category", {"7"}));
+  EXPECT_TRUE(desktop.taken().empty());
+  ASSERT_TRUE(call("delete_category", {"\"c3\""}));
+  EXPECT_EQ(desktop.taken().size(), 1u);
+}
+
+TEST_F(ServiceTest, NoEventsWithoutTheWindow) {
+  service->AttachDesktop(nullptr);
+  ASSERT_TRUE(call("create_category", {"\"c3\"", "\"x\""}));
+  EXPECT_TRUE(desktop.taken().empty());
+}
+
+TEST_F(ServiceTest, FilterDirsKeepsExistingFoldersInOrder) {
+  std::string a = folder("a");
+  std::string b = folder("b b");
+  std::ofstream((root / "file.txt").string()) << "x";
+  fs::create_directory_symlink(root / "a", root / "link");
+  auto dirs = service->FilterDirs({b, (root / "file.txt").string(), (root / "missing").string(),
+                                   a + "/", (root / "link").string()});
+  ASSERT_EQ(dirs.size(), 3u);
+  EXPECT_EQ(dirs[0].Path, b);
+  EXPECT_EQ(dirs[0].Name, "b b");
+  EXPECT_EQ(dirs[1].Path, a + "/");
+  EXPECT_EQ(dirs[1].Name, "a");
+  EXPECT_EQ(dirs[2].Name, "link");
+
+  auto none = call("filter_dirs", {R"(["/definitely/missing"])"});
+  ASSERT_TRUE(none);
+  EXPECT_EQ(*none, "[]");
+}
+
+TEST_F(ServiceTest, McpRestartNeverStartsAfterClose) {
+  ASSERT_TRUE(service->reconcileMCP());
+  EXPECT_EQ(mcpServer->starts, 1);
+  auto restarted = call("restart_mcp");
+  ASSERT_TRUE(restarted);
+  EXPECT_EQ(mcpServer->starts, 2);
+  EXPECT_NE(restarted->find("\"available\":true"), std::string::npos);
+
+  ASSERT_TRUE(service->close());
+  auto after = call("RestartMCP");
+  ASSERT_TRUE(after);
+  EXPECT_NE(after->find("\"available\":false"), std::string::npos);
+  EXPECT_EQ(mcpServer->starts, 2);
+  auto reconciled = service->reconcileMCP();
+  ASSERT_FALSE(reconciled);
+  EXPECT_EQ(reconciled.error().Message(), "application is closing");
+  EXPECT_EQ(call("load_config").error().Message(), "configuration store is closed");
+}
+
+TEST_F(ServiceTest, DirectCallsAndTheirArguments) {
+  for (const char* method : {"CheckForUpdates", "DownloadUpdate", "RestartToUpdate", "UpdateStatus"}) {
+    auto result = call(method);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().Message(), "update service unavailable");
+  }
+  EXPECT_EQ(*call("Version"), "\"1.4.2\"");
+  EXPECT_EQ(call("no_such_operation").error().Message(), "unknown operation: no_such_operation");
+
+  // A single choice that the user cancelled is an empty list, never a list with "".
+  auto cancelled = call("OpenDialog", {R"({"directory":true,"filters":[{"name":"JSON","extensions":["json"]}]})"});
+  ASSERT_TRUE(cancelled) << cancelled.error().Message();
+  EXPECT_EQ(*cancelled, "[]");
+  EXPECT_TRUE(desktop.lastOptions.Directory);
+  ASSERT_EQ(desktop.lastOptions.Filters.size(), 1u);
+  desktop.chosen = {"/x", "/y"};
+  EXPECT_EQ(*call("OpenDialog", {R"({})"}), R"(["/x"])");
+  EXPECT_EQ(*call("OpenDialog", {R"({"multiple":true})"}), R"(["/x","/y"])");
+
+  ASSERT_TRUE(call("SetWindowBackground", {"1", "2", "3", "255"}));
+  EXPECT_EQ(desktop.background.B, 3);
+  EXPECT_FALSE(call("SetWindowBackground", {"1", "2", "3", "256"}));
+  EXPECT_FALSE(call("OpenURL", {R"("file:///etc/passwd")"}));
+  EXPECT_FALSE(call("delete_project", {"{}"}));
+}
+
+TEST_F(ServiceTest, ImportConfigReportsAnUnreadableFile) {
+  auto result = call("import_config", {"\"" + (root / "missing.json").string() + "\"",
+                                       "\"" + revision() + "\""});
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().Message().rfind("无法读取配置文件: open ", 0), 0u)
+      << result.error().Message();
+  EXPECT_TRUE(desktop.taken().empty());
+}
+
+}  // namespace
+}  // namespace mirol::app
