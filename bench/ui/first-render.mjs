@@ -62,7 +62,10 @@ async function waitForServer(url) {
 async function measure(browser, config, count) {
   const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
   const page = await context.newPage();
-  await page.addInitScript(([key, value]) => localStorage.setItem(key, value), [STORAGE_KEY, JSON.stringify(config)]);
+  // Seed the preview's storage from another page of the same origin, so that writing the
+  // catalogue is not counted as part of the board's start.
+  await page.goto(`http://127.0.0.1:${PORT}/seed`);
+  await page.evaluate(([key, value]) => localStorage.setItem(key, value), [STORAGE_KEY, JSON.stringify(config)]);
   await page.goto(`http://127.0.0.1:${PORT}/index.html`);
   await page.waitForSelector('html[data-board-ready="true"]');
   await page.waitForFunction((n) => document.querySelectorAll('[data-project-card]').length >= n, count, {

@@ -22,6 +22,14 @@ import { useMcpStatus } from './useMcpStatus';
 import { useProgressiveCount } from './useProgressiveCount';
 import { useProjectActions } from './useProjectActions';
 
+// The page is an application window: the browser's own menu is kept only where text can be
+// typed or copied.
+function suppressNativeMenu(event: React.MouseEvent) {
+  const target = event.target as HTMLElement;
+  if (target.closest('input, textarea, .selectable')) return;
+  event.preventDefault();
+}
+
 type ContextMenuState =
   | { kind: 'blank'; x: number; y: number }
   | { kind: 'category'; id: string; x: number; y: number };
@@ -34,7 +42,7 @@ export interface BoardProps {
 }
 
 export function Board({ windows, macDesktop, onEditProject, onOpenSettings }: BoardProps) {
-  const { config, revision, t, language, store } = useAppState();
+  const { config, loaded, t, language, store } = useAppState();
   const [view, setView] = useState<BoardView>(ALL_VIEW);
   const [search, setSearch] = useState('');
   const [mode, setMode] = useState<'card' | 'list'>('card');
@@ -54,11 +62,11 @@ export function Board({ windows, macDesktop, onEditProject, onOpenSettings }: Bo
   const onEdit = useCallback((project: Project) => onEditProject(project), [onEditProject]);
 
   useEffect(() => {
-    if (revision !== '') {
+    if (loaded) {
       document.documentElement.dataset.boardReady = 'true';
       performance.mark('mirol:board-rendered');
     }
-  }, [revision]);
+  }, [loaded]);
 
   // The preview has no back end for category changes, so it edits its stored copy instead.
   const saveLocally = (next: Config) => store.updateConfig(next);
@@ -110,7 +118,7 @@ export function Board({ windows, macDesktop, onEditProject, onOpenSettings }: Bo
   const visible = projects.slice(0, visibleCount);
 
   return (
-    <div className="flex h-full flex-col bg-window text-fg">
+    <div className="flex h-full flex-col bg-window text-fg" onContextMenu={suppressNativeMenu}>
       {macDesktop ? <div className="h-10 shrink-0" style={{ WebkitAppRegion: 'drag' } as React.CSSProperties} /> : null}
       <div className="flex min-h-0 flex-1">
         <Sidebar
@@ -202,7 +210,7 @@ export function Board({ windows, macDesktop, onEditProject, onOpenSettings }: Bo
             </div>
           </div>
           <div data-testid="board-content" className="min-h-0 flex-1 overflow-y-auto px-6 pb-6">
-            {projects.length === 0 ? (
+            {!loaded ? null : projects.length === 0 ? (
               search !== '' ? (
                 <NoSearchResults t={t} />
               ) : (

@@ -24,7 +24,7 @@ export const ProjectCard = memo(
     return (
       <article
         data-project-card={project.id}
-        className="flex h-[186px] flex-col rounded-2xl border border-line bg-card p-4 shadow-[0_1px_2px_rgb(0_0_0/0.04)] transition-shadow hover:shadow-md"
+        className="flex h-[186px] flex-col rounded-2xl [contain-intrinsic-size:auto_186px] [content-visibility:auto] border border-line bg-card p-4 shadow-[0_1px_2px_rgb(0_0_0/0.04)] transition-shadow hover:shadow-md"
       >
         <div className="flex items-start gap-3">
           <ProjectIcon project={project} size={44} />

@@ -72,6 +72,7 @@ describe('AppStore loads', () => {
     await latest;
     expect(notify.error).toHaveBeenCalledWith('加载配置失败: boom');
     expect(store.revision).toBe('');
+    expect(store.getState().loaded).toBe(true);
     expect(store.config.categories).toHaveLength(2);
   });
 

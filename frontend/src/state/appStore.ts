@@ -36,6 +36,8 @@ export interface UpdateOptions {
 export interface AppStateView {
   config: Config;
   revision: string;
+  // False until the first load has answered, successfully or not.
+  loaded: boolean;
 }
 
 // Owns the configuration and its revision. A request counter orders loads and saves so that
@@ -48,7 +50,7 @@ export class AppStore {
 
   constructor(deps: AppStoreDeps) {
     this.deps = deps;
-    this.state = { config: interfaceDefaults(deps.windows), revision: '' };
+    this.state = { config: interfaceDefaults(deps.windows), revision: '', loaded: false };
   }
 
   subscribe = (listener: () => void): (() => void) => {
@@ -79,7 +81,11 @@ export class AppStore {
   }
 
   private apply(snapshot: Snapshot) {
-    this.state = { config: this.normalize(snapshot.config), revision: snapshot.revision };
+    this.state = { config: this.normalize(snapshot.config), revision: snapshot.revision, loaded: true };
+    this.emit();
+  }
+
+  private emit() {
     for (const listener of this.listeners) listener();
   }
 
@@ -91,6 +97,10 @@ export class AppStore {
     } catch (error) {
       if (this.sequence === ticket) {
         this.deps.notify.error(this.t('loadConfigFailed', { error: errorText(error) }));
+      }
+      if (!this.state.loaded) {
+        this.state = { ...this.state, loaded: true };
+        this.emit();
       }
     }
   };
