@@ -69,9 +69,11 @@ test('creates, renames and deletes a category', async ({ page }) => {
   const list = page.getByTestId('category-list');
   const box = (await list.boundingBox())!;
   await page.mouse.click(box.x + box.width / 2, box.y + box.height - 10, { button: 'right' });
+  await snap(page, 'category-blank-menu');
   await page.getByRole('menuitem', { name: '新增分类' }).click();
   const dialog = page.getByRole('dialog');
   await expect(dialog).toContainText('新增分类');
+  await snap(page, 'category-name-dialog');
   const field = dialog.getByRole('textbox');
   await expect(field).toHaveValue('分类 3');
   await expect(field).toBeFocused();
@@ -102,6 +104,7 @@ test('creates, renames and deletes a category', async ({ page }) => {
   await page.getByRole('menuitem', { name: '删除' }).click();
   const confirm = page.getByRole('alertdialog');
   await expect(confirm).toContainText('删除分类后，分类下的项目会保留为未分类。');
+  await snap(page, 'category-delete-confirm');
   await confirm.getByRole('button', { name: '删除' }).click();
   await expect(confirm).toBeHidden();
   await expect(categoryRow(page, 'category-1')).toHaveCount(0);
@@ -164,6 +167,14 @@ test('switches between card and list views', async ({ page }) => {
   await expect(page.locator('[data-project-row]')).toHaveCount(3);
   await snap(page, 'list');
 
+  await page.setViewportSize({ width: 760, height: 700 });
+  await snap(page, 'list-narrow');
+  await page.getByRole('button', { name: '卡片视图' }).click();
+  const [a, b] = await Promise.all([cards.nth(0).boundingBox(), cards.nth(1).boundingBox()]);
+  expect(b!.y).toBeGreaterThan(a!.y);
+  await snap(page, 'cards-narrow');
+  await page.getByRole('button', { name: '列表视图' }).click();
+
   await categoryRow(page, 'uncategorized').click();
   await expect(page.locator('[data-project-row]')).toHaveCount(1);
   await page.getByPlaceholder('搜索项目（标题、简介、路径）').fill('nothing here');
@@ -200,6 +211,7 @@ test('launch buttons follow the presets and desktop actions explain themselves',
 
   await comfy.getByRole('button', { name: '更多操作' }).click();
   await expect(page.getByRole('menuitem')).toHaveText(['编辑项目', '用编辑器打开', '复制项目路径', '在文件夹中显示', '打开 URL']);
+  await snap(page, 'card-menu');
   await page.getByRole('menuitem', { name: '复制项目路径' }).click();
   await expect(page.getByText('已复制')).toBeVisible();
   expect(await page.evaluate(() => navigator.clipboard.readText())).toBe('/Users/ann/code/comfyui');
