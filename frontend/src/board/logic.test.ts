@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import { interfaceDefaults, type Config, type Project } from '../bridge';
 import { makeTranslator } from '../i18n';

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import { enUS } from './en-US';
 import { categoryDisplayName, colorDisplayName, makeTranslator, normalizeLanguage, terminalDisplayName, translate } from './translate';

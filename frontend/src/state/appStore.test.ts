@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it, vi } from 'vitest';
 import { interfaceDefaults, type Config, type Snapshot } from '../bridge';
 import { AppStore } from './appStore';
