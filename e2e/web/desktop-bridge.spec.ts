@@ -1,0 +1,156 @@
+import { expect, test, type Page } from '@playwright/test';
+
+// A stand-in for the desktop shell's injected runtime, recording every call, so the page's
+// use of the bridge can be checked without the native window.
+async function installFakeShell(page: Page) {
+  await page.addInitScript(() => {
+    const project = {
+      id: 'p1',
+      title: 'Api',
+      description: 'Backend',
+      path: '/srv/api',
+      url: '',
+      icon: 'server',
+      iconColor: 'green',
+      editorId: null,
+      categoryId: 'category-1',
+      presets: [{ id: 's1', name: 'Start', command: './start.sh' }],
+      defaultPresetId: 's1',
+    };
+    const state = {
+      revision: 'r1',
+      counter: 1,
+      conflict: false,
+      config: {
+        projects: [project],
+        categories: [
+          { id: 'category-1', name: '分类 1' },
+          { id: 'category-2', name: '分类 2' },
+        ],
+        editors: [],
+        defaultEditorId: null,
+        terminals: [{ id: 't1', name: 'Kitty', kind: 'custom', command: 'kitty' }],
+        defaultTerminalId: 't1',
+        terminal: { kind: 'system', command: '' },
+        appearance: { themeColor: 'blue', interfaceFont: 'geist', colorMode: 'light', language: 'zh-CN' },
+      } as Record<string, any>,
+    };
+    const handlers: Record<string, Array<(data: unknown) => void>> = {};
+    const calls: unknown[][] = [];
+    const snapshot = () => ({ config: structuredClone(state.config), revision: state.revision });
+    const bump = () => {
+      state.revision = `r${++state.counter}`;
+      return snapshot();
+    };
+    Object.assign(window, {
+      __calls: calls,
+      __state: state,
+      __emit: (event: string, data?: unknown) => handlers[event]?.forEach((h) => h(data)),
+      mirol: {
+        async call(method: string, ...args: any[]) {
+          calls.push([method, ...args]);
+          switch (method) {
+            case 'load_config':
+              return snapshot();
+            case 'save_config':
+              if (state.conflict || args[1] !== state.revision) throw new Error('configuration revision conflict');
+              state.config = args[0];
+              return bump();
+            case 'create_category':
+              state.config.categories.push({ id: args[0], name: args[1] });
+              return bump();
+            case 'get_mcp_status':
+              return {
+                name: 'MIROL MCP',
+                available: true,
+                address: '127.0.0.1:52501',
+                url: 'http://127.0.0.1:52501/mcp',
+                configJson: { mcpServers: { mirol: { url: 'http://127.0.0.1:52501/mcp' } } },
+                error: null,
+              };
+            case 'run_in_terminal':
+            case 'SetWindowBackground':
+              return null;
+            case 'open_in_editor':
+              throw new Error('unexpected');
+            default:
+              throw new Error(`no such method ${method}`);
+          }
+        },
+        on(event: string, handler: (data: unknown) => void) {
+          (handlers[event] ??= []).push(handler);
+          return () => {
+            handlers[event] = handlers[event].filter((h) => h !== handler);
+          };
+        },
+      },
+    });
+  });
+}
+
+const calls = (page: Page) => page.evaluate(() => (window as any).__calls as unknown[][]);
+
+test.beforeEach(async ({ page }) => {
+  await installFakeShell(page);
+  await page.goto('/index.html');
+  await expect(page.locator('html[data-board-ready="true"]')).toHaveCount(1);
+});
+
+test('reads the configuration and MCP status through the desktop bridge', async ({ page }) => {
+  await expect(page.locator('[data-project-card="p1"]')).toContainText('Api');
+  await expect(page.getByTestId('mcp-card')).toContainText('127.0.0.1:52501');
+  await expect(page.getByTestId('mcp-card').locator('[data-available="true"]')).toHaveCount(1);
+  const made = await calls(page);
+  expect(made).toContainEqual(['SetWindowBackground', 247, 249, 252, 255]);
+  expect(made.filter((c) => c[0] === 'load_config').length).toBeGreaterThan(0);
+
+  await page.getByRole('button', { name: 'MCP 信息' }).click();
+  await expect(page.getByTestId('mcp-config')).toHaveText(
+    JSON.stringify({ mcpServers: { mirol: { url: 'http://127.0.0.1:52501/mcp' } } }, null, 2),
+  );
+});
+
+test('follows a change made elsewhere when the shell says so', async ({ page }) => {
+  await page.evaluate(() => {
+    const w = window as any;
+    w.__state.config.projects.push({ ...w.__state.config.projects[0], id: 'p2', title: 'Added by agent' });
+    w.__state.revision = 'r-agent';
+    w.__emit('mirol-config-updated');
+  });
+  await expect(page.locator('[data-project-card="p2"]')).toContainText('Added by agent');
+});
+
+test('launches in the configured terminal and creates categories through the table', async ({ page }) => {
+  await page.locator('[data-project-card="p1"]').getByRole('button', { name: 'Start' }).click();
+  await expect(page.getByText('已启动: Start')).toBeVisible();
+  expect(await calls(page)).toContainEqual(['run_in_terminal', { kind: 'custom', command: 'kitty' }, '/srv/api', './start.sh']);
+
+  await page.locator('[data-category-row="category-2"]').click({ button: 'right' });
+  await expect(page.getByRole('menuitem', { name: '重命名' })).toBeVisible();
+  await page.keyboard.press('Escape');
+  await expect(page.getByRole('menu')).toHaveCount(0);
+  const list = page.getByTestId('category-list');
+  const box = (await list.boundingBox())!;
+  await page.mouse.click(box.x + 40, box.y + box.height - 8, { button: 'right' });
+  await page.getByRole('menuitem', { name: '新增分类' }).click();
+  await page.getByRole('dialog').getByRole('textbox').press('Enter');
+  await expect(page.getByText('配置已保存')).toBeVisible();
+  const create = (await calls(page)).find((c) => c[0] === 'create_category')!;
+  expect(create[2]).toBe('分类 3');
+  expect(create[1]).toMatch(/^[0-9a-f-]{36}$/);
+  await expect(page.getByTestId('view-title')).toHaveText('分类 3');
+});
+
+test('tells a revision conflict apart from other save failures', async ({ page }) => {
+  await page.evaluate(() => ((window as any).__state.conflict = true));
+  await page.getByRole('button', { name: '切换到深色主题' }).click();
+  await expect(page.getByText('配置已被其他操作更新，请重新打开编辑界面后再保存。')).toBeVisible();
+  await expect(page.locator('html')).not.toHaveClass(/dark/);
+
+  await page.evaluate(() => ((window as any).__state.conflict = false));
+  await page.getByRole('button', { name: '切换到深色主题' }).click();
+  await expect(page.locator('html')).toHaveClass(/dark/);
+  const save = (await calls(page)).filter((c) => c[0] === 'save_config').at(-1)!;
+  expect((save[1] as any).appearance.colorMode).toBe('dark');
+  expect(await calls(page)).toContainEqual(['SetWindowBackground', 23, 23, 23, 255]);
+});
