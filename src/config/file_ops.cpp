@@ -57,6 +57,10 @@ Result<std::string> readFile(const fs::path& path) {
     if (err == ENOENT) return Fail(Error::WithCause(failure.Message(), ErrNotExist));
     return Fail(failure);
   }
+  // A folder opens like a file on some systems and reads as empty.
+  if (std::error_code ec; fs::is_directory(path, ec)) {
+    return Fail(pathError("read", path, std::make_error_code(std::errc::is_a_directory)));
+  }
   std::ostringstream content;
   content << in.rdbuf();
   if (in.bad() || content.bad()) {

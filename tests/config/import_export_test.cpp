@@ -1,0 +1,165 @@
+#include <gtest/gtest.h>
+
+#include "store_fixture.h"
+
+namespace mirol::config {
+namespace {
+
+using testing::AddProject;
+using testing::CountPrefixed;
+using testing::MakeProject;
+using testing::ReadAll;
+using testing::StoreTest;
+using testing::WriteAll;
+
+class ImportExportTest : public StoreTest {
+ protected:
+  void SetUp() override {
+    store_ = OpenStore();
+    ASSERT_TRUE(store_);
+  }
+  fs::path Backups() const { return tmp_ / "data" / "backups"; }
+  int BackupCount() const {
+    return fs::exists(Backups()) ? CountPrefixed(Backups(), "before-import-") : 0;
+  }
+  std::string OnlyBackup() const {
+    for (const auto& entry : fs::directory_iterator(Backups())) {
+      const std::string name = entry.path().filename().string();
+      EXPECT_EQ(name.size(), std::string("before-import-").size() + 32 + 5) << name;
+      EXPECT_EQ(name.substr(name.size() - 5), ".json");
+      return ReadAll(entry.path());
+    }
+    return "";
+  }
+  std::string Revision() { return store_->Snapshot()->Revision; }
+
+  std::unique_ptr<Store> store_;
+};
+
+TEST_F(ImportExportTest, ImportBacksUpCurrentFileThenReplacesDocument) {
+  auto base = store_->Update("", AddProject("before"));
+  ASSERT_TRUE(base);
+  const std::string onDisk = ReadAll(ConfigFile());
+  model::Config incoming = model::DefaultConfig();
+  incoming.Projects.push_back(MakeProject("imported"));
+
+  auto imported = store_->Import(base->Revision, model::SerializeCompact(incoming));
+  ASSERT_TRUE(imported) << imported.error().Message();
+  EXPECT_EQ(imported->Config, incoming);
+  EXPECT_NE(imported->Revision, base->Revision);
+  EXPECT_EQ(ReadAll(ConfigFile()), model::SerializeIndented(incoming));
+  EXPECT_EQ(OnlyBackup(), onDisk);
+  EXPECT_EQ(CountPrefixed(Backups(), ".mirol-migrate-"), 0);
+}
+
+TEST_F(ImportExportTest, ImportBeforeAnyFileBacksUpDefaultDocument) {
+  const std::string revision = Revision();
+  const std::string defaults = model::SerializeIndented(model::DefaultConfig());
+  // Equal to the current document: only the backup is written, the revision stays.
+  auto same = store_->Import(revision, defaults);
+  ASSERT_TRUE(same) << same.error().Message();
+  EXPECT_EQ(same->Revision, revision);
+  EXPECT_FALSE(fs::exists(ConfigFile()));
+  EXPECT_EQ(OnlyBackup(), defaults);
+}
+
+TEST_F(ImportExportTest, RefusedImportsWriteNothing) {
+  auto base = store_->Update("", AddProject("kept"));
+  ASSERT_TRUE(base);
+  const std::string fileBefore = ReadAll(ConfigFile());
+  const std::string valid = model::SerializeIndented(model::DefaultConfig());
+  struct Case {
+    const char* name;
+    std::string expected, content, message;
+  } cases[] = {
+      {"empty revision", "", valid, "configuration revision conflict"},
+      {"earlier revision", "00000000000000000000000000000000", valid,
+       "configuration revision conflict"},
+      {"duplicate key", base->Revision, R"({"projects": [], "projects": []})",
+       "配置文件格式不正确: config.projects: duplicate field"},
+      {"not JSON", base->Revision, "hello", "配置文件格式不正确: config: invalid JSON"},
+  };
+  for (const auto& c : cases) {
+    auto result = store_->Import(c.expected, c.content);
+    ASSERT_FALSE(result) << c.name;
+    EXPECT_EQ(result.error().Message(), c.message) << c.name;
+    EXPECT_EQ(BackupCount(), 0) << c.name;
+    EXPECT_EQ(ReadAll(ConfigFile()), fileBefore) << c.name;
+    EXPECT_EQ(Revision(), base->Revision) << c.name;
+  }
+}
+
+TEST_F(ImportExportTest, FailedWriteKeepsBackupButNotTheChange) {
+  auto base = store_->Update("", AddProject("kept"));
+  ASSERT_TRUE(base);
+  store_->SetReplace([](const fs::path&, const fs::path&) -> Status { return Fail("disk full"); });
+  auto result = store_->Import(base->Revision, model::SerializeIndented(model::DefaultConfig()));
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().Message(), "replace configuration: disk full");
+  EXPECT_EQ(BackupCount(), 1);
+  EXPECT_EQ(store_->Snapshot()->Config, base->Config);
+}
+
+TEST_F(ImportExportTest, ExportRefusesDataDirectoryAndProtectedFiles) {
+  const fs::path legacyDir = tmp_ / "legacy";
+  fs::create_directories(legacyDir);
+  const fs::path legacy = legacyDir / "mirol.json";
+  WriteAll(legacy, "legacy bytes");
+  const std::string inside = "export target must be outside the application data directory";
+  struct Case {
+    fs::path target;
+    std::string message;
+  } cases[] = {
+      {"", "export target is required"},
+      {tmp_ / "data", inside},
+      {tmp_ / "data" / "backups", inside},
+      {tmp_ / "data" / "mirol.json", inside},
+      {tmp_ / "data" / "sub" / "new.json", inside},
+      {tmp_ / "data" / ".." / "data" / "x.json", inside},
+      {legacy, "export target is a protected legacy file"},
+  };
+  for (const auto& c : cases) {
+    auto result =
+        store_->Export(c.target.empty() ? "" : fromPath(c.target), {"", fromPath(legacy)});
+    ASSERT_FALSE(result) << c.target;
+    EXPECT_EQ(result.error().Message(), c.message) << c.target;
+  }
+  EXPECT_EQ(ReadAll(legacy), "legacy bytes");
+
+  std::error_code ec;
+  fs::create_directory_symlink(legacyDir, tmp_ / "alias", ec);
+  fs::create_directory_symlink(tmp_ / "data", tmp_ / "data-alias", ec);
+  if (ec) GTEST_SKIP() << "no symbolic links here";
+  auto viaLink = store_->Export(fromPath(tmp_ / "alias" / "mirol.json"), {fromPath(legacy)});
+  ASSERT_FALSE(viaLink);
+  EXPECT_EQ(viaLink.error().Message(), "export target is a protected legacy file");
+  auto intoData = store_->Export(fromPath(tmp_ / "data-alias" / "x.json"), {});
+  ASSERT_FALSE(intoData);
+  EXPECT_EQ(intoData.error().Message(), inside);
+}
+
+TEST_F(ImportExportTest, ExportReplacesTargetAndImportsBackUnchanged) {
+  auto base = store_->Update("", AddProject("p"));
+  ASSERT_TRUE(base);
+  const fs::path target = tmp_ / "out" / "mirol-config.json";
+  fs::create_directories(target.parent_path());
+  WriteAll(target, std::string(10000, 'x'));
+  ASSERT_TRUE(store_->Export(fromPath(target), {}));
+  EXPECT_EQ(ReadAll(target), model::SerializeIndented(base->Config));
+  EXPECT_EQ(CountPrefixed(target.parent_path(), ".mirol-export-"), 0);
+
+  const std::string fileBefore = ReadAll(ConfigFile());
+  auto again = store_->Import(base->Revision, ReadAll(target));
+  ASSERT_TRUE(again) << again.error().Message();
+  EXPECT_EQ(again->Revision, base->Revision);
+  EXPECT_EQ(ReadAll(ConfigFile()), fileBefore);
+  EXPECT_EQ(BackupCount(), 1);
+
+  ASSERT_TRUE(store_->Close());
+  auto closed = store_->Export(fromPath(target), {});
+  ASSERT_FALSE(closed);
+  EXPECT_TRUE(Is(closed.error(), ErrStoreClosed));
+}
+
+}  // namespace
+}  // namespace mirol::config
