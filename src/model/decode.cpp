@@ -9,7 +9,7 @@
 namespace mirol::model {
 namespace {
 
-using shape::CanonicalObject;
+using shape::Members;
 using shape::Path;
 
 // Where a field sits for the type-error message, as written in the document:
@@ -27,7 +27,7 @@ Status typeError(std::string_view raw, const Path& path, std::string_view key) {
 
 // A required or non-null text. The shape pass has already ruled out null; a null here would
 // keep the base value.
-Status readText(const CanonicalObject& object, int field, std::string_view key, const Path& path,
+Status readText(const Members& object, int field, std::string_view key, const Path& path,
                 std::string& out) {
   std::string_view raw = object.Raw(field);
   switch (json::KindOf(raw)) {
@@ -42,8 +42,8 @@ Status readText(const CanonicalObject& object, int field, std::string_view key, 
   }
 }
 
-Status readOptional(const CanonicalObject& object, int field, std::string_view key,
-                    const Path& path, OptionalText& out) {
+Status readOptional(const Members& object, int field, std::string_view key, const Path& path,
+                    OptionalText& out) {
   std::string_view raw = object.Raw(field);
   switch (json::KindOf(raw)) {
     case json::Kind::kString:
@@ -58,7 +58,7 @@ Status readOptional(const CanonicalObject& object, int field, std::string_view k
   }
 }
 
-Status readTexts(const CanonicalObject& object, int field, std::string_view key, const Path& path,
+Status readTexts(const Members& object, int field, std::string_view key, const Path& path,
                  std::vector<std::string>& out) {
   out.clear();
   Status status;
@@ -76,17 +76,18 @@ Status readTexts(const CanonicalObject& object, int field, std::string_view key,
 // Replaces list by one element per input element: each filled from its input over the old
 // element at the same position, or over an empty record past the old list's end.
 template <typename Record, typename Overlay>
-Status overlayList(const CanonicalObject& parent, int field, std::string_view key, const Path& path,
-                   std::vector<Record>& list, Overlay overlay) {
-  std::span<const CanonicalObject> elements = parent.Children(field);
+Status overlayList(const Members& parent, int field, std::string_view key, const Path& path,
+                   const shape::Shape& elementShape, std::vector<Record>& list, Overlay overlay) {
   std::vector<Record> result;
-  result.reserve(elements.size());
-  for (std::size_t i = 0; i < elements.size(); ++i) {
+  Status status;
+  json::ForEachElement(parent.Raw(field), [&](std::string_view element, std::size_t i) {
     Record record = i < list.size() ? std::move(list[i]) : Record{};
-    Status status = overlay(elements[i], Path{&path, key, static_cast<std::ptrdiff_t>(i)}, record);
-    if (!status) return status;
+    status = overlay(shape::ReadMembers(element, elementShape),
+                     Path{&path, key, static_cast<std::ptrdiff_t>(i)}, record);
     result.push_back(std::move(record));
-  }
+    return status.has_value();
+  });
+  if (!status) return status;
   list = std::move(result);
   return {};
 }
@@ -99,7 +100,7 @@ Status overlayList(const CanonicalObject& parent, int field, std::string_view ke
     if (!status_) return status_; \
   } while (false)
 
-Status overlayLaunchPreset(const CanonicalObject& o, const Path& path, LaunchPreset& preset) {
+Status overlayLaunchPreset(const Members& o, const Path& path, LaunchPreset& preset) {
   namespace f = shape::launch_preset;
   if (o.Has(f::kCommand)) MIROL_TRY(readText(o, f::kCommand, "command", path, preset.Command));
   if (o.Has(f::kId)) MIROL_TRY(readText(o, f::kId, "id", path, preset.ID));
@@ -107,7 +108,7 @@ Status overlayLaunchPreset(const CanonicalObject& o, const Path& path, LaunchPre
   return {};
 }
 
-Status overlayProject(const CanonicalObject& o, const Path& path, Project& project) {
+Status overlayProject(const Members& o, const Path& path, Project& project) {
   namespace f = shape::project;
   if (o.Has(f::kCategoryId)) {
     MIROL_TRY(readOptional(o, f::kCategoryId, "categoryId", path, project.CategoryID));
@@ -129,21 +130,22 @@ Status overlayProject(const CanonicalObject& o, const Path& path, Project& proje
   if (o.Has(f::kId)) MIROL_TRY(readText(o, f::kId, "id", path, project.ID));
   if (o.Has(f::kPath)) MIROL_TRY(readText(o, f::kPath, "path", path, project.Path));
   if (o.Has(f::kPresets)) {
-    MIROL_TRY(overlayList(o, f::kPresets, "presets", path, project.Presets, overlayLaunchPreset));
+    MIROL_TRY(overlayList(o, f::kPresets, "presets", path, shape::kLaunchPreset, project.Presets,
+                          overlayLaunchPreset));
   }
   if (o.Has(f::kTitle)) MIROL_TRY(readText(o, f::kTitle, "title", path, project.Title));
   if (o.Has(f::kUrl)) MIROL_TRY(readText(o, f::kUrl, "url", path, project.URL));
   return {};
 }
 
-Status overlayCategory(const CanonicalObject& o, const Path& path, Category& category) {
+Status overlayCategory(const Members& o, const Path& path, Category& category) {
   namespace f = shape::category;
   if (o.Has(f::kId)) MIROL_TRY(readText(o, f::kId, "id", path, category.ID));
   if (o.Has(f::kName)) MIROL_TRY(readText(o, f::kName, "name", path, category.Name));
   return {};
 }
 
-Status overlayEditor(const CanonicalObject& o, const Path& path, Editor& editor) {
+Status overlayEditor(const Members& o, const Path& path, Editor& editor) {
   namespace f = shape::editor;
   if (o.Has(f::kArgs)) MIROL_TRY(readTexts(o, f::kArgs, "args", path, editor.Args));
   if (o.Has(f::kCommand)) MIROL_TRY(readText(o, f::kCommand, "command", path, editor.Command));
@@ -152,7 +154,7 @@ Status overlayEditor(const CanonicalObject& o, const Path& path, Editor& editor)
   return {};
 }
 
-Status overlayTerminalPreset(const CanonicalObject& o, const Path& path, TerminalPreset& preset) {
+Status overlayTerminalPreset(const Members& o, const Path& path, TerminalPreset& preset) {
   namespace f = shape::terminal_preset;
   if (o.Has(f::kCommand)) MIROL_TRY(readText(o, f::kCommand, "command", path, preset.Command));
   if (o.Has(f::kId)) MIROL_TRY(readText(o, f::kId, "id", path, preset.ID));
@@ -161,7 +163,7 @@ Status overlayTerminalPreset(const CanonicalObject& o, const Path& path, Termina
   return {};
 }
 
-Status overlayTerminal(const CanonicalObject& o, const Path& path, Terminal& terminal) {
+Status overlayTerminal(const Members& o, const Path& path, Terminal& terminal) {
   namespace f = shape::terminal;
   if (o.Has(f::kCommand)) {
     MIROL_TRY(readText(o, f::kCommand, "command", path, terminal.Command));
@@ -170,7 +172,7 @@ Status overlayTerminal(const CanonicalObject& o, const Path& path, Terminal& ter
   return {};
 }
 
-Status overlayAppearance(const CanonicalObject& o, const Path& path, Appearance& appearance) {
+Status overlayAppearance(const Members& o, const Path& path, Appearance& appearance) {
   namespace f = shape::appearance;
   if (o.Has(f::kColorMode)) {
     MIROL_TRY(readText(o, f::kColorMode, "colorMode", path, appearance.ColorMode));
@@ -187,15 +189,15 @@ Status overlayAppearance(const CanonicalObject& o, const Path& path, Appearance&
   return {};
 }
 
-Status overlayDocument(const CanonicalObject& o, const Path& path, Config& config) {
+Status overlayDocument(const Members& o, const Path& path, Config& config) {
   namespace f = shape::document;
   if (o.Has(f::kAppearance)) {
-    MIROL_TRY(overlayAppearance(o.Children(f::kAppearance).front(), Path{&path, "appearance"},
-                                config.Appearance));
+    MIROL_TRY(overlayAppearance(shape::ReadMembers(o.Raw(f::kAppearance), shape::kAppearance),
+                                Path{&path, "appearance"}, config.Appearance));
   }
   if (o.Has(f::kCategories)) {
-    MIROL_TRY(
-        overlayList(o, f::kCategories, "categories", path, config.Categories, overlayCategory));
+    MIROL_TRY(overlayList(o, f::kCategories, "categories", path, shape::kCategory,
+                          config.Categories, overlayCategory));
   }
   if (o.Has(f::kDefaultEditorId)) {
     MIROL_TRY(
@@ -206,20 +208,22 @@ Status overlayDocument(const CanonicalObject& o, const Path& path, Config& confi
                            config.DefaultTerminalID));
   }
   if (o.Has(f::kEditors)) {
-    MIROL_TRY(overlayList(o, f::kEditors, "editors", path, config.Editors, overlayEditor));
+    MIROL_TRY(overlayList(o, f::kEditors, "editors", path, shape::kEditor, config.Editors,
+                          overlayEditor));
   }
   if (o.Has(f::kProjects)) {
-    MIROL_TRY(overlayList(o, f::kProjects, "projects", path, config.Projects, overlayProject));
+    MIROL_TRY(overlayList(o, f::kProjects, "projects", path, shape::kProject, config.Projects,
+                          overlayProject));
   }
   if (o.Has(f::kTerminal)) {
     // A present "terminal" starts from empty texts, not from the base's "system".
     config.Terminal = Terminal{};
-    MIROL_TRY(overlayTerminal(o.Children(f::kTerminal).front(), Path{&path, "terminal"},
-                              config.Terminal));
+    MIROL_TRY(overlayTerminal(shape::ReadMembers(o.Raw(f::kTerminal), shape::kTerminal),
+                              Path{&path, "terminal"}, config.Terminal));
   }
   if (o.Has(f::kTerminals)) {
-    MIROL_TRY(
-        overlayList(o, f::kTerminals, "terminals", path, config.Terminals, overlayTerminalPreset));
+    MIROL_TRY(overlayList(o, f::kTerminals, "terminals", path, shape::kTerminalPreset,
+                          config.Terminals, overlayTerminalPreset));
   }
   return {};
 }
@@ -238,18 +242,12 @@ Result<Config> Decode(std::string_view bytes) {
       break;
   }
   const Path root{nullptr, "config"};
-  CanonicalObject canonical;
-  if (Status status = shape::Canonicalize(bytes, shape::kDocument, root, canonical); !status) {
-    return Fail(status.error());
-  }
-  if (Status status = shape::ValidateShape(canonical, shape::kDocument, root); !status) {
-    return Fail(status.error());
-  }
+  Result<Members> members = shape::Check(bytes, shape::kDocument, root);
+  if (!members) return Fail(members.error());
   // Lists absent from the input stay empty, never null: the records' lists start empty.
   Config config = DecodingBase();
-  if (Status status = overlayDocument(canonical, root, config); !status) {
-    return Fail(status.error());
-  }
+  Status status = overlayDocument(*members, root, config);
+  if (!status) return Fail(status.error());
   return config;
 }
 

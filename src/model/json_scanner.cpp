@@ -1,5 +1,6 @@
 #include "model/json_scanner.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -53,6 +54,13 @@ int hex4(const Byte* p) {
   return value;
 }
 
+// Whether eight bytes are all spaces: indentation comes in long runs of them.
+bool eightSpaces(const Byte* p) {
+  std::uint64_t word;
+  std::memcpy(&word, p, sizeof word);
+  return word == 0x2020202020202020ULL;
+}
+
 bool isContinuation(Byte c) { return (c & 0xC0) == 0x80; }
 
 // Length of the valid multi-byte UTF-8 sequence at p (with *p >= 0x80), or 0 when invalid.
@@ -95,6 +103,30 @@ bool plainRun8(const Byte* p) {
           below0x20) == 0;
 }
 
+// Whether eight bytes hold a double quote or a backslash.
+bool quoteOrBackslash8(const Byte* p) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+  std::uint64_t word;
+  std::memcpy(&word, p, sizeof word);
+  auto hasZeroByte = [](std::uint64_t x) { return (x - kOnes) & ~x & kHighs; };
+  return (hasZeroByte(word ^ (kOnes * '"')) | hasZeroByte(word ^ (kOnes * '\\'))) != 0;
+}
+
+// What a byte means to a walk that skips a container in valid JSON.
+enum Structure : std::uint8_t { kOther, kStringStart, kOpen, kClose };
+
+constexpr std::array<std::uint8_t, 256> makeStructure() {
+  std::array<std::uint8_t, 256> table{};
+  table['"'] = kStringStart;
+  table['{'] = kOpen;
+  table['['] = kOpen;
+  table['}'] = kClose;
+  table[']'] = kClose;
+  return table;
+}
+constexpr auto kStructure = makeStructure();
+
 // The strict syntax check: one value, iteratively, so that deep nesting cannot exhaust the
 // stack. UTF-8 is checked inside strings on the way; outside strings only ASCII is valid JSON.
 class Validator {
@@ -115,7 +147,11 @@ class Validator {
 
  private:
   void skipSpace() {
-    while (p_ < end_ && isSpace(*p_)) ++p_;
+    for (;;) {
+      while (end_ - p_ >= 8 && eightSpaces(p_)) p_ += 8;
+      if (p_ >= end_ || !isSpace(*p_)) return;
+      ++p_;
+    }
   }
 
   Validity document() {
@@ -450,23 +486,29 @@ std::string Unescape(std::string_view token) {
 }
 
 void Cursor::SkipSpace() {
-  while (pos_ < text_.size() && isSpace(static_cast<Byte>(text_[pos_]))) ++pos_;
+  const Byte* begin = reinterpret_cast<const Byte*>(text_.data());
+  for (;;) {
+    while (pos_ + 8 <= text_.size() && eightSpaces(begin + pos_)) pos_ += 8;
+    if (pos_ >= text_.size() || !isSpace(begin[pos_])) return;
+    ++pos_;
+  }
 }
 
 void Cursor::skipStringBody() {
-  ++pos_;  // opening quote
+  const Byte* begin = reinterpret_cast<const Byte*>(text_.data());
+  const Byte* p = begin + pos_ + 1;  // past the opening quote
+  const Byte* end = begin + text_.size();
   for (;;) {
-    std::size_t stop = text_.find_first_of("\"\\", pos_);
-    if (stop == std::string_view::npos) {
-      pos_ = text_.size();
-      return;
+    while (end - p >= 8 && !quoteOrBackslash8(p)) p += 8;
+    while (p < end && *p != '"' && *p != '\\') ++p;
+    if (p >= end) break;
+    if (*p == '"') {
+      ++p;
+      break;
     }
-    if (text_[stop] == '"') {
-      pos_ = stop + 1;
-      return;
-    }
-    pos_ = stop + 2;
+    p += 2;  // an escape: the escaped byte is never the closing quote
   }
+  pos_ = static_cast<std::size_t>(std::min(p, end) - begin);
 }
 
 std::string_view Cursor::ReadString() {
@@ -482,18 +524,24 @@ std::string_view Cursor::ReadValue() {
   if (c == '"') {
     skipStringBody();
   } else if (c == '{' || c == '[') {
+    const Byte* begin = reinterpret_cast<const Byte*>(text_.data());
     std::size_t depth = 0;
     while (pos_ < text_.size()) {
-      char b = text_[pos_];
-      if (b == '"') {
-        skipStringBody();
-        continue;
-      }
-      ++pos_;
-      if (b == '{' || b == '[') {
-        ++depth;
-      } else if ((b == '}' || b == ']') && --depth == 0) {
-        break;
+      switch (kStructure[static_cast<Byte>(text_[pos_])]) {
+        case kOther:
+          ++pos_;
+          while (pos_ + 8 <= text_.size() && eightSpaces(begin + pos_)) pos_ += 8;
+          continue;
+        case kStringStart:
+          skipStringBody();
+          continue;
+        case kOpen:
+          ++depth;
+          ++pos_;
+          continue;
+        case kClose:
+          ++pos_;
+          if (--depth == 0) return text_.substr(start, pos_ - start);
       }
     }
   } else {

@@ -46,6 +46,9 @@ class Cursor {
   char Peek() const { return AtEnd() ? '\0' : text_[pos_]; }
   void Advance() { ++pos_; }
   std::size_t Pos() const { return pos_; }
+  void Seek(std::size_t pos) { pos_ = pos; }
+  // The text from start up to the cursor.
+  std::string_view Since(std::size_t start) const { return text_.substr(start, pos_ - start); }
 
   // Reads the string token at the cursor (which must be at a double quote), quotes included.
   std::string_view ReadString();

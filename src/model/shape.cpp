@@ -127,26 +127,48 @@ Status failAt(std::string where, std::string_view what) {
   return Fail(std::move(where));
 }
 
-Status canonicalizeArray(const Field& field, const Path& path, CanonicalObject& out, int index) {
-  std::string_view value = out.members[index];
-  if (json::KindOf(value) != json::Kind::kArray) {
-    return failAt(path.Member(field.key), "expected array");
+// What one nested value contributes: its first canonical error, and, when it has none, its
+// first shape error.
+struct Outcome {
+  Status canonical;
+  Status shape;
+  Members members;  // of an object without errors
+};
+
+Outcome canonicalError(Status error) { return {std::move(error), {}, {}}; }
+
+Outcome checkObject(json::Cursor& cursor, const Shape& shape, const Path& path);
+
+Outcome checkArray(json::Cursor& cursor, const Field& field, const Path& path) {
+  cursor.SkipSpace();
+  if (cursor.Peek() != '[') return canonicalError(failAt(path.Member(field.key), "expected array"));
+  cursor.Advance();
+  Status firstShapeError;
+  for (std::ptrdiff_t i = 0;;) {
+    cursor.SkipSpace();
+    char c = cursor.Peek();
+    if (c == ']' || c == '\0') {
+      cursor.Advance();
+      return {{}, std::move(firstShapeError), {}};
+    }
+    if (c == ',') {
+      cursor.Advance();
+      continue;
+    }
+    Outcome element = checkObject(cursor, *field.nested, Path{&path, field.key, i++});
+    if (!element.canonical) return element;
+    if (firstShapeError && !element.shape) firstShapeError = std::move(element.shape);
   }
-  out.firstChild[index] = static_cast<std::uint32_t>(out.children.size());
-  Status status;
-  json::ForEachElement(value, [&](std::string_view element, std::size_t i) {
-    Path elementPath{&path, field.key, static_cast<std::ptrdiff_t>(i)};
-    out.children.emplace_back();
-    status = Canonicalize(element, *field.nested, elementPath, out.children.back());
-    return status.has_value();
-  });
-  out.childCount[index] = static_cast<std::uint32_t>(out.children.size()) - out.firstChild[index];
-  return status;
 }
 
-Status validateTextArray(const CanonicalObject& object, const Shape& shape, const Path& path) {
+Outcome checkNested(json::Cursor& cursor, const Field& field, const Path& path) {
+  if (field.nest == Nest::kArray) return checkArray(cursor, field, path);
+  return checkObject(cursor, *field.nested, Path{&path, field.key});
+}
+
+Status checkTextArray(const Members& members, const Shape& shape, const Path& path) {
   std::string_view key = shape.fields[shape.textArray].key;
-  std::string_view value = object.Raw(shape.textArray);
+  std::string_view value = members.Raw(shape.textArray);
   if (json::KindOf(value) != json::Kind::kArray) return failAt(path.Member(key), "expected array");
   Status status;
   json::ForEachElement(value, [&](std::string_view element, std::size_t i) {
@@ -155,6 +177,93 @@ Status validateTextArray(const CanonicalObject& object, const Shape& shape, cons
     return false;
   });
   return status;
+}
+
+// The shape rules of one object whose nested values have been checked already.
+Status shapeError(const Members& members, const std::array<Outcome, kMaxFields>& nested,
+                  const Shape& shape, const Path& path) {
+  for (int index : shape.required) {
+    if (!members.Has(index)) {
+      return failAt(path.Member(shape.fields[index].key), "missing required field");
+    }
+  }
+  for (int index : shape.nonNull) {
+    if (members.Raw(index) == "null") {
+      return failAt(path.Member(shape.fields[index].key), "null is not allowed");
+    }
+  }
+  for (auto order : {shape.objects, shape.arrays}) {
+    for (int index : order) {
+      if (!nested[index].shape) return nested[index].shape;
+    }
+  }
+  if (shape.textArray >= 0 && members.Has(shape.textArray)) {
+    return checkTextArray(members, shape, path);
+  }
+  return {};
+}
+
+// Reads one object at the cursor. Nested values are checked as they are met, but their errors
+// are held back until every member of this object has been read, so that a member error later
+// in the object still wins. After a canonical error the cursor's position is unspecified.
+Outcome checkObject(json::Cursor& cursor, const Shape& shape, const Path& path) {
+  cursor.SkipSpace();
+  if (cursor.Peek() != '{') return canonicalError(failAt(path.Render(), "expected object"));
+  cursor.Advance();
+  Members members;
+  std::array<Outcome, kMaxFields> nested;
+  std::string keyBuffer;
+  for (;;) {
+    cursor.SkipSpace();
+    char c = cursor.Peek();
+    if (c == '\0' || c == '}' || c == ']') {
+      cursor.Advance();
+      break;
+    }
+    if (c == ',') {
+      cursor.Advance();
+      continue;
+    }
+    if (c != '"') return canonicalError(failAt(path.Render(), "expected field name"));
+    std::string_view key = keyText(cursor.ReadString(), keyBuffer);
+    cursor.SkipSpace();
+    cursor.Advance();  // ':'
+    int index = shape.Find(key);
+    if (index < 0) {  // not part of the model: dropped unchecked
+      cursor.ReadValue();
+      continue;
+    }
+    const Field& field = shape.fields[index];
+    if (field.nest == Nest::kNone) {
+      std::string_view value = cursor.ReadValue();
+      if (!json::ValidSurrogates(value)) {
+        return canonicalError(failAt(path.Member(field.key), "invalid Unicode escape"));
+      }
+      if (members.Has(index)) {
+        return canonicalError(failAt(path.Member(field.key), "duplicate field"));
+      }
+      members.raw[index] = value;
+      continue;
+    }
+    // Values with a nested shape are tested member by member inside instead.
+    if (members.Has(index))
+      return canonicalError(failAt(path.Member(field.key), "duplicate field"));
+    cursor.SkipSpace();
+    std::size_t start = cursor.Pos();
+    nested[index] = checkNested(cursor, field, path);
+    if (!nested[index].canonical) {
+      cursor.Seek(start);
+      cursor.ReadValue();
+    }
+    members.raw[index] = cursor.Since(start);
+  }
+  for (auto order : {shape.objects, shape.arrays}) {
+    for (int index : order) {
+      if (!nested[index].canonical) return canonicalError(nested[index].canonical);
+    }
+  }
+  Status shapeStatus = shapeError(members, nested, shape, path);
+  return {{}, std::move(shapeStatus), members};
 }
 
 }  // namespace
@@ -211,86 +320,35 @@ std::string Path::Member(std::string_view member) const {
   return out;
 }
 
-Status Canonicalize(std::string_view raw, const Shape& shape, const Path& path,
-                    CanonicalObject& out) {
-  json::Cursor cursor(raw);
+Members ReadMembers(std::string_view rawObject, const Shape& shape) {
+  Members members;
+  json::Cursor cursor(rawObject);
   cursor.SkipSpace();
-  if (cursor.Peek() != '{') return failAt(path.Render(), "expected object");
-  cursor.Advance();
+  cursor.Advance();  // '{'
   std::string keyBuffer;
   for (;;) {
     cursor.SkipSpace();
     char c = cursor.Peek();
-    if (c == '\0' || c == '}' || c == ']') break;
+    if (c == '}' || c == '\0') return members;
     if (c == ',') {
       cursor.Advance();
       continue;
     }
-    if (c != '"') return failAt(path.Render(), "expected field name");
     std::string_view key = keyText(cursor.ReadString(), keyBuffer);
     cursor.SkipSpace();
     cursor.Advance();  // ':'
     std::string_view value = cursor.ReadValue();
     int index = shape.Find(key);
-    if (index < 0) continue;  // not part of the model: dropped unchecked
-    const Field& field = shape.fields[index];
-    // Values with a nested shape are checked member by member further down instead.
-    if (field.nest == Nest::kNone && !json::ValidSurrogates(value)) {
-      return failAt(path.Member(field.key), "invalid Unicode escape");
-    }
-    if (out.Has(index)) return failAt(path.Member(field.key), "duplicate field");
-    out.members[index] = value;
+    if (index >= 0) members.raw[index] = value;
   }
-
-  for (int index : shape.objects) {
-    if (!out.Has(index)) continue;
-    const Field& field = shape.fields[index];
-    out.firstChild[index] = static_cast<std::uint32_t>(out.children.size());
-    out.childCount[index] = 1;
-    out.children.emplace_back();
-    Status status = Canonicalize(out.members[index], *field.nested, Path{&path, field.key},
-                                 out.children.back());
-    if (!status) return status;
-  }
-  for (int index : shape.arrays) {
-    if (!out.Has(index)) continue;
-    Status status = canonicalizeArray(shape.fields[index], path, out, index);
-    if (!status) return status;
-  }
-  return {};
 }
 
-Status ValidateShape(const CanonicalObject& object, const Shape& shape, const Path& path) {
-  for (int index : shape.required) {
-    if (!object.Has(index))
-      return failAt(path.Member(shape.fields[index].key), "missing required field");
-  }
-  for (int index : shape.nonNull) {
-    if (object.Raw(index) == "null") {
-      return failAt(path.Member(shape.fields[index].key), "null is not allowed");
-    }
-  }
-  for (int index : shape.objects) {
-    if (!object.Has(index)) continue;
-    const Field& field = shape.fields[index];
-    Status status =
-        ValidateShape(object.Children(index).front(), *field.nested, Path{&path, field.key});
-    if (!status) return status;
-  }
-  for (int index : shape.arrays) {
-    if (!object.Has(index)) continue;
-    const Field& field = shape.fields[index];
-    std::span<const CanonicalObject> elements = object.Children(index);
-    for (std::size_t i = 0; i < elements.size(); ++i) {
-      Status status = ValidateShape(elements[i], *field.nested,
-                                    Path{&path, field.key, static_cast<std::ptrdiff_t>(i)});
-      if (!status) return status;
-    }
-  }
-  if (shape.textArray >= 0 && object.Has(shape.textArray)) {
-    return validateTextArray(object, shape, path);
-  }
-  return {};
+Result<Members> Check(std::string_view document, const Shape& shape, const Path& root) {
+  json::Cursor cursor(document);
+  Outcome outcome = checkObject(cursor, shape, root);
+  if (!outcome.canonical) return Fail(outcome.canonical.error());
+  if (!outcome.shape) return Fail(outcome.shape.error());
+  return outcome.members;
 }
 
 }  // namespace mirol::model::shape

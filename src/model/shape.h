@@ -6,7 +6,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "core/result.h"
 
@@ -114,31 +113,34 @@ struct Path {
   std::string Member(std::string_view key) const;
 };
 
-// The permitted members of one object, as raw JSON text (white space around the value
-// trimmed), with the canonical forms of its nested objects and array elements.
-struct CanonicalObject {
-  std::array<std::string_view, kMaxFields> members{};  // empty when the key is absent
-  std::vector<CanonicalObject> children;
-  std::array<std::uint32_t, kMaxFields> firstChild{};
-  std::array<std::uint32_t, kMaxFields> childCount{};
+// The permitted members of one object, as raw JSON text (white space around each value
+// trimmed); a key outside the model is not kept.
+struct Members {
+  std::array<std::string_view, kMaxFields> raw{};  // empty when the key is absent
 
-  bool Has(int field) const { return !members[field].empty(); }
-  std::string_view Raw(int field) const { return members[field]; }
-  // The nested object (one) or the array elements (in order) of a field with a nested shape.
-  std::span<const CanonicalObject> Children(int field) const {
-    return {children.data() + firstChild[field], childCount[field]};
-  }
+  bool Has(int field) const { return !raw[field].empty(); }
+  std::string_view Raw(int field) const { return raw[field]; }
 };
 
-// The canonical pass over one raw JSON value that must be an object of the given shape:
-// keeps the permitted members, drops the others, and rejects duplicate permitted keys, bad
-// surrogate escapes and nested values of the wrong kind. Member errors come in document order;
-// nested objects and arrays are examined after all members of their parent were read.
-Status Canonicalize(std::string_view raw, const Shape& shape, const Path& path,
-                    CanonicalObject& out);
+// The permitted members of a raw JSON object that Check has accepted, without looking into
+// nested values.
+Members ReadMembers(std::string_view rawObject, const Shape& shape);
 
-// The shape pass over a canonical object: required keys, null where null is not allowed, and
-// the editor's argument list.
-Status ValidateShape(const CanonicalObject& object, const Shape& shape, const Path& path);
+// The canonical pass and the shape pass over a whole document (valid JSON), in one walk.
+//
+// Canonical pass: every object keeps its permitted keys only and must not repeat one; a value
+// without a nested shape must not hold an unpaired surrogate escape; a nested object or array
+// must be one, and so must each array element. Within one object the member errors come in
+// document order, and errors inside nested values after all members of the object were read
+// (nested objects, then nested arrays, in the shape's order; elements in index order).
+//
+// Shape pass: per object, the required keys, then the keys that must not be null, then the
+// nested objects and arrays in the same order, then the editor's argument list.
+//
+// Any canonical error anywhere wins over any shape error: the walk keeps the first error of
+// each kind and reports a shape error only when the canonical pass found none.
+//
+// Yields the document's own members, as ReadMembers would.
+Result<Members> Check(std::string_view document, const Shape& shape, const Path& root);
 
 }  // namespace mirol::model::shape

@@ -1,0 +1,128 @@
+// Strict decoding against a plain Boost.JSON parse of the same bytes, measured in the same run;
+// prints the ratio per document size (goal: at most 4x at 10,000 projects).
+#include <benchmark/benchmark.h>
+
+#include <boost/json/parse.hpp>
+#include <cstdio>
+#include <map>
+#include <string>
+
+#include "model/config.h"
+
+namespace {
+
+using namespace mirol::model;
+
+const int kSizes[] = {10, 1000, 10000};
+
+// A document shaped like a real catalogue: every project field set, two launch commands,
+// non-ASCII text and an escape here and there.
+std::string document(int projects) {
+  Config config = DefaultConfig();
+  config.Editors = {{"code", "VS Code", "code", {"--new-window", "{path}"}}};
+  config.DefaultEditorID = "code";
+  for (int i = 0; i < projects; ++i) {
+    std::string n = std::to_string(i);
+    Project p;
+    p.ID = "mcp-0123456789abcdef0123456789ab" + n;
+    p.Title = "项目 " + n + " <web>";
+    p.Description = "A project folder with a \"quoted\" note\nand a second line";
+    p.Path = "C:\\Users\\someone\\src\\project-" + n;
+    p.URL = "http://localhost:" + n;
+    p.Icon = "folder-code";
+    p.IconColor = "blue";
+    p.EditorID = "code";
+    p.CategoryID = i % 2 == 0 ? "category-1" : "category-2";
+    p.Presets = {{"dev-" + n, "Dev", "npm run dev"}, {"test-" + n, "Test", "npm test && echo ok"}};
+    p.DefaultPresetID = "dev-" + n;
+    config.Projects.push_back(std::move(p));
+  }
+  return SerializeIndented(config);
+}
+
+const std::string& documentOf(int projects) {
+  static std::map<int, std::string> cache;
+  auto [it, added] = cache.try_emplace(projects);
+  if (added) it->second = document(projects);
+  return it->second;
+}
+
+void BM_Decode(benchmark::State& state) {
+  const std::string& bytes = documentOf(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    auto config = Decode(bytes);
+    if (!config) state.SkipWithError(config.error().Message().c_str());
+    benchmark::DoNotOptimize(config);
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes.size()));
+}
+
+void BM_BoostJsonParse(benchmark::State& state) {
+  const std::string& bytes = documentOf(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    boost::system::error_code error;
+    auto value = boost::json::parse(bytes, error);
+    if (error) state.SkipWithError(error.message().c_str());
+    benchmark::DoNotOptimize(value);
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes.size()));
+}
+
+// Interleaved, repeated and long enough for the allocator to settle, so that a change in the
+// machine's load hits both sides of a ratio alike.
+void registerBenchmarks() {
+  for (int size : kSizes) {
+    for (auto* b : {benchmark::RegisterBenchmark("BM_Decode", BM_Decode),
+                    benchmark::RegisterBenchmark("BM_BoostJsonParse", BM_BoostJsonParse)}) {
+      b->Arg(size)
+          ->Unit(benchmark::kMicrosecond)
+          ->MinTime(1.0)
+          ->Repetitions(3)
+          ->ReportAggregatesOnly(true);
+    }
+  }
+}
+
+// Keeps the console output and remembers each benchmark's median CPU time per iteration (CPU
+// time, because the machine is shared and wall time includes waiting for a core).
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median" &&
+          !run.error_occurred) {
+        cpuTime_[run.run_name.function_name + "/" + run.run_name.args] = run.GetAdjustedCPUTime();
+      }
+    }
+  }
+
+  void PrintRatios() const {
+    std::printf(
+        "\nstrict Decode / Boost.JSON parse of the same bytes, median CPU time "
+        "(goal: <= 4.0 at 10000)\n");
+    for (int size : kSizes) {
+      std::string arg = "/" + std::to_string(size);
+      auto decode = cpuTime_.find("BM_Decode" + arg);
+      auto boost = cpuTime_.find("BM_BoostJsonParse" + arg);
+      if (decode == cpuTime_.end() || boost == cpuTime_.end()) continue;
+      std::printf("%6d projects, %9zu bytes: %.2fx\n", size, documentOf(size).size(),
+                  decode->second / boost->second);
+    }
+  }
+
+ private:
+  std::map<std::string, double> cpuTime_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  registerBenchmarks();
+  benchmark::Initialize(&argc, argv);
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.PrintRatios();
+  benchmark::Shutdown();
+  return 0;
+}
