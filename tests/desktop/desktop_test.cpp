@@ -1,0 +1,196 @@
+// The real binary under a display: start-up, page, bridge, events, the failure window,
+// migration and the lock's release on close.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "harness.h"
+
+namespace mirol::desktop {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+const char* const kMainTitle = "Mirol";
+const char* const kFailureTitle = "无法启动 Mirol";
+
+class DesktopTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs a display (run under xvfb-run)";
+    std::string pattern = (fs::temp_directory_path() / "mirol-desktop-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    root = pattern;
+    dataDir = root / "data";
+  }
+  void TearDown() override {
+    for (Process* process : started) Kill(*process);
+    if (!root.empty()) fs::remove_all(root);
+  }
+
+  Process start(Process& process, const std::string& name, fs::path dir, int inspector = 0) {
+    std::map<std::string, std::string> env{{"MIROL_P0_DATA_DIR", dir.string()},
+                                           {"WEBKIT_INSPECTOR_SERVER", ""}};
+    if (inspector != 0) env["WEBKIT_INSPECTOR_SERVER"] = "127.0.0.1:" + std::to_string(inspector);
+    process = Spawn(MIROL_APP_PATH, env, root / (name + ".log"));
+    started.push_back(&process);
+    return process;
+  }
+
+  // Closes the window titled title and returns the exit code.
+  std::optional<int> closeAndWait(Process& process, const std::string& title) {
+    EXPECT_TRUE(WaitForWindow(process, title, 30s)) << ReadFile(process.log);
+    // A close request that arrives while the window is still being set up can go unanswered,
+    // so it is repeated, as an impatient user would click again.
+    std::optional<int> code;
+    for (int attempt = 0; attempt < 10 && !code; ++attempt) {
+      if (!CloseWindow(process, title) && !Running(process)) break;
+      code = WaitExit(process, 2s);
+    }
+    if (!code) code = WaitExit(process, 10s);
+    EXPECT_TRUE(code.has_value()) << "still running after its window closed:\n"
+                                  << ReadFile(process.log);
+    return code;
+  }
+
+  fs::path root;
+  fs::path dataDir;
+  std::vector<Process*> started;
+};
+
+std::size_t count(const std::string& text, const std::string& part) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+TEST_F(DesktopTest, ServesThePageAnswersTheBridgeAndEmitsConfigUpdates) {
+  int inspector = FreePort();
+  Process app;
+  start(app, "main", dataDir, inspector);
+  PageDriver page(inspector);
+  ASSERT_TRUE(page.Connect(60s)) << ReadFile(app.log);
+
+  EXPECT_EQ(page.Run("return location.href;"), R"("mirol://localhost/")");
+  EXPECT_EQ(page.Run("return typeof window.mirol.call + ' ' + typeof window.mirol.on;"),
+            R"("function function")");
+  EXPECT_EQ(page.Run("const r = await fetch('/no/such/file.js'); return r.status + ' ' + await r.text();"),
+            R"("404 404 page not found")");
+  EXPECT_EQ(page.Run("const s = await window.mirol.call('load_config'); return s.revision.length;"),
+            "32");
+  EXPECT_EQ(page.Run("return await window.mirol.call('Version');"), R"("1.4.2")");
+
+  // Failures reject with an Error carrying the back end's text.
+  EXPECT_EQ(page.Run("try { await window.mirol.call('save_config', {}, ''); return 'resolved'; }"
+                     " catch (e) { return (e instanceof Error) + ' ' + e.message; }"),
+            R"("true configuration revision conflict")");
+
+  // Calls run concurrently: a slow one does not hold up the others.
+  EXPECT_EQ(page.Run("const r = await Promise.all([1,2,3,4].map(() => window.mirol.call('load_config')));"
+                     " return new Set(r.map(s => s.revision)).size;"),
+            "1");
+
+  // A change made through the bridge comes back to the page as "mirol-config-updated".
+  EXPECT_EQ(page.Run("window.__seen = []; window.__other = [];"
+                     " window.mirol.on('mirol-config-updated', (d) => window.__seen.push(d));"
+                     " const off = window.mirol.on('mirol-config-updated', (d) => window.__other.push(d));"
+                     " off(); return true;"),
+            "true");
+  EXPECT_EQ(page.Run("const s = await window.mirol.call('create_category', 'desk-1', '桌面');"
+                     " return s.config.categories.map(c => c.id).join(',');"),
+            R"("category-1,category-2,desk-1")");
+  std::string seen;
+  for (int i = 0; i < 50 && seen != R"("1 0")"; ++i) {
+    seen = page.Run("return window.__seen.length + ' ' + window.__other.length;");
+    std::this_thread::sleep_for(100ms);
+  }
+  EXPECT_EQ(seen, R"("1 0")");
+  EXPECT_EQ(page.Run("return JSON.stringify(window.__seen[0]);"), R"("null")");
+
+  // Closing the window shuts down once and releases the directory at once.
+  auto code = closeAndWait(app, kMainTitle);
+  ASSERT_TRUE(code.has_value());
+  EXPECT_EQ(*code, 0);
+  std::string log = ReadFile(app.log);
+  EXPECT_EQ(count(log, "Application shutdown: store closed and MCP stopped"), 1u) << log;
+
+  Process next;
+  start(next, "next", dataDir);
+  ASSERT_TRUE(WaitForWindow(next, kMainTitle, 30s)) << ReadFile(next.log);
+  EXPECT_EQ(ReadFile(next.log).find("Startup failed"), std::string::npos);
+  EXPECT_EQ(closeAndWait(next, kMainTitle), 0);
+}
+
+TEST_F(DesktopTest, ASecondInstanceShowsTheFailureWindowAndLeavesTheFirstAlone) {
+  Process first;
+  start(first, "first", dataDir);
+  ASSERT_TRUE(WaitForWindow(first, kMainTitle, 30s)) << ReadFile(first.log);
+
+  Process second;
+  start(second, "second", dataDir);
+  EXPECT_TRUE(WaitForLog(
+      second, "Startup failed: open config store: configuration directory is already in use", 30s))
+      << ReadFile(second.log);
+  EXPECT_EQ(closeAndWait(second, kFailureTitle), 1);
+  EXPECT_FALSE(WaitForWindow(second, kMainTitle, 0ms));
+
+  EXPECT_TRUE(Running(first));
+  EXPECT_EQ(closeAndWait(first, kMainTitle), 0);
+}
+
+TEST_F(DesktopTest, BadStartsEndInTheFailureWindowWithExitCode1) {
+  fs::create_directories(dataDir);
+  std::ofstream(dataDir / "mirol.json") << R"({"projects": [)";
+  int inspector = FreePort();
+  Process malformed;
+  start(malformed, "malformed", dataDir, inspector);
+  ASSERT_TRUE(WaitForLog(malformed, "Startup failed: open config store: ", 30s))
+      << ReadFile(malformed.log);
+  {
+    PageDriver page(inspector);
+    ASSERT_TRUE(page.Connect(60s));
+    std::string text = page.Run("return document.body.innerText;");
+    EXPECT_NE(text.find("备份目录（如存在）："), std::string::npos) << text;
+    EXPECT_NE(text.find((dataDir / "backups").string()), std::string::npos) << text;
+    EXPECT_EQ(page.Run("return typeof window.mirol;"), R"("undefined")");
+  }
+  EXPECT_EQ(closeAndWait(malformed, kFailureTitle), 1);
+
+  // Outside the temporary folder (its parent exists, so only the rule refuses it).
+  fs::path outside = fs::path(std::getenv("HOME") != nullptr ? std::getenv("HOME") : "/") /
+                     ("mirol-desktop-outside-" + root.filename().string());
+  Process elsewhere;
+  start(elsewhere, "elsewhere", outside);
+  EXPECT_TRUE(WaitForLog(elsewhere,
+                         "Startup failed: MIROL_P0_DATA_DIR must be a dedicated directory under "
+                         "the system temp directory",
+                         30s))
+      << ReadFile(elsewhere.log);
+  EXPECT_EQ(closeAndWait(elsewhere, kFailureTitle), 1);
+  EXPECT_FALSE(fs::exists(outside));
+}
+
+TEST_F(DesktopTest, MigratesAConfigJsonOnFirstStart) {
+  fs::path fresh = root / "new" / "dir";
+  fs::create_directories(fresh);
+  const std::string legacy =
+      R"({"projects":[],"categories":[{"id":"legacy-1","name":"旧分类"}],"editors":[]})";
+  std::ofstream(fresh / "config.json", std::ios::binary) << legacy;
+
+  Process app;
+  start(app, "migrate", fresh);
+  ASSERT_TRUE(WaitForWindow(app, kMainTitle, 30s)) << ReadFile(app.log);
+  EXPECT_EQ(ReadFile(fresh / "mirol.json"), legacy);
+  EXPECT_EQ(ReadFile(fresh / "backups" / "legacy-mirol.json"), legacy);
+  EXPECT_TRUE(fs::exists(fresh / ".legacy-config-migration-complete"));
+  EXPECT_EQ(closeAndWait(app, kMainTitle), 0);
+}
+
+}  // namespace
+}  // namespace mirol::desktop
