@@ -1,5 +1,7 @@
 #include "app/mcp_controller.h"
 
+#include "mcp/protocol.h"
+
 namespace mirol::app {
 
 namespace {
@@ -20,10 +22,11 @@ class ServerController : public McpController {
 
 }  // namespace
 
-std::unique_ptr<McpController> newMcpController(config::Store&, std::function<void()>) {
-  // The protocol handler is not part of this build yet: the server then refuses to start
-  // and its status says why.
-  return std::make_unique<ServerController>(nullptr);
+std::unique_ptr<McpController> newMcpController(config::Store& store,
+                                                std::function<void()> onChange) {
+  // Agents may write both categories and projects.
+  auto handler = std::make_shared<mcp::ReadOnlyProtocol>(&store, true, true, std::move(onChange));
+  return std::make_unique<ServerController>(std::move(handler));
 }
 
 }  // namespace mirol::app
