@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -112,6 +113,24 @@ TEST_F(DesktopTest, ServesThePageAnswersTheBridgeAndEmitsConfigUpdates) {
   }
   EXPECT_EQ(seen, R"("1 0")");
   EXPECT_EQ(page.Run("return JSON.stringify(window.__seen[0]);"), R"("null")");
+
+  // So does a change made by an agent through the MCP server (when its ports were free).
+  std::string address = page.Run(
+      "const s = await window.mirol.call('get_mcp_status'); return s.available ? s.address : '';");
+  if (address.size() > 2) {
+    int port = std::stoi(address.substr(address.rfind(':') + 1));
+    std::string reply = HttpRequest(port, "POST", "/mcp",
+                                    R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":)"
+                                    R"({"name":"create_category","arguments":{"name":"agent"}}})");
+    EXPECT_NE(reply.find("agent"), std::string::npos) << reply;
+    for (int i = 0; i < 50 && seen != R"("2 0")"; ++i) {
+      seen = page.Run("return window.__seen.length + ' ' + window.__other.length;");
+      std::this_thread::sleep_for(100ms);
+    }
+    EXPECT_EQ(seen, R"("2 0")");
+  } else {
+    std::cerr << "MCP ports in use elsewhere; the agent path was not exercised\n";
+  }
 
   // Closing the window shuts down once and releases the directory at once.
   auto code = closeAndWait(app, kMainTitle);

@@ -204,17 +204,18 @@ PageDriver::~PageDriver() {
   }
 }
 
-std::string PageDriver::request(const std::string& method, const std::string& target,
-                                const std::string& body) {
+std::string HttpRequest(int port, const std::string& method, const std::string& target,
+                        const std::string& body) {
   namespace beast = boost::beast;
   namespace http = beast::http;
   try {
     boost::asio::io_context io;
     boost::asio::ip::tcp::socket socket(io);
-    socket.connect({boost::asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port_)});
+    socket.connect({boost::asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port)});
     http::request<http::string_body> req(http::string_to_verb(method), target, 11);
-    req.set(http::field::host, "127.0.0.1");
+    req.set(http::field::host, "127.0.0.1:" + std::to_string(port));
     req.set(http::field::content_type, "application/json");
+    req.set(http::field::accept, "application/json, text/event-stream");
     req.body() = body;
     req.prepare_payload();
     http::write(socket, req);
@@ -225,6 +226,11 @@ std::string PageDriver::request(const std::string& method, const std::string& ta
   } catch (const std::exception& e) {
     return std::string("{\"value\":{\"error\":\"transport\",\"message\":\"") + e.what() + "\"}}";
   }
+}
+
+std::string PageDriver::request(const std::string& method, const std::string& target,
+                                const std::string& body) {
+  return HttpRequest(port_, method, target, body);
 }
 
 bool PageDriver::Connect(std::chrono::milliseconds timeout) {

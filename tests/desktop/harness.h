@@ -41,6 +41,10 @@ bool CloseWindow(const Process& process, const std::string& title);
 
 int FreePort();
 
+// One HTTP/1.1 request to 127.0.0.1:port; the response body.
+std::string HttpRequest(int port, const std::string& method, const std::string& target,
+                        const std::string& body);
+
 // A WebDriver session attached to a running application that was started with
 // WEBKIT_INSPECTOR_SERVER=127.0.0.1:<inspectorPort>.
 class PageDriver {
