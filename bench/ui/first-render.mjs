@@ -67,13 +67,24 @@ async function measure(browser, config, count) {
   await page.goto(`http://127.0.0.1:${PORT}/seed`);
   await page.evaluate(([key, value]) => localStorage.setItem(key, value), [STORAGE_KEY, JSON.stringify(config)]);
   await page.goto(`http://127.0.0.1:${PORT}/index.html`);
-  await page.waitForSelector('html[data-board-ready="true"]');
+  // The first card's title carries element timing: its entry is the paint of the loaded board.
+  const first = await page.evaluate(
+    () =>
+      new Promise((resolve) => {
+        new PerformanceObserver((list, observer) => {
+          const entry = list.getEntries().find((e) => e.identifier === 'mirol-board');
+          if (entry) {
+            observer.disconnect();
+            resolve(entry.renderTime || entry.startTime);
+          }
+        }).observe({ type: 'element', buffered: true });
+      }),
+  );
   await page.waitForFunction((n) => document.querySelectorAll('[data-project-card]').length >= n, count, {
     timeout: 120_000,
     polling: 'raf',
   });
   const all = await page.evaluate(() => performance.now());
-  const first = await page.evaluate(() => performance.getEntriesByName('mirol:board-rendered')[0]?.startTime ?? NaN);
   await context.close();
   return { first, all };
 }
@@ -114,7 +125,7 @@ try {
   }
   await browser.close();
 
-  console.log(`Board first render in the web preview (median of ${RUNS} runs, ms since navigation start)`);
+  console.log(`Board first render in the web preview: paint of the first card of the loaded board (median of ${RUNS} runs, ms since navigation start)`);
   for (const n of SIZES) {
     console.log(
       `  ${String(n).padStart(5)} projects: first render ${median(results[n].first).toFixed(1)} ms` +

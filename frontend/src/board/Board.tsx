@@ -62,10 +62,9 @@ export function Board({ windows, macDesktop, onEditProject, onOpenSettings }: Bo
   const onEdit = useCallback((project: Project) => onEditProject(project), [onEditProject]);
 
   useEffect(() => {
-    if (loaded) {
-      document.documentElement.dataset.boardReady = 'true';
-      performance.mark('mirol:board-rendered');
-    }
+    if (!loaded) return;
+    document.documentElement.dataset.boardReady = 'true';
+    performance.mark('mirol:board-committed');
   }, [loaded]);
 
   // The preview has no back end for category changes, so it edits its stored copy instead.
@@ -218,8 +217,15 @@ export function Board({ windows, macDesktop, onEditProject, onOpenSettings }: Bo
               )
             ) : mode === 'card' ? (
               <div className="grid grid-cols-1 gap-4 md:grid-cols-2 xl:grid-cols-3">
-                {visible.map((project) => (
-                  <ProjectCard key={project.id} project={project} t={t} actions={actions} onEdit={onEdit} />
+                {visible.map((project, index) => (
+                  <ProjectCard
+                    key={project.id}
+                    project={project}
+                    t={t}
+                    actions={actions}
+                    onEdit={onEdit}
+                    timing={index === 0}
+                  />
                 ))}
               </div>
             ) : (
@@ -236,8 +242,15 @@ export function Board({ windows, macDesktop, onEditProject, onOpenSettings }: Bo
                   </div>
                   <div role="columnheader" />
                 </div>
-                {visible.map((project) => (
-                  <ProjectRow key={project.id} project={project} t={t} actions={actions} onEdit={onEdit} />
+                {visible.map((project, index) => (
+                  <ProjectRow
+                    key={project.id}
+                    project={project}
+                    t={t}
+                    actions={actions}
+                    onEdit={onEdit}
+                    timing={index === 0}
+                  />
                 ))}
               </div>
             )}

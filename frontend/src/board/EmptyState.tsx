@@ -1,12 +1,13 @@
 import { FolderPlus, SearchX } from 'lucide-react';
 import type { Translate } from '../i18n';
 import { Button } from '../ui';
+import { BOARD_PAINT_TIMING } from './logic';
 
 export function NoSearchResults({ t }: { t: Translate }) {
   return (
     <div data-empty="search" className="flex flex-col items-center justify-center rounded-2xl border border-line bg-card px-6 py-14 text-center">
       <SearchX size={28} className="text-fg-muted" />
-      <h3 className="mt-3 text-[15px] font-semibold">{t('noSearchResults')}</h3>
+      <h3 elementtiming={BOARD_PAINT_TIMING} className="mt-3 text-[15px] font-semibold">{t('noSearchResults')}</h3>
       <p className="mt-1 text-sm text-fg-muted">{t('noSearchResultsHint')}</p>
     </div>
   );
@@ -18,7 +19,7 @@ export function NoProjects({ t, onCreate }: { t: Translate; onCreate: () => void
       <div className="flex h-12 w-12 items-center justify-center rounded-xl bg-muted text-fg-muted">
         <FolderPlus size={24} />
       </div>
-      <h3 className="mt-4 text-[15px] font-semibold">{t('noProjects')}</h3>
+      <h3 elementtiming={BOARD_PAINT_TIMING} className="mt-4 text-[15px] font-semibold">{t('noProjects')}</h3>
       <p className="mt-1 max-w-sm text-sm text-fg-muted">{t('noProjectsHint')}</p>
       <Button variant="primary" className="mt-5" onClick={onCreate}>
         {t('createFirstProject')}

@@ -4,7 +4,7 @@ import type { Project } from '../bridge';
 import type { Translate } from '../i18n';
 import { ProjectIcon } from '../icons';
 import { LaunchButton } from './LaunchButton';
-import { shortenHome } from './logic';
+import { BOARD_PAINT_TIMING, shortenHome } from './logic';
 import { ProjectMenu } from './ProjectMenu';
 import { sameProject } from './sameProject';
 import type { ProjectActions } from './useProjectActions';
@@ -14,13 +14,15 @@ interface Props {
   t: Translate;
   actions: ProjectActions;
   onEdit: (project: Project) => void;
+  // The first item's title reports when it is painted (element timing), for measuring start-up.
+  timing?: boolean;
 }
 
 const smallButton =
   'flex h-8 w-8 cursor-pointer items-center justify-center rounded-lg border border-line-input text-fg-muted outline-none hover:bg-muted hover:text-fg focus-visible:ring-2 focus-visible:ring-ring/50';
 
 export const ProjectCard = memo(
-  function ProjectCard({ project, t, actions, onEdit }: Props) {
+  function ProjectCard({ project, t, actions, onEdit, timing }: Props) {
     return (
       <article
         data-project-card={project.id}
@@ -29,7 +31,7 @@ export const ProjectCard = memo(
         <div className="flex items-start gap-3">
           <ProjectIcon project={project} size={44} />
           <div className="min-w-0 flex-1">
-            <h3 className="truncate text-[15px] leading-6 font-semibold">{project.title}</h3>
+            <h3 elementtiming={timing ? BOARD_PAINT_TIMING : undefined} className="truncate text-[15px] leading-6 font-semibold">{project.title}</h3>
             <p className="truncate text-xs leading-5 text-fg-muted" title={project.path}>
               {shortenHome(project.path)}
             </p>
@@ -57,5 +59,7 @@ export const ProjectCard = memo(
       </article>
     );
   },
-  (a, b) => a.t === b.t && a.actions === b.actions && a.onEdit === b.onEdit && sameProject(a.project, b.project),
+  (a, b) =>
+    a.t === b.t &&
+    a.timing === b.timing && a.actions === b.actions && a.onEdit === b.onEdit && sameProject(a.project, b.project),
 );

@@ -4,7 +4,7 @@ import type { Project } from '../bridge';
 import type { Translate } from '../i18n';
 import { ProjectIcon } from '../icons';
 import { LaunchButton } from './LaunchButton';
-import { shortenHome } from './logic';
+import { BOARD_PAINT_TIMING, shortenHome } from './logic';
 import { ProjectMenu } from './ProjectMenu';
 import { sameProject } from './sameProject';
 import type { ProjectActions } from './useProjectActions';
@@ -16,10 +16,12 @@ interface Props {
   t: Translate;
   actions: ProjectActions;
   onEdit: (project: Project) => void;
+  // The first item's title reports when it is painted (element timing), for measuring start-up.
+  timing?: boolean;
 }
 
 export const ProjectRow = memo(
-  function ProjectRow({ project, t, actions, onEdit }: Props) {
+  function ProjectRow({ project, t, actions, onEdit, timing }: Props) {
     return (
       <div
         role="row"
@@ -30,7 +32,7 @@ export const ProjectRow = memo(
         <div role="cell" className="flex min-w-0 items-center gap-3">
           <ProjectIcon project={project} size={40} />
           <div className="min-w-0">
-            <div className="truncate text-sm font-semibold">{project.title}</div>
+            <div elementtiming={timing ? BOARD_PAINT_TIMING : undefined} className="truncate text-sm font-semibold">{project.title}</div>
             <div className="truncate text-xs text-fg-muted">{project.description || t('noDescription')}</div>
           </div>
         </div>
@@ -63,5 +65,7 @@ export const ProjectRow = memo(
       </div>
     );
   },
-  (a, b) => a.t === b.t && a.actions === b.actions && a.onEdit === b.onEdit && sameProject(a.project, b.project),
+  (a, b) =>
+    a.t === b.t &&
+    a.timing === b.timing && a.actions === b.actions && a.onEdit === b.onEdit && sameProject(a.project, b.project),
 );

@@ -118,3 +118,5 @@ export function launchTerminal(config: Config, windows: boolean): TerminalConfig
 export function mcpConfigText(configJson: unknown): string {
   return JSON.stringify(configJson ?? {}, null, 2);
 }
+
+export const BOARD_PAINT_TIMING = 'mirol-board';

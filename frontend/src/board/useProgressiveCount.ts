@@ -1,6 +1,6 @@
 import { useEffect, useState } from 'react';
 
-const FIRST_BATCH = 30;
+const FIRST_BATCH = 24;
 const NEXT_BATCH = 160;
 
 // Large catalogues are drawn a screenful first and the rest over the following frames, so the

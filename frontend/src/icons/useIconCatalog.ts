@@ -15,9 +15,19 @@ export function loadIconCatalog(): Promise<IconCatalog> {
   return loading;
 }
 
+// Starts after the next paint, so the board's first frame never waits for the glyph set.
+function loadAfterPaint() {
+  if (loaded || loading) return;
+  if (typeof requestAnimationFrame === 'undefined') {
+    void loadIconCatalog();
+    return;
+  }
+  requestAnimationFrame(() => setTimeout(() => void loadIconCatalog(), 0));
+}
+
 function subscribe(listener: () => void) {
   listeners.add(listener);
-  void loadIconCatalog();
+  loadAfterPaint();
   return () => {
     listeners.delete(listener);
   };
