@@ -93,24 +93,28 @@ Result<Snapshot> Store::Update(const std::string& expected, const Mutation& muta
   std::lock_guard guard(mu_);
   if (closed_) return Fail(ErrStoreClosed);
   if (!expected.empty() && expected != revision_) return Fail(ErrRevisionConflict);
-  auto working = clone(config_);
-  if (!working) return Fail(working.error());
-  if (auto mutated = mutate(*working); !mutated) return Fail(mutated.error());
-  auto validated = clone(*working);
+  // The current document passed the decoder when it was loaded or saved, so a plain copy is
+  // as independent and as valid as a decoded one, for a fraction of the cost.
+  model::Config working = config_;
+  if (auto mutated = mutate(working); !mutated) return Fail(mutated.error());
+  // Validation decodes the very bytes that would be written: one serialisation serves as the
+  // strict check, the independent copy and the file content.
+  std::string bytes = model::SerializeIndented(working);
+  auto validated = model::Decode(bytes);
   if (!validated) return Fail(Error::Wrap("invalid configuration", validated.error()));
   // An unchanged document is neither written nor given a new revision, so callers holding the
   // current revision stay current.
   if (*validated == config_) return config::Snapshot{std::move(*validated), revision_};
+  // The writer repairs what cannot be written (text that is not UTF-8); the file then holds
+  // the written form of the repaired document.
+  if (*validated != working) bytes = model::SerializeIndented(*validated);
 
-  const std::string bytes = model::SerializeIndented(*validated);
   auto revision = newRevision();
   if (!revision) return Fail(revision.error());
   if (auto saved = save(bytes); !saved) return Fail(saved.error());
   config_ = std::move(*validated);
   revision_ = std::move(*revision);
-  auto copy = clone(config_);
-  if (!copy) return Fail(copy.error());
-  return config::Snapshot{std::move(*copy), revision_};
+  return config::Snapshot{config_, revision_};
 }
 
 Result<Snapshot> Store::Replace(const std::string& expected, const model::Config& config) {

@@ -1,0 +1,146 @@
+// Store::Update appending one project to a 1,000-project document, against a bare durable
+// write of the same bytes (write, fsync, rename, folder fsync) in the same folder and run.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "config/store.h"
+#include "core/random.h"
+#include "model/config.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using mirol::config::Store;
+using mirol::model::Config;
+using mirol::model::Project;
+
+constexpr int kProjects = 1000;
+
+Project projectNumber(int i) {
+  Project p;
+  p.ID = "mcp-" + std::to_string(100000 + i) + "0123456789abcdef01234567";
+  p.Title = "Project " + std::to_string(i);
+  p.Description = "A project used to measure the store, with a sentence of description.";
+  p.Path = "/home/user/src/project-" + std::to_string(i);
+  p.URL = "http://localhost:" + std::to_string(3000 + i % 1000);
+  p.Icon = "folder";
+  p.CategoryID = "category-1";
+  p.Presets = {{"preset-" + std::to_string(i), "dev", "npm run dev"}};
+  p.DefaultPresetID = "preset-" + std::to_string(i);
+  return p;
+}
+
+Config baseDocument() {
+  Config config = mirol::model::DefaultConfig();
+  for (int i = 0; i < kProjects; ++i) config.Projects.push_back(projectNumber(i));
+  return config;
+}
+
+fs::path benchDir(const std::string& name) {
+  fs::path dir = fs::temp_directory_path() / ("mirol-store-bench-" + *mirol::RandomHex(6)) / name;
+  fs::create_directories(dir);
+  return dir;
+}
+
+void BM_StoreUpdate(benchmark::State& state) {
+  const fs::path dir = benchDir("data");
+  auto opened = Store::Open(dir.string(), "");
+  if (!opened) {
+    state.SkipWithError(opened.error().Message().c_str());
+    return;
+  }
+  Store& store = *opened->store;
+  const Config base = baseDocument();
+  const Project extra = projectNumber(kProjects);
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto reset = store.Update("", [&](Config& c) -> mirol::Status {
+      c = base;
+      return {};
+    });
+    state.ResumeTiming();
+    auto done = store.Update("", [&](Config& c) -> mirol::Status {
+      c.Projects.push_back(extra);
+      return {};
+    });
+    if (!reset || !done) state.SkipWithError("update failed");
+  }
+  (void)store.Close();
+  fs::remove_all(dir.parent_path());
+}
+
+void BM_BareDurableWrite(benchmark::State& state) {
+  const fs::path dir = benchDir("data");
+  Config config = baseDocument();
+  config.Projects.push_back(projectNumber(kProjects));
+  const std::string bytes = mirol::model::SerializeIndented(config);
+  const fs::path temp = dir / ".bare-save";
+  const fs::path target = dir / "mirol.json";
+  for (auto _ : state) {
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    bool ok =
+        fd >= 0 && ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+    ok = ok && ::fsync(fd) == 0;
+    if (fd >= 0) ::close(fd);
+    ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
+    const int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ok = ok && dirFd >= 0 && ::fsync(dirFd) == 0;
+    if (dirFd >= 0) ::close(dirFd);
+    if (!ok) state.SkipWithError("bare write failed");
+  }
+  state.counters["bytes"] = static_cast<double>(bytes.size());
+  fs::remove_all(dir.parent_path());
+}
+
+BENCHMARK(BM_StoreUpdate)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5);
+BENCHMARK(BM_BareDurableWrite)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5);
+
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median" &&
+          !run.error_occurred) {
+        realTime_[run.run_name.function_name] = run.GetAdjustedRealTime();
+        cpuTime_[run.run_name.function_name] = run.GetAdjustedCPUTime();
+      }
+    }
+  }
+
+  void PrintRatio() const {
+    auto update = realTime_.find("BM_StoreUpdate");
+    auto bare = realTime_.find("BM_BareDurableWrite");
+    if (update == realTime_.end() || bare == realTime_.end()) return;
+    std::printf(
+        "\nStore::Update (append 1 project to %d) / bare write+fsync+rename+folder fsync, "
+        "median wall time (goal: <= 1.5)\n%.3f ms / %.3f ms = %.2fx\n",
+        kProjects, update->second, bare->second, update->second / bare->second);
+    // On a shared machine the store's own work (serialise, decode, compare) is stretched by
+    // other processes while the bare write mostly waits for the disk; the CPU figures show
+    // how much of the difference is computation.
+    std::printf("CPU time: Store::Update %.3f ms, bare write %.3f ms\n",
+                cpuTime_.at("BM_StoreUpdate"), cpuTime_.at("BM_BareDurableWrite"));
+  }
+
+ private:
+  std::map<std::string, double> realTime_;
+  std::map<std::string, double> cpuTime_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.PrintRatio();
+  benchmark::Shutdown();
+  return 0;
+}
