@@ -9,34 +9,47 @@
 namespace mirol::mcp {
 namespace {
 
+// Bytes that cannot be copied as they are: controls, the quote, the backslash, the HTML
+// characters (when escaped) and the lead byte of U+2028/U+2029.
+bool special(unsigned char c, bool escapeHTML) {
+  return c < 0x20 || c == '"' || c == '\\' || c == 0xe2 ||
+         (escapeHTML && (c == '<' || c == '>' || c == '&'));
+}
+
 void writeString(std::string_view text, bool escapeHTML, std::string& out) {
   static constexpr char kHex[] = "0123456789abcdef";
   out += '"';
+  std::size_t run = 0;  // start of the bytes not yet copied
   for (std::size_t i = 0; i < text.size(); ++i) {
     unsigned char c = static_cast<unsigned char>(text[i]);
-    switch (c) {
-      case '"': out += "\\\""; continue;
-      case '\\': out += "\\\\"; continue;
-      case '\n': out += "\\n"; continue;
-      case '\r': out += "\\r"; continue;
-      case '\t': out += "\\t"; continue;
-      default: break;
-    }
-    if (c < 0x20 || (escapeHTML && (c == '<' || c == '>' || c == '&'))) {
+    if (!special(c, escapeHTML)) continue;
+    // U+2028 and U+2029 end lines in JavaScript source; other E2 sequences are copied.
+    bool separator = c == 0xe2 && i + 2 < text.size() &&
+                     static_cast<unsigned char>(text[i + 1]) == 0x80 &&
+                     (static_cast<unsigned char>(text[i + 2]) & 0xfe) == 0xa8;
+    if (c == 0xe2 && !separator) continue;
+    out.append(text.data() + run, i - run);
+    if (separator) {
+      out += (static_cast<unsigned char>(text[i + 2]) == 0xa8) ? "\\u2028" : "\\u2029";
+      i += 2;
+    } else if (c == '"') {
+      out += "\\\"";
+    } else if (c == '\\') {
+      out += "\\\\";
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else {
       out += "\\u00";
       out += kHex[c >> 4];
       out += kHex[c & 0xf];
-      continue;
     }
-    // U+2028 and U+2029 end lines in JavaScript source.
-    if (c == 0xe2 && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x80 &&
-        (static_cast<unsigned char>(text[i + 2]) & 0xfe) == 0xa8) {
-      out += (static_cast<unsigned char>(text[i + 2]) == 0xa8) ? "\\u2028" : "\\u2029";
-      i += 2;
-      continue;
-    }
-    out += static_cast<char>(c);
+    run = i + 1;
   }
+  out.append(text.data() + run, text.size() - run);
   out += '"';
 }
 
@@ -55,20 +68,35 @@ void write(const boost::json::value& value, const WriteOptions& options, int dep
         out += "{}";
         return;
       }
-      std::vector<const boost::json::key_value_pair*> members;
-      members.reserve(object.size());
-      for (const auto& member : object) members.push_back(&member);
-      std::sort(members.begin(), members.end(),
-                [](const auto* a, const auto* b) { return a->key() < b->key(); });
-      out += '{';
-      bool first = true;
-      for (const auto* member : members) {
+      auto writeMember = [&](const boost::json::key_value_pair& member, bool first) {
         if (!first) out += ',';
-        first = false;
         newline(options, depth + 1, out);
-        writeString(member->key(), options.escapeHTML, out);
+        writeString(member.key(), options.escapeHTML, out);
         out += options.indent ? ": " : ":";
-        write(member->value(), options, depth + 1, out);
+        write(member.value(), options, depth + 1, out);
+      };
+      out += '{';
+      // Objects built in key order (most of ours) need no sorting pass.
+      bool sorted = std::is_sorted(object.begin(), object.end(), [](const auto& a, const auto& b) {
+        return a.key() < b.key();
+      });
+      if (sorted) {
+        bool first = true;
+        for (const auto& member : object) {
+          writeMember(member, first);
+          first = false;
+        }
+      } else {
+        std::vector<const boost::json::key_value_pair*> members;
+        members.reserve(object.size());
+        for (const auto& member : object) members.push_back(&member);
+        std::sort(members.begin(), members.end(),
+                  [](const auto* a, const auto* b) { return a->key() < b->key(); });
+        bool first = true;
+        for (const auto* member : members) {
+          writeMember(*member, first);
+          first = false;
+        }
       }
       newline(options, depth, out);
       out += '}';
@@ -94,6 +122,18 @@ void write(const boost::json::value& value, const WriteOptions& options, int dep
     }
     case boost::json::kind::string:
       writeString(value.get_string(), options.escapeHTML, out);
+      return;
+    case boost::json::kind::bool_:
+      out += value.get_bool() ? "true" : "false";
+      return;
+    case boost::json::kind::null:
+      out += "null";
+      return;
+    case boost::json::kind::int64:
+      out += std::to_string(value.get_int64());
+      return;
+    case boost::json::kind::uint64:
+      out += std::to_string(value.get_uint64());
       return;
     default:
       out += boost::json::serialize(value);

@@ -46,10 +46,10 @@ json::object toolFailure(std::string_view message) {
 json::value editorObject(const model::Editor& editor) {
   json::array args;
   for (const auto& a : editor.Args) args.emplace_back(a);
-  return json::object{{"id", editor.ID},
-                      {"name", editor.Name},
+  return json::object{{"args", std::move(args)},
                       {"command", editor.Command},
-                      {"args", std::move(args)}};
+                      {"id", editor.ID},
+                      {"name", editor.Name}};
 }
 
 }  // namespace
@@ -76,7 +76,7 @@ ReadOnlyProtocol::ReadOnlyProtocol(std::optional<StoreOps> store, bool categorie
 
 json::object projectDetail(const model::Config& config, const model::Project& project,
                            bool withDescription) {
-  json::object category{{"id", nullptr}, {"name", "未分类"}};
+  json::object category{{"id", nullptr}, {"name", "未分类"}};  // written sorted
   if (project.CategoryID) {
     for (const auto& c : config.Categories) {
       if (c.ID == *project.CategoryID) {
@@ -98,24 +98,26 @@ json::object projectDetail(const model::Config& config, const model::Project& pr
   json::array commands;
   commands.reserve(project.Presets.size());
   for (const auto& preset : project.Presets) {
-    commands.emplace_back(json::object{{"name", preset.Name}, {"command", preset.Command}});
+    commands.emplace_back(json::object{{"command", preset.Command}, {"name", preset.Name}});
   }
-  json::object out{{"id", project.ID},
-                   {"name", project.Title},
-                   {"path", project.Path},
-                   {"category", std::move(category)},
-                   {"editor", std::move(editor)},
-                   {"commands", std::move(commands)}};
-  if (withDescription) out["description"] = project.Description;
+  // Members in key order, so that writing them needs no sorting.
+  json::object out(7);
+  out.emplace("category", std::move(category));
+  out.emplace("commands", std::move(commands));
+  if (withDescription) out.emplace("description", project.Description);
+  out.emplace("editor", std::move(editor));
+  out.emplace("id", project.ID);
+  out.emplace("name", project.Title);
+  out.emplace("path", project.Path);
   return out;
 }
 
-json::object toolResult(const json::object& structured) {
+json::object toolResult(json::object structured) {
   std::string text = WriteSorted(structured, WriteOptions{true, false});
   return json::object{
-      {"content", json::array{json::object{{"type", "text"}, {"text", std::move(text)}}}},
-      {"structuredContent", structured},
-      {"isError", false}};
+      {"content", json::array{json::object{{"text", std::move(text)}, {"type", "text"}}}},
+      {"isError", false},
+      {"structuredContent", std::move(structured)}};
 }
 
 Reply ReadOnlyProtocol::ServeMCP(const std::optional<std::string>& body) {
@@ -170,7 +172,8 @@ Reply ReadOnlyProtocol::ServeMCP(const std::optional<std::string>& body) {
   static const Args kNoArguments;
   const Args& args = arguments && arguments->is_object() ? arguments->get_object() : kNoArguments;
   auto outcome = Call(toolName->get_string(), args);
-  return rpcResult(rawID, outcome ? toolResult(*outcome) : toolFailure(outcome.error().Message()));
+  return rpcResult(rawID, outcome ? toolResult(std::move(*outcome))
+                                  : toolFailure(outcome.error().Message()));
 }
 
 Result<json::object> ReadOnlyProtocol::Call(std::string_view name, const Args& args) {

@@ -62,6 +62,6 @@ boost::json::object projectDetail(const model::Config& config, const model::Proj
 boost::json::object categoryObject(const model::Config& config, const model::Category& category);
 
 // The success tool result: the structured result as indented text and as structured content.
-boost::json::object toolResult(const boost::json::object& structured);
+boost::json::object toolResult(boost::json::object structured);
 
 }  // namespace mirol::mcp
