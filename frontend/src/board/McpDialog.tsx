@@ -3,10 +3,9 @@ import { useState } from 'react';
 import { dispatch, errorText, type McpStatus } from '../bridge';
 import type { Translate } from '../i18n';
 import { notify } from '../state';
-import { Button, cn, Dialog } from '../ui';
+import { Button, cn, Dialog, writeClipboard } from '../ui';
 import { mcpConfigText } from './logic';
 import { FALLBACK_MCP_NAME, readMcpStatus } from './useMcpStatus';
-import { writeClipboard } from './useProjectActions';
 
 export function McpDialog({
   open,

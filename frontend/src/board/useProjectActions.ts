@@ -10,6 +10,7 @@ import {
 } from '../bridge';
 import type { Translate } from '../i18n';
 import { notify } from '../state';
+import { writeClipboard } from '../ui';
 import { defaultPreset, launchTerminal, projectEditor } from './logic';
 
 export interface ProjectActions {
@@ -19,13 +20,6 @@ export interface ProjectActions {
   reveal(project: Project): Promise<void>;
   copyPath(project: Project): Promise<void>;
 }
-
-async function writeClipboard(text: string): Promise<void> {
-  if (!navigator.clipboard?.writeText) throw new Error('clipboard unavailable');
-  await navigator.clipboard.writeText(text);
-}
-
-export { writeClipboard };
 
 // One stable object for every card: it reads the latest configuration through a ref, so
 // cards do not re-render just because the configuration was reloaded.

@@ -13,3 +13,4 @@ export {
 } from './Menu';
 export { Logo } from './Logo';
 export { ColorPicker } from './ColorPicker';
+export { writeClipboard } from './clipboard';
