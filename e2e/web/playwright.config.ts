@@ -18,7 +18,7 @@ export const chromiumArgs = [
 
 export default defineConfig({
   testDir: here,
-  testMatch: '*.spec.ts',
+  testMatch: '*.test.ts',
   outputDir: resolve(here, '../test-results/web'),
   fullyParallel: false,
   workers: 1,

@@ -5,7 +5,7 @@ import {
   operations,
   orderedArguments,
   type OperationName,
-  type OperationSpec,
+  type OperationEntry,
 } from './operations';
 import {
   PREVIEW_MCP_RESTART_MESSAGE,
@@ -42,6 +42,6 @@ export async function dispatch<T = unknown>(
   }
   const handler = previewHandlers[name];
   if (handler) return handler(args) as T;
-  const spec: OperationSpec = operations[name];
-  throw new Error(spec.desktopOnlyMessage ?? DESKTOP_REQUIRED);
+  const entry: OperationEntry = operations[name];
+  throw new Error(entry.desktopOnlyMessage ?? DESKTOP_REQUIRED);
 }

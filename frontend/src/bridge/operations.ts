@@ -1,7 +1,7 @@
 // Every back-end operation the screens may name, with the order in which its arguments are
 // handed to the desktop bridge.
 
-export interface OperationSpec {
+export interface OperationEntry {
   method: string;
   args: readonly string[];
   desktopOnlyMessage?: string;
@@ -47,7 +47,7 @@ export const operations = {
   },
   get_mcp_status: { method: 'GetMCPStatus', args: [] },
   restart_mcp: { method: 'RestartMCP', args: [] },
-} as const satisfies Record<string, OperationSpec>;
+} as const satisfies Record<string, OperationEntry>;
 
 export type OperationName = keyof typeof operations;
 
@@ -58,6 +58,6 @@ export function isOperationName(name: string): name is OperationName {
 // Positional arguments for the bridge; an argument the caller left out is sent as null so the
 // positions of the later ones never shift.
 export function orderedArguments(name: OperationName, args: Record<string, unknown> = {}): unknown[] {
-  const spec: OperationSpec = operations[name];
-  return spec.args.map((key) => (args[key] === undefined ? null : args[key]));
+  const entry: OperationEntry = operations[name];
+  return entry.args.map((key) => (args[key] === undefined ? null : args[key]));
 }
