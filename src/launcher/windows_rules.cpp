@@ -271,10 +271,10 @@ Result<std::string> batchCommandLine(std::string_view script,
   return line;
 }
 
-std::vector<std::string> editorEnvironment(const std::vector<std::string>& environ,
+std::vector<std::string> editorEnvironment(const std::vector<std::string>& parentEnv,
                                            std::string_view searchPath) {
   std::vector<std::string> env;
-  for (const std::string& entry : environ) {
+  for (const std::string& entry : parentEnv) {
     if (!entry.starts_with("PATH=")) env.push_back(entry);
   }
   env.push_back("PATH=" + std::string(searchPath));

@@ -58,7 +58,7 @@ Result<std::string> batchCommandLine(std::string_view script, const std::vector<
 
 // The editor's environment: every entry beginning with exactly "PATH=" left out,
 // "PATH=<searchPath>" appended, then names equal ignoring case reduced to their last entry.
-std::vector<std::string> editorEnvironment(const std::vector<std::string>& environ,
+std::vector<std::string> editorEnvironment(const std::vector<std::string>& parentEnv,
                                            std::string_view searchPath);
 
 }  // namespace mirol::launcher::win

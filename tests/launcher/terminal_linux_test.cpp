@@ -16,6 +16,7 @@ namespace mirol::launcher {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::EnvGuard;
 using testing::ScratchDir;
 
 // Runs argv with text on its standard input and waits for it.
@@ -42,23 +43,6 @@ int runWithInput(const std::vector<std::string>& argv, const std::string& input,
   waitpid(pid, &status, 0);
   return status;
 }
-
-// Restores the environment variables a test changes.
-class EnvGuard {
- public:
-  explicit EnvGuard(std::vector<std::string> names) {
-    for (std::string& name : names) {
-      const char* value = std::getenv(name.c_str());
-      saved_.emplace_back(std::move(name), value ? value : "");
-    }
-  }
-  ~EnvGuard() {
-    for (const auto& [name, value] : saved_) testing::setEnv(name, value);
-  }
-
- private:
-  std::vector<std::pair<std::string, std::string>> saved_;
-};
 
 std::string logText(const fs::path& temp) { return testing::readFile(temp / "mirol-terminal.log"); }
 

@@ -1,6 +1,7 @@
 #include "launcher/test_env.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -8,6 +9,17 @@
 #include "core/random.h"
 
 namespace mirol::launcher::testing {
+
+EnvGuard::EnvGuard(std::vector<std::string> names) {
+  for (std::string& name : names) {
+    const char* value = std::getenv(name.c_str());
+    saved_.emplace_back(std::move(name), value ? value : "");
+  }
+}
+
+EnvGuard::~EnvGuard() {
+  for (const auto& [name, value] : saved_) setEnv(name, value);
+}
 
 ScratchDir::ScratchDir() {
   path_ = std::filesystem::temp_directory_path() / ("mirol-launcher-test-" + *RandomHex(8));

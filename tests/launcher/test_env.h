@@ -2,6 +2,8 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace mirol::launcher::testing {
 
@@ -10,6 +12,18 @@ void setEnv(const std::string& name, const std::string& value);
 
 // Points the system's temporary folder, and with it the launch log, at dir.
 void useTempDir(const std::filesystem::path& dir);
+
+// Restores the environment variables a test changes.
+class EnvGuard {
+ public:
+  explicit EnvGuard(std::vector<std::string> names);
+  ~EnvGuard();
+  EnvGuard(const EnvGuard&) = delete;
+  EnvGuard& operator=(const EnvGuard&) = delete;
+
+ private:
+  std::vector<std::pair<std::string, std::string>> saved_;
+};
 
 // A fresh empty folder under the real temporary folder, removed by the destructor.
 class ScratchDir {

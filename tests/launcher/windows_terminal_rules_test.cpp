@@ -86,6 +86,7 @@ std::vector<std::string> logLines(const std::filesystem::path& dir) {
 class WindowsTerminalRun : public ::testing::Test {
  protected:
   void SetUp() override { testing::useTempDir(temp.path()); }
+  testing::EnvGuard env{{"TMPDIR", "TMP", "TEMP"}};
   ScratchDir temp;
 };
 
