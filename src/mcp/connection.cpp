@@ -4,6 +4,7 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/core/string.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http/error.hpp>
 #include <boost/beast/http/parser.hpp>
@@ -27,8 +28,8 @@ namespace {
 
 // The whole response as one buffer, so that it leaves in one write.
 std::string render(const Reply& reply,
-                   const std::vector<std::pair<std::string, std::string>>& extra,
-                   bool keepAlive) {
+                   const std::vector<std::pair<std::string, std::string>>& extra, bool keepAlive,
+                   bool head) {
   std::string out;
   out.reserve(reply.body.size() + 256);
   fmt::format_to(std::back_inserter(out), "HTTP/1.1 {} {}\r\n", reply.status,
@@ -45,7 +46,7 @@ std::string render(const Reply& reply,
   }
   if (!keepAlive) out += "Connection: close\r\n";
   out += "\r\n";
-  out += reply.body;
+  if (!head) out += reply.body;  // an answer to HEAD announces its length but has no body
   return out;
 }
 
@@ -132,12 +133,26 @@ class Connection : public std::enable_shared_from_this<Connection> {
         Guard(head, serving_.hooks_.guardState(self), serving_.hooks_.status);
     extra_ = std::move(decision.extraHeaders);
     bool keepAlive = req.keep_alive() && !bodyTooLarge;
+    head_ = req.method() == http::verb::head;
     if (!decision.toHandler) {
       // A body we did not read would be taken for the next request.
       return send(std::move(*decision.reply), extra_, keepAlive && parser_->is_done());
     }
     if (bodyTooLarge) return handle(std::nullopt, false);
     stream_.expires_at(requestStart_ + serving_.limits_.wholeRequest);
+    // Clients that ask first (curl does for larger bodies) would otherwise wait before sending.
+    if (beast::iequals(req[http::field::expect], "100-continue") && !parser_->is_done()) {
+      static constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
+      return net::async_write(stream_, net::buffer(kContinue.data(), kContinue.size()),
+                              [self = shared_from_this()](error_code ec, std::size_t) {
+                                if (ec) return self->Close();
+                                self->readBody();
+                              });
+    }
+    readBody();
+  }
+
+  void readBody() {
     http::async_read(stream_, buffer_, *parser_,
                      [self = shared_from_this()](error_code ec, std::size_t) {
                        if (ec) return self->handle(std::nullopt, false);
@@ -166,7 +181,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
             bool keepAlive) {
     busy_ = true;
     keepAlive = keepAlive && !serving_.shuttingDown_;
-    out_ = render(reply, extra, keepAlive);
+    out_ = render(reply, extra, keepAlive, head_);
+    head_ = false;
     stream_.expires_after(serving_.limits_.write);
     net::async_write(stream_, net::buffer(out_),
                      [self = shared_from_this(), keepAlive](error_code ec, std::size_t) {
@@ -205,6 +221,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   std::chrono::steady_clock::time_point requestStart_;
   std::string out_;
   bool busy_ = false;
+  bool head_ = false;
 };
 
 std::shared_ptr<Serving> Serving::Listen(std::uint16_t port, std::shared_ptr<Handler> handler,

@@ -45,6 +45,16 @@ class Client {
     return parser.release();
   }
 
+  // The next response to a HEAD request: a header that announces a body which never comes.
+  std::optional<http::response<http::string_body>> ReceiveHead() {
+    http::response_parser<http::string_body> parser;
+    parser.skip(true);
+    boost::system::error_code ec;
+    http::read(socket_, buffer_, parser, ec);
+    if (ec) return std::nullopt;
+    return parser.release();
+  }
+
   std::optional<http::response<http::string_body>> Exchange(const std::string& bytes) {
     Send(bytes);
     return Receive();

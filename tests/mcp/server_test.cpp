@@ -229,6 +229,26 @@ TEST(ServerHTTP, KeepAliveLimitsAndRoutes) {
   EXPECT_EQ(tooLong->result_int(), 431u);
   EXPECT_TRUE(header.Closed());
 
+  Client head(r.port);
+  head.Send(fmt::format("HEAD /health HTTP/1.1\r\nHost: 127.0.0.1:{}\r\n\r\n", r.port));
+  auto headAnswer = head.ReceiveHead();
+  ASSERT_TRUE(headAnswer);
+  EXPECT_EQ(headAnswer->result_int(), 404u);
+  auto afterHead = head.Exchange(testing::Post(r.port, "abcd"));  // framing intact
+  ASSERT_TRUE(afterHead);
+  EXPECT_EQ(afterHead->body(), "{\"size\":4}\n");
+
+  Client expect(r.port);
+  expect.Send(fmt::format("POST /mcp HTTP/1.1\r\nHost: 127.0.0.1:{}\r\nExpect: 100-continue\r\n"
+                          "Content-Length: 5\r\n\r\n",
+                          r.port));
+  auto interim = expect.ReceiveHead();
+  ASSERT_TRUE(interim);
+  EXPECT_EQ(interim->result_int(), 100u);
+  auto continued = expect.Exchange("hello");
+  ASSERT_TRUE(continued);
+  EXPECT_EQ(continued->body(), "{\"size\":5}\n");
+
   Client garbage(r.port);
   auto bad = garbage.Exchange("NOT HTTP\r\n\r\n");
   ASSERT_TRUE(bad);
