@@ -4,7 +4,7 @@ import { fileURLToPath } from 'node:url';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const dist = resolve(here, '../../frontend/dist');
-const port = 4317;
+const port = Number(process.env.MIROL_WEB_PORT ?? 4317);
 
 export const chromiumArgs = [
   '--no-sandbox',
