@@ -242,7 +242,9 @@ TEST_F(StoreTest, ConcurrentUpdatesAreAllKept) {
   store = OpenStore();
   ASSERT_TRUE(store);
   std::set<std::string> ids;
-  for (const auto& p : store->Snapshot()->Config.Projects) ids.insert(p.ID);
+  auto snapshot = store->Snapshot();
+  ASSERT_TRUE(snapshot);
+  for (const auto& p : snapshot->Config.Projects) ids.insert(p.ID);
   EXPECT_EQ(ids.size(), static_cast<std::size_t>(kThreads * kEach));
 }
 
