@@ -6,6 +6,10 @@
 
 #include "core/result.h"
 
+// windows.h maps the name SearchPath to one of its own functions; included before this header,
+// it would rename ours.
+#undef SearchPath
+
 namespace mirol::launcher {
 
 // The executable that an editor command resolved to and the arguments it is started with.

@@ -1,6 +1,10 @@
 #include "launcher/terminal_linux.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 #include "core/quote.h"
@@ -42,7 +46,14 @@ Status startTerminal(const std::string& program, std::string_view name, std::str
   }
   request.workingDir = folder;
   Result<pid_t> pid = spawnDetached(request);
-  if (!pid) return Fail(pid.error());
+  if (!pid) {
+    // Entering the folder happens inside the start, which reports only the reason.
+    std::error_code ec;
+    if (!folder.empty() && !std::filesystem::is_directory(folder, ec)) {
+      return Fail(fmt::format("{}: {}", folder, std::strerror(ENOENT)));
+    }
+    return Fail(pid.error());
+  }
   reapInBackground(*pid);
   return {};
 }

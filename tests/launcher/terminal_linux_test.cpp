@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <fstream>
 
 #include "launcher/terminal.h"
 #include "launcher/test_env.h"
@@ -96,6 +97,28 @@ TEST_F(TerminalLaunch, NothingToStartIsAnError) {
   EXPECT_NE(log.find(" start no-such-terminal error=terminal program not found: "
                      "no-such-terminal\n"),
             std::string::npos);
+}
+
+TEST_F(TerminalLaunch, CustomProgramGetsTheShellAsArgumentsInTheFolder) {
+  fs::path bin = temp.path() / "bin", folder = temp.path() / "proj $HOME 'q'";
+  fs::create_directories(bin);
+  fs::create_directories(folder);
+  fs::path out = temp.path() / "args.txt";
+  std::ofstream(bin / "fake-term") << "#!/bin/sh\n{ pwd; printf '[%s]\\n' \"$@\"; } > '" +
+                                          out.string() + ".tmp' && mv '" + out.string() +
+                                          ".tmp' '" + out.string() + "'\n";
+  fs::permissions(bin / "fake-term", fs::perms::owner_all);
+  testing::setEnv("PATH", bin.string() + ":/usr/bin:/bin");
+  ASSERT_TRUE(RunTerminal(" custom ", "fake-term", folder.string(), "npm run dev; echo \"$x\""));
+  ASSERT_TRUE(testing::waitForFile(out, 10));
+  std::string want = folder.string() + "\n[-e]\n[/bin/sh]\n[-c]\n[" + terminalShellArgs("", "")[2] +
+                     "]\n[mirol-terminal]\n[" + folder.string() + "]\n[npm run dev; echo \"$x\"]\n";
+  EXPECT_EQ(testing::readFile(out), want);
+
+  Status missing = RunTerminal("custom", "fake-term", (temp.path() / "gone").string(), "x");
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error().Message(),
+            "无法打开终端: " + (temp.path() / "gone").string() + ": No such file or directory");
 }
 
 // A real window under the test display: the command writes a marker in the project folder and
