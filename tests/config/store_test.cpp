@@ -151,6 +151,22 @@ TEST_F(StoreTest, RefusedChangeLeavesMemoryRevisionAndFileAsTheyWere) {
   EXPECT_TRUE(store->Update(base->Revision, AddProject("later")));
 }
 
+// Text that is not UTF-8 cannot be written as it is; the stored document, the snapshot and the
+// file all hold the same repaired text, in the file's usual form.
+TEST_F(StoreTest, TextThatIsNotUtf8IsStoredRepaired) {
+  auto store = OpenStore();
+  ASSERT_TRUE(store);
+  auto changed = store->Update("", [](model::Config& c) -> Status {
+    c.Projects.push_back(MakeProject("p"));
+    c.Projects[0].Title = "bad \xC3\x28 text";
+    return {};
+  });
+  ASSERT_TRUE(changed) << changed.error().Message();
+  EXPECT_EQ(changed->Config.Projects[0].Title, "bad \uFFFD( text");
+  EXPECT_EQ(ReadAll(ConfigFile()), model::SerializeIndented(changed->Config));
+  EXPECT_EQ(store->Snapshot()->Config, changed->Config);
+}
+
 TEST_F(StoreTest, SnapshotsAreIndependentCopies) {
   auto store = OpenStore();
   ASSERT_TRUE(store);
