@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -91,26 +92,32 @@ bool eightAscii(const Byte* p) {
   return (word & 0x8080808080808080ULL) == 0;
 }
 
-// Whether eight bytes are all plain string bytes: ASCII, no quote, backslash or control byte.
-bool plainRun8(const Byte* p) {
+// One flag bit per byte that is not a plain string byte (a double quote, a backslash, a
+// control byte or a byte above ASCII). Borrows can only set false flags above a true one, so
+// the lowest flag is exact.
+std::uint64_t specialBytes8(const Byte* p) {
   constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
   constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
   std::uint64_t word;
   std::memcpy(&word, p, sizeof word);
-  auto hasZeroByte = [](std::uint64_t x) { return (x - kOnes) & ~x & kHighs; };
+  auto zeroBytes = [](std::uint64_t x) { return (x - kOnes) & ~x & kHighs; };
   std::uint64_t below0x20 = (word - kOnes * 0x20) & ~word & kHighs;
-  return ((word & kHighs) | hasZeroByte(word ^ (kOnes * '"')) | hasZeroByte(word ^ (kOnes * '\\')) |
-          below0x20) == 0;
+  return (word & kHighs) | zeroBytes(word ^ (kOnes * '"')) | zeroBytes(word ^ (kOnes * '\\')) |
+         below0x20;
 }
 
-// Whether eight bytes hold a double quote or a backslash.
-bool quoteOrBackslash8(const Byte* p) {
+// The flags above are read little-endian: the lowest flag belongs to the first byte.
+static_assert(std::endian::native == std::endian::little);
+
+// One flag bit per byte that is a double quote or a backslash. Borrows can only set false
+// flags above a true one, so the lowest flag is exact.
+std::uint64_t quoteOrBackslash8(const Byte* p) {
   constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
   constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
   std::uint64_t word;
   std::memcpy(&word, p, sizeof word);
-  auto hasZeroByte = [](std::uint64_t x) { return (x - kOnes) & ~x & kHighs; };
-  return (hasZeroByte(word ^ (kOnes * '"')) | hasZeroByte(word ^ (kOnes * '\\'))) != 0;
+  auto zeroBytes = [](std::uint64_t x) { return (x - kOnes) & ~x & kHighs; };
+  return zeroBytes(word ^ (kOnes * '"')) | zeroBytes(word ^ (kOnes * '\\'));
 }
 
 // What a byte means to a walk that skips a container in valid JSON.
@@ -262,7 +269,14 @@ class Validator {
   Validity string() {
     ++p_;  // opening quote
     for (;;) {
-      while (end_ - p_ >= 8 && plainRun8(p_)) p_ += 8;
+      while (end_ - p_ >= 8) {
+        std::uint64_t flags = specialBytes8(p_);
+        if (flags != 0) {
+          p_ += std::countr_zero(flags) / 8;
+          break;
+        }
+        p_ += 8;
+      }
       if (p_ >= end_) return Validity::kInvalidJson;
       switch (kStringClasses[*p_]) {
         case kPlain:
@@ -499,9 +513,17 @@ void Cursor::skipStringBody() {
   const Byte* p = begin + pos_ + 1;  // past the opening quote
   const Byte* end = begin + text_.size();
   for (;;) {
-    while (end - p >= 8 && !quoteOrBackslash8(p)) p += 8;
-    while (p < end && *p != '"' && *p != '\\') ++p;
-    if (p >= end) break;
+    if (end - p >= 8) {
+      std::uint64_t flags = quoteOrBackslash8(p);
+      if (flags == 0) {
+        p += 8;
+        continue;
+      }
+      p += std::countr_zero(flags) / 8;
+    } else {
+      while (p < end && *p != '"' && *p != '\\') ++p;
+      if (p >= end) break;
+    }
     if (*p == '"') {
       ++p;
       break;

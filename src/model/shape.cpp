@@ -132,12 +132,11 @@ Status failAt(std::string where, std::string_view what) {
 struct Outcome {
   Status canonical;
   Status shape;
-  Members members;  // of an object without errors
 };
 
-Outcome canonicalError(Status error) { return {std::move(error), {}, {}}; }
+Outcome canonicalError(Status error) { return {std::move(error), {}}; }
 
-Outcome checkObject(json::Cursor& cursor, const Shape& shape, const Path& path);
+Outcome checkObject(json::Cursor& cursor, const Shape& shape, const Path& path, Members& members);
 
 Outcome checkArray(json::Cursor& cursor, const Field& field, const Path& path) {
   cursor.SkipSpace();
@@ -149,13 +148,14 @@ Outcome checkArray(json::Cursor& cursor, const Field& field, const Path& path) {
     char c = cursor.Peek();
     if (c == ']' || c == '\0') {
       cursor.Advance();
-      return {{}, std::move(firstShapeError), {}};
+      return {{}, std::move(firstShapeError)};
     }
     if (c == ',') {
       cursor.Advance();
       continue;
     }
-    Outcome element = checkObject(cursor, *field.nested, Path{&path, field.key, i++});
+    Members members;
+    Outcome element = checkObject(cursor, *field.nested, Path{&path, field.key, i++}, members);
     if (!element.canonical) return element;
     if (firstShapeError && !element.shape) firstShapeError = std::move(element.shape);
   }
@@ -163,7 +163,8 @@ Outcome checkArray(json::Cursor& cursor, const Field& field, const Path& path) {
 
 Outcome checkNested(json::Cursor& cursor, const Field& field, const Path& path) {
   if (field.nest == Nest::kArray) return checkArray(cursor, field, path);
-  return checkObject(cursor, *field.nested, Path{&path, field.key});
+  Members members;
+  return checkObject(cursor, *field.nested, Path{&path, field.key}, members);
 }
 
 Status checkTextArray(const Members& members, const Shape& shape, const Path& path) {
@@ -206,11 +207,10 @@ Status shapeError(const Members& members, const std::array<Outcome, kMaxFields>&
 // Reads one object at the cursor. Nested values are checked as they are met, but their errors
 // are held back until every member of this object has been read, so that a member error later
 // in the object still wins. After a canonical error the cursor's position is unspecified.
-Outcome checkObject(json::Cursor& cursor, const Shape& shape, const Path& path) {
+Outcome checkObject(json::Cursor& cursor, const Shape& shape, const Path& path, Members& members) {
   cursor.SkipSpace();
   if (cursor.Peek() != '{') return canonicalError(failAt(path.Render(), "expected object"));
   cursor.Advance();
-  Members members;
   std::array<Outcome, kMaxFields> nested;
   std::string keyBuffer;
   for (;;) {
@@ -246,8 +246,9 @@ Outcome checkObject(json::Cursor& cursor, const Shape& shape, const Path& path) 
       continue;
     }
     // Values with a nested shape are tested member by member inside instead.
-    if (members.Has(index))
+    if (members.Has(index)) {
       return canonicalError(failAt(path.Member(field.key), "duplicate field"));
+    }
     cursor.SkipSpace();
     std::size_t start = cursor.Pos();
     nested[index] = checkNested(cursor, field, path);
@@ -262,8 +263,7 @@ Outcome checkObject(json::Cursor& cursor, const Shape& shape, const Path& path) 
       if (!nested[index].canonical) return canonicalError(nested[index].canonical);
     }
   }
-  Status shapeStatus = shapeError(members, nested, shape, path);
-  return {{}, std::move(shapeStatus), members};
+  return {{}, shapeError(members, nested, shape, path)};
 }
 
 }  // namespace
@@ -345,10 +345,11 @@ Members ReadMembers(std::string_view rawObject, const Shape& shape) {
 
 Result<Members> Check(std::string_view document, const Shape& shape, const Path& root) {
   json::Cursor cursor(document);
-  Outcome outcome = checkObject(cursor, shape, root);
+  Members members;
+  Outcome outcome = checkObject(cursor, shape, root, members);
   if (!outcome.canonical) return Fail(outcome.canonical.error());
   if (!outcome.shape) return Fail(outcome.shape.error());
-  return outcome.members;
+  return members;
 }
 
 }  // namespace mirol::model::shape
