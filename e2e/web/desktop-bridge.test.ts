@@ -118,6 +118,18 @@ test('follows a change made elsewhere when the shell says so', async ({ page }) 
     w.__emit('mirol-config-updated');
   });
   await expect(page.locator('[data-project-card="p2"]')).toContainText('Added by agent');
+
+  // A language saved elsewhere (the settings) relabels the board after the reload.
+  await page.evaluate(() => {
+    const w = window as any;
+    w.__state.config.appearance.language = 'en-US';
+    w.__state.revision = 'r-lang';
+    w.__emit('mirol-config-updated');
+  });
+  await expect(page.getByTestId('view-title')).toHaveText('All Projects (2)');
+  await expect(page.locator('html')).toHaveAttribute('lang', 'en-US');
+  await expect(page.locator('[data-category-row="category-1"]')).toContainText('Category 1');
+  await expect(page.getByTestId('mcp-card')).toContainText('127.0.0.1:52501');
 });
 
 test('launches in the configured terminal and creates categories through the table', async ({ page }) => {
