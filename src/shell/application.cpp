@@ -7,6 +7,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <filesystem>
 #include <future>
 #include <mutex>
 #include <thread>
@@ -106,6 +107,11 @@ gboolean onScriptMessage(WebKitUserContentManager*, JSCValue* value,
     webkit_script_message_reply_return_error_message(reply, call.error().Message().c_str());
     return TRUE;
   }
+  // Visible with G_MESSAGES_DEBUG=mirol: the start-up benchmark times the first call by it.
+  static std::once_flag firstCall;
+  std::call_once(firstCall, [&] {
+    g_log("mirol", G_LOG_LEVEL_DEBUG, "first bridge call: %s", call->Method.c_str());
+  });
   webkit_script_message_reply_ref(reply);
   JSCContext* context = JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)));
   std::shared_ptr<State> keep = state->shared_from_this();
@@ -306,9 +312,22 @@ Result<std::vector<std::string>> runDialog(std::shared_ptr<State> state, bool sa
   return future.get();
 }
 
+// Without a GPU both toolkits render in software, where GTK's cairo renderer and WebKit's
+// shared-memory path need about a third less memory than the GL and DMA-BUF paths, for the
+// same start-up time. Settings made in the environment win.
+void chooseSoftwareRenderingDefaults() {
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", ec)) {
+    if (entry.path().filename().string().rfind("renderD", 0) == 0) return;
+  }
+  setenv("GSK_RENDERER", "cairo", 0);
+  setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 0);
+}
+
 }  // namespace
 
 Application::Application(ApplicationSettings settings) : state_(std::make_shared<State>()) {
+  chooseSoftwareRenderingDefaults();
   state_->settings = std::move(settings);
   g_set_application_name(state_->settings.Name.c_str());
   // One instance per data directory is the store's business, not the session bus's.

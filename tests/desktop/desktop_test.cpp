@@ -182,7 +182,7 @@ TEST_F(DesktopTest, BadStartsEndInTheFailureWindowWithExitCode1) {
   EXPECT_EQ(closeAndWait(malformed, kFailureTitle), 1);
 
   // Outside the temporary folder (its parent exists, so only the rule refuses it).
-  fs::path outside = fs::path(std::getenv("HOME") != nullptr ? std::getenv("HOME") : "/") /
+  fs::path outside = fs::canonical(fs::temp_directory_path()).parent_path() /
                      ("mirol-desktop-outside-" + root.filename().string());
   Process elsewhere;
   start(elsewhere, "elsewhere", outside);
