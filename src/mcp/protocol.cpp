@@ -27,13 +27,19 @@ Reply rpcError(unsigned status, std::string_view rawID, int code, std::string_vi
   return rpcReply(status, std::move(out));
 }
 
-Reply rpcResult(std::string_view rawID, const json::object& result) {
-  std::string out = "{\"id\":";
+Reply rpcResultText(std::string_view rawID, std::string_view result) {
+  std::string out;
+  out.reserve(result.size() + rawID.size() + 40);
+  out += "{\"id\":";
   out += rawID;
   out += ",\"jsonrpc\":\"2.0\",\"result\":";
-  WriteSorted(result, {}, out);
+  out += result;
   out += '}';
   return rpcReply(200, std::move(out));
+}
+
+Reply rpcResult(std::string_view rawID, const json::object& result) {
+  return rpcResultText(rawID, WriteSorted(result));
 }
 
 Reply invalidRequest() { return rpcError(400, "null", -32600, "Invalid Request"); }
@@ -171,6 +177,9 @@ Reply ReadOnlyProtocol::ServeMCP(const std::optional<std::string>& body) {
   }
   static const Args kNoArguments;
   const Args& args = arguments && arguments->is_object() ? arguments->get_object() : kNoArguments;
+  if (toolName->get_string() == "list_projects" && store_) {
+    if (auto text = listProjectsResult()) return rpcResultText(rawID, *text);
+  }
   auto outcome = Call(toolName->get_string(), args);
   return rpcResult(rawID, outcome ? toolResult(std::move(*outcome))
                                   : toolFailure(outcome.error().Message()));
@@ -217,6 +226,25 @@ Result<json::object> ReadOnlyProtocol::Call(std::string_view name, const Args& a
     editors.emplace_back(std::move(editor));
   }
   return json::object{{"editors", std::move(editors)}};
+}
+
+std::shared_ptr<const std::string> ReadOnlyProtocol::listProjectsResult() {
+  auto snapshot = store_->snapshot();
+  if (!snapshot) return nullptr;  // the ordinary path reports the failure
+  {
+    std::lock_guard lock(cacheMu_);
+    if (cachedList_ && cachedRevision_ == snapshot->Revision) return cachedList_;
+  }
+  const model::Config& config = snapshot->Config;
+  json::array projects;
+  projects.reserve(config.Projects.size());
+  for (const auto& p : config.Projects) projects.emplace_back(projectDetail(config, p, false));
+  auto text = std::make_shared<const std::string>(
+      WriteSorted(toolResult(json::object{{"projects", std::move(projects)}})));
+  std::lock_guard lock(cacheMu_);
+  cachedRevision_ = snapshot->Revision;
+  cachedList_ = text;
+  return text;
 }
 
 Result<json::object> ReadOnlyProtocol::mutate(

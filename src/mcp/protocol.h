@@ -3,6 +3,8 @@
 #include <boost/json/object.hpp>
 
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -47,8 +49,14 @@ class ReadOnlyProtocol : public Handler {
   Result<boost::json::object> mutateProject(std::string_view name, const Args& args);
   Result<boost::json::object> mutate(
       const std::function<Result<boost::json::object>(model::Config&)>& tool);
+  // The whole project list is the heaviest answer and agents poll it; its written form is kept
+  // for as long as the store's revision (which changes with every written change) stays.
+  std::shared_ptr<const std::string> listProjectsResult();
 
   std::optional<StoreOps> store_;
+  std::mutex cacheMu_;
+  std::string cachedRevision_;
+  std::shared_ptr<const std::string> cachedList_;
   bool categories_;
   bool projects_;
   std::function<void()> onChange_;

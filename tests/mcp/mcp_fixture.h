@@ -13,11 +13,14 @@ struct FakeStore {
   model::Config config;
   int writes = 0;
 
+  // Changes with every write, as the store's does.
+  std::string revision() const { return "rev-" + std::to_string(writes); }
+
   StoreOps Ops() {
     return StoreOps{
         [this]() -> Result<config::Snapshot> {
           std::lock_guard lock(mu);
-          return config::Snapshot{config, "rev"};
+          return config::Snapshot{config, revision()};
         },
         [this](const config::Mutation& mutate) -> Result<config::Snapshot> {
           std::lock_guard lock(mu);
@@ -25,7 +28,7 @@ struct FakeStore {
           if (auto ok = mutate(copy); !ok) return tl::unexpected(ok.error());
           config = std::move(copy);
           ++writes;
-          return config::Snapshot{config, "rev"};
+          return config::Snapshot{config, revision()};
         },
     };
   }

@@ -3,6 +3,8 @@
 #include <boost/json/parse.hpp>
 #include <boost/json/serialize.hpp>
 
+#include <fmt/format.h>
+
 #include "mcp/catalogue.h"
 #include "mcp/json_text.h"
 #include "mcp/protocol.h"
@@ -134,6 +136,29 @@ TEST(Envelope, KeysAscendingAndHTMLEscapedInResults) {
   EXPECT_LT(reply.body.find("\"category\""), reply.body.find("\"commands\""));
   EXPECT_LT(reply.body.find("\"content\""), reply.body.find("\"isError\""));
   EXPECT_LT(reply.body.find("\"isError\""), reply.body.find("\"structuredContent\""));
+}
+
+TEST(Envelope, ProjectListFollowsEveryWrite) {
+  FakeStore store;
+  store.config = testing::Fixture();
+  ReadOnlyProtocol protocol(store.Ops(), true, true, nullptr);
+  auto names = [&](int id) {
+    auto reply = protocol.ServeMCP(fmt::format(
+        R"({{"id":{},"method":"tools/call","params":{{"name":"list_projects"}}}})", id));
+    EXPECT_EQ(reply.body.rfind(fmt::format(R"({{"id":{},"jsonrpc":"2.0","result":)", id), 0), 0u);
+    std::vector<std::string> out;
+    json::value parsed = json::parse(reply.body);
+    for (const auto& p : parsed.at("result").at("structuredContent").at("projects").as_array()) {
+      out.emplace_back(p.at("name").as_string());
+    }
+    return out;
+  };
+  EXPECT_EQ(names(1), (std::vector<std::string>{"Alpha", "Beta", "Gamma"}));
+  EXPECT_EQ(names(2), (std::vector<std::string>{"Alpha", "Beta", "Gamma"}));
+  ASSERT_TRUE(protocol.Call("update_project", json::parse(R"({"id":"p2","title":"B2"})").as_object()));
+  EXPECT_EQ(names(3), (std::vector<std::string>{"Alpha", "B2", "Gamma"}));
+  ASSERT_TRUE(protocol.Call("delete_project", json::parse(R"({"id":"p1"})").as_object()));
+  EXPECT_EQ(names(4), (std::vector<std::string>{"B2", "Gamma"}));
 }
 
 TEST(WriteSorted, IndentedForm) {
