@@ -202,7 +202,8 @@ class Validator {
           }
           break;
         }
-        if (*p_ != (top == '{' ? '}' : ']')) return Validity::kInvalidJson;
+        Byte close = top == '{' ? '}' : ']';
+        if (*p_ != close) return Validity::kInvalidJson;
         ++p_;
         open.pop_back();
       }
