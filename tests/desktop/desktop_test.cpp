@@ -47,12 +47,11 @@ class DesktopTest : public ::testing::Test {
   // Closes the window titled title and returns the exit code.
   std::optional<int> closeAndWait(Process& process, const std::string& title) {
     EXPECT_TRUE(WaitForWindow(process, title, 30s)) << ReadFile(process.log);
-    // A close request that arrives while the window is still being set up can go unanswered,
-    // so it is repeated, as an impatient user would click again.
+    // Sent again if unanswered, as a user would click again.
     std::optional<int> code;
-    for (int attempt = 0; attempt < 10 && !code; ++attempt) {
+    for (int attempt = 0; attempt < 5 && !code; ++attempt) {
       if (!CloseWindow(process, title) && !Running(process)) break;
-      code = WaitExit(process, 2s);
+      code = WaitExit(process, 4s);
     }
     if (!code) code = WaitExit(process, 10s);
     EXPECT_TRUE(code.has_value()) << "still running after its window closed:\n"

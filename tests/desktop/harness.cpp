@@ -57,15 +57,20 @@ std::string propertyText(Display* display, Window window, Atom property, Atom ty
   return text;
 }
 
-// Every window below root whose _NET_WM_PID is pid and whose _NET_WM_NAME is title.
+// Every mapped window below root whose _NET_WM_PID is pid and whose _NET_WM_NAME is title.
 std::vector<Window> findWindows(Display* display, pid_t pid, const std::string& title) {
   std::vector<Window> found;
   Atom pidAtom = XInternAtom(display, "_NET_WM_PID", False);
   Atom nameAtom = XInternAtom(display, "_NET_WM_NAME", False);
   Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
   std::function<void(Window)> walk = [&](Window window) {
+    XWindowAttributes attributes{};
+    // A window is realised (and named) well before it is mapped; until then GTK ignores
+    // close requests, as there is nothing on screen to close.
     if (propertyText(display, window, pidAtom, XA_CARDINAL) == std::to_string(pid) &&
-        propertyText(display, window, nameAtom, utf8) == title) {
+        propertyText(display, window, nameAtom, utf8) == title &&
+        XGetWindowAttributes(display, window, &attributes) != 0 &&
+        attributes.map_state == IsViewable) {
       found.push_back(window);
     }
     Window root = 0, parent = 0;
