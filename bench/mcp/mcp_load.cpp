@@ -1,15 +1,15 @@
 // Load driver for the MCP endpoint: "tools/call" list_projects on a 1,000-project catalogue over
 // 16 keep-alive connections, beside a minimal Beast server that answers a fixed body of the same
 // size (the floor) in the same run; then create_project writes per second.
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <atomic>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
-#include <fmt/format.h>
-
-#include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <iostream>
@@ -88,7 +88,8 @@ Figures load(std::uint16_t port, const std::string& request, Clock::duration dur
       while (Clock::now() < end) {
         auto t0 = Clock::now();
         c.Exchange(request);
-        latencies[i].push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+        latencies[i].push_back(
+            std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
       }
     });
   }
@@ -136,17 +137,19 @@ class FloorServer {
     Session(tcp::socket s, const std::string& b) : stream(std::move(s)), body(b) {}
     void read() {
       request = {};
-      http::async_read(stream, buffer, request, [self = shared_from_this()](beast::error_code ec, std::size_t) {
-        if (ec) return;
-        self->response = http::response<http::string_body>(http::status::ok, 11);
-        self->response.set(http::field::content_type, "application/json");
-        self->response.keep_alive(true);
-        self->response.body() = self->body;
-        self->response.prepare_payload();
-        http::async_write(self->stream, self->response, [self](beast::error_code ec, std::size_t) {
-          if (!ec) self->read();
-        });
-      });
+      http::async_read(stream, buffer, request,
+                       [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                         if (ec) return;
+                         self->response = http::response<http::string_body>(http::status::ok, 11);
+                         self->response.set(http::field::content_type, "application/json");
+                         self->response.keep_alive(true);
+                         self->response.body() = self->body;
+                         self->response.prepare_payload();
+                         http::async_write(self->stream, self->response,
+                                           [self](beast::error_code ec, std::size_t) {
+                                             if (!ec) self->read();
+                                           });
+                       });
     }
   };
   void accept() {
@@ -170,7 +173,8 @@ mirol::model::Project sampleProject(int i) {
   p.Title = fmt::format("Project {}", i);
   p.Description = "A sample project used to measure the agent endpoint";
   p.Path = fmt::format("/home/user/work/project-{}", i);
-  p.CategoryID = i % 2 ? mirol::model::OptionalText("category-1") : mirol::model::OptionalText("category-2");
+  p.CategoryID =
+      i % 2 ? mirol::model::OptionalText("category-1") : mirol::model::OptionalText("category-2");
   p.Presets = {{fmt::format("preset-{}-a", i), "Start", "./start.sh"},
                {fmt::format("preset-{}-b", i), "Test", "npm test"}};
   p.DefaultPresetID = p.Presets[0].ID;
@@ -178,8 +182,9 @@ mirol::model::Project sampleProject(int i) {
 }
 
 void print(const char* name, const Figures& f) {
-  std::cout << fmt::format("{:<34} {:>9.0f} req/s   p50 {:>7.3f} ms   p99 {:>7.3f} ms   ({} requests)\n",
-                           name, f.perSecond, f.p50ms, f.p99ms, f.requests);
+  std::cout << fmt::format(
+      "{:<34} {:>9.0f} req/s   p50 {:>7.3f} ms   p99 {:>7.3f} ms   ({} requests)\n", name,
+      f.perSecond, f.p50ms, f.p99ms, f.requests);
 }
 
 }  // namespace
@@ -187,7 +192,8 @@ void print(const char* name, const Figures& f) {
 int main(int argc, char** argv) {
   using namespace mirol;
   auto seconds = std::chrono::seconds(argc > 1 ? std::stoi(argv[1]) : 5);
-  fs::path dir = fs::temp_directory_path() / fmt::format("mirol-mcp-bench-{}", std::random_device{}());
+  fs::path dir =
+      fs::temp_directory_path() / fmt::format("mirol-mcp-bench-{}", std::random_device{}());
   fs::create_directories(dir);
   auto opened = config::Store::Open(dir.string(), "");
   if (!opened) {
@@ -210,15 +216,17 @@ int main(int argc, char** argv) {
   if (!server.Start()) return 1;
 
   const std::string listRequest = post(
-      port, R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"list_projects","arguments":{}}})");
+      port,
+      R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"list_projects","arguments":{}}})");
   std::size_t bodySize = Connection(port).Exchange(listRequest);
   const std::uint16_t floorPort = freePort();
   FloorServer floor(floorPort, std::string(bodySize, 'x'));
   const std::string floorRequest = post(floorPort, R"({"jsonrpc":"2.0","id":1,"method":"ping"})");
 
-  std::cout << fmt::format("list_projects on {} projects, {} keep-alive connections, {} s each; "
-                           "response body {} bytes\n",
-                           kProjects, kConnections, seconds.count(), bodySize);
+  std::cout << fmt::format(
+      "list_projects on {} projects, {} keep-alive connections, {} s each; "
+      "response body {} bytes\n",
+      kProjects, kConnections, seconds.count(), bodySize);
   Figures floorFigures = load(floorPort, floorRequest, seconds);
   print("floor (fixed body, minimal Beast)", floorFigures);
   Figures mcpFigures = load(port, listRequest, seconds);
@@ -230,10 +238,12 @@ int main(int argc, char** argv) {
   int writes = 0;
   auto started = Clock::now();
   while (Clock::now() - started < seconds) {
-    writer.Exchange(post(port, fmt::format(
-        R"({{"jsonrpc":"2.0","id":{0},"method":"tools/call","params":{{"name":"create_project",)"
-        R"("arguments":{{"path":"/bench/new-{0}","commands":[{{"command":"make run"}}]}}}}}})",
-        writes)));
+    writer.Exchange(post(
+        port,
+        fmt::format(
+            R"({{"jsonrpc":"2.0","id":{0},"method":"tools/call","params":{{"name":"create_project",)"
+            R"("arguments":{{"path":"/bench/new-{0}","commands":[{{"command":"make run"}}]}}}}}})",
+            writes)));
     ++writes;
   }
   double elapsed = std::chrono::duration<double>(Clock::now() - started).count();

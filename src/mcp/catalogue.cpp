@@ -1,7 +1,6 @@
 #include "mcp/catalogue.h"
 
 #include <boost/json/object.hpp>
-
 #include <initializer_list>
 #include <string>
 #include <utility>
@@ -54,9 +53,9 @@ json::object property(const Prop& p) {
     out["items"] = json::object{
         {"type", "object"},
         {"properties",
-         json::object{{"name", json::object{{"type", "string"}, {"description", kCommandNameText}}},
-                      {"command",
-                       json::object{{"type", "string"}, {"description", kCommandText}}}}},
+         json::object{
+             {"name", json::object{{"type", "string"}, {"description", kCommandNameText}}},
+             {"command", json::object{{"type", "string"}, {"description", kCommandText}}}}},
         {"required", json::array{"command"}},
         {"additionalProperties", false},
     };
@@ -73,8 +72,8 @@ json::object tool(std::string_view name, std::string_view description,
                   std::initializer_list<std::string_view> anyOf = {}) {
   json::object properties;
   for (const auto& p : props) properties[p.name] = property(p);
-  json::object schema{{"type", "object"}, {"properties", std::move(properties)},
-                      {"additionalProperties", false}};
+  json::object schema{
+      {"type", "object"}, {"properties", std::move(properties)}, {"additionalProperties", false}};
   if (required.size() > 0) {
     json::array list;
     for (auto r : required) list.emplace_back(r);
@@ -100,10 +99,9 @@ json::array catalogue() {
                        "Get the Mirol project list with project id, name, path, category, editor, "
                        "and command summaries.",
                        {}));
-  tools.push_back(tool("get_project",
-                       "Get detailed Mirol project information by projectId or projectName.",
-                       {projectSelectors[0], projectSelectors[1], projectSelectors[2],
-                        projectSelectors[3]}));
+  tools.push_back(
+      tool("get_project", "Get detailed Mirol project information by projectId or projectName.",
+           {projectSelectors[0], projectSelectors[1], projectSelectors[2], projectSelectors[3]}));
   tools.push_back(tool("list_categories",
                        "Get Mirol project categories with ids, names, and project counts.", {}));
   tools.push_back(tool(
@@ -133,7 +131,10 @@ json::array catalogue() {
       "move_project_to_category",
       "Move a Mirol project to an existing category, or clear the category by passing null for "
       "categoryId or categoryName.",
-      {projectSelectors[0], projectSelectors[1], projectSelectors[2], projectSelectors[3],
+      {projectSelectors[0],
+       projectSelectors[1],
+       projectSelectors[2],
+       projectSelectors[3],
        {"categoryId", "nullable",
         "Existing Mirol category id, or null to make the project uncategorized."},
        {"categoryName", "nullable",
@@ -178,18 +179,15 @@ json::array catalogue() {
        {"path", "string",
         "New local project path. Supports ~/path and must not duplicate another project."},
        {"categoryId", "nullable", "Existing Mirol category id, or null to clear the category."},
-       {"categoryName", "nullable",
-        "Existing Mirol category name, or null to clear the category."},
+       {"categoryName", "nullable", "Existing Mirol category name, or null to clear the category."},
        {"editorId", "nullable", "Existing Mirol editor id, or null to use the default editor."},
-       {"editorName", "nullable",
-        "Existing Mirol editor name, or null to use the default editor."},
+       {"editorName", "nullable", "Existing Mirol editor name, or null to use the default editor."},
        {"commands", "commands", "Replacement launch commands."}},
       {}, {"projectId", "id", "projectName", "name"}));
-  tools.push_back(tool("delete_project",
-                       "Delete a Mirol project card by projectId/id or projectName/name.",
-                       {projectSelectors[0], projectSelectors[1], projectSelectors[2],
-                        projectSelectors[3]},
-                       {}, {"projectId", "id", "projectName", "name"}));
+  tools.push_back(
+      tool("delete_project", "Delete a Mirol project card by projectId/id or projectName/name.",
+           {projectSelectors[0], projectSelectors[1], projectSelectors[2], projectSelectors[3]}, {},
+           {"projectId", "id", "projectName", "name"}));
   return tools;
 }
 

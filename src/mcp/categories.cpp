@@ -12,7 +12,8 @@ Result<json::object> createCategory(model::Config& config, const Args& args) {
   std::string name = trimmed(args, "name");
   if (name.empty()) return Fail("Category name is required");
   for (const auto& c : config.Categories) {
-    if (c.Name == name) return Fail(fmt::format("A Mirol category with this name already exists: {}", name));
+    if (c.Name == name)
+      return Fail(fmt::format("A Mirol category with this name already exists: {}", name));
   }
   auto id = newID();
   if (!id) return tl::unexpected(id.error());

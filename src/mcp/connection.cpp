@@ -1,5 +1,8 @@
 #include "mcp/connection.h"
 
+#include <fmt/format.h>
+
+#include <algorithm>
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/write.hpp>
@@ -11,9 +14,6 @@
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/status.hpp>
 #include <boost/beast/http/string_body.hpp>
-#include <fmt/format.h>
-
-#include <algorithm>
 #include <thread>
 
 namespace mirol::mcp {
@@ -105,10 +105,9 @@ class Connection : public std::enable_shared_from_this<Connection> {
     parser_->body_limit(serving_.limits_.bodyBytes);
     requestStart_ = std::chrono::steady_clock::now();
     stream_.expires_at(requestStart_ + serving_.limits_.headerRead);
-    http::async_read_header(stream_, buffer_, *parser_,
-                            [self = shared_from_this()](error_code ec, std::size_t) {
-                              self->onHeader(ec);
-                            });
+    http::async_read_header(
+        stream_, buffer_, *parser_,
+        [self = shared_from_this()](error_code ec, std::size_t) { self->onHeader(ec); });
   }
 
   void onHeader(error_code ec) {
@@ -126,11 +125,10 @@ class Connection : public std::enable_shared_from_this<Connection> {
     }
     busy_ = true;
     const auto& req = parser_->get();
-    RequestHead head{req.method_string(), req.target(), values(req, "Host"),
-                     values(req, "Origin"), values(req, "MCP-Protocol-Version")};
+    RequestHead head{req.method_string(), req.target(), values(req, "Host"), values(req, "Origin"),
+                     values(req, "MCP-Protocol-Version")};
     const Serving* self = &serving_;
-    GuardDecision decision =
-        Guard(head, serving_.hooks_.guardState(self), serving_.hooks_.status);
+    GuardDecision decision = Guard(head, serving_.hooks_.guardState(self), serving_.hooks_.status);
     extra_ = std::move(decision.extraHeaders);
     bool keepAlive = req.keep_alive() && !bodyTooLarge;
     head_ = req.method() == http::verb::head;
@@ -153,12 +151,11 @@ class Connection : public std::enable_shared_from_this<Connection> {
   }
 
   void readBody() {
-    http::async_read(stream_, buffer_, *parser_,
-                     [self = shared_from_this()](error_code ec, std::size_t) {
-                       if (ec) return self->handle(std::nullopt, false);
-                       self->handle(std::move(self->parser_->get().body()),
-                                    self->parser_->get().keep_alive());
-                     });
+    http::async_read(
+        stream_, buffer_, *parser_, [self = shared_from_this()](error_code ec, std::size_t) {
+          if (ec) return self->handle(std::nullopt, false);
+          self->handle(std::move(self->parser_->get().body()), self->parser_->get().keep_alive());
+        });
   }
 
   // The protocol handler may wait on the store's lock and the disk, so it runs off the

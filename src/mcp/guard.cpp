@@ -1,8 +1,7 @@
 #include "mcp/guard.h"
 
-#include <boost/json/serialize.hpp>
-
 #include <algorithm>
+#include <boost/json/serialize.hpp>
 #include <cctype>
 #include <string>
 
@@ -17,9 +16,8 @@ bool equalFold(std::string_view a, std::string_view b) {
 }
 
 bool allDigits(std::string_view text) {
-  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
-    return c >= '0' && c <= '9';
-  });
+  return !text.empty() &&
+         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 bool isLocalHostName(std::string_view host) {
@@ -129,7 +127,8 @@ GuardDecision Guard(const RequestHead& head, const GuardState& state,
     root["url"] = s.url;
     return reply(Reply{200, "application/json", boost::json::serialize(root) + "\n", false});
   }
-  if (head.method == "GET" && path == "/mcp") return reply(PlainError(405, "SSE is not implemented"));
+  if (head.method == "GET" && path == "/mcp")
+    return reply(PlainError(405, "SSE is not implemented"));
   if (head.method == "POST" && path == "/mcp") {
     out.toHandler = true;
     return out;

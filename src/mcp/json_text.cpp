@@ -1,9 +1,8 @@
 #include "mcp/json_text.h"
 
+#include <algorithm>
 #include <boost/json/parse.hpp>
 #include <boost/json/serialize.hpp>
-
-#include <algorithm>
 #include <vector>
 
 namespace mirol::mcp {
@@ -77,9 +76,8 @@ void write(const boost::json::value& value, const WriteOptions& options, int dep
       };
       out += '{';
       // Objects built in key order (most of ours) need no sorting pass.
-      bool sorted = std::is_sorted(object.begin(), object.end(), [](const auto& a, const auto& b) {
-        return a.key() < b.key();
-      });
+      bool sorted = std::is_sorted(object.begin(), object.end(),
+                                   [](const auto& a, const auto& b) { return a.key() < b.key(); });
       if (sorted) {
         bool first = true;
         for (const auto& member : object) {
@@ -142,8 +140,8 @@ void write(const boost::json::value& value, const WriteOptions& options, int dep
 }
 
 std::size_t skipSpace(std::string_view text, std::size_t i) {
-  while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' ||
-                             text[i] == '\r')) {
+  while (i < text.size() &&
+         (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' || text[i] == '\r')) {
     ++i;
   }
   return i;
@@ -181,8 +179,8 @@ std::size_t skipValue(std::string_view text, std::size_t i) {
     }
     return i;
   }
-  while (i < text.size() && text[i] != ',' && text[i] != '}' && text[i] != ']' &&
-         text[i] != ' ' && text[i] != '\t' && text[i] != '\n' && text[i] != '\r') {
+  while (i < text.size() && text[i] != ',' && text[i] != '}' && text[i] != ']' && text[i] != ' ' &&
+         text[i] != '\t' && text[i] != '\n' && text[i] != '\r') {
     ++i;
   }
   return i;

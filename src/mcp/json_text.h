@@ -1,7 +1,6 @@
 #pragma once
 
 #include <boost/json/value.hpp>
-
 #include <optional>
 #include <string>
 #include <string_view>
@@ -9,8 +8,8 @@
 namespace mirol::mcp {
 
 struct WriteOptions {
-  bool indent = false;      // two spaces per level, ": " after keys
-  bool escapeHTML = true;   // <, > and & as \u003c, \u003e, \u0026
+  bool indent = false;     // two spaces per level, ": " after keys
+  bool escapeHTML = true;  // <, > and & as \u003c, \u003e, \u0026
 };
 
 // JSON text of a value with every object's members in ascending byte order of their keys.

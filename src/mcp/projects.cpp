@@ -13,7 +13,8 @@ constexpr std::string_view kOptionalInfoPrompt =
 
 Result<json::object> createProject(model::Config& config, const Args& args) {
   std::string path = trimmed(args, "path");
-  if (path.empty()) return Fail("Project path is required. Ask the user for the local project path.");
+  if (path.empty())
+    return Fail("Project path is required. Ask the user for the local project path.");
   path = expanded(path);
   if (auto clash = duplicatePath(config, path, "")) {
     return Fail(fmt::format("A Mirol project with this path already exists: {}",
@@ -41,11 +42,10 @@ Result<json::object> createProject(model::Config& config, const Args& args) {
   if (auto created = project::CreateProjectIn(config, project); !created) {
     return tl::unexpected(created.error());
   }
-  return json::object{
-      {"project", projectDetail(config, config.Projects.back())},
-      {"optionalInfoPrompt", kOptionalInfoPrompt},
-      {"optionalFields",
-       json::array{"description", "categoryName/categoryId", "editorName/editorId", "commands"}}};
+  return json::object{{"project", projectDetail(config, config.Projects.back())},
+                      {"optionalInfoPrompt", kOptionalInfoPrompt},
+                      {"optionalFields", json::array{"description", "categoryName/categoryId",
+                                                     "editorName/editorId", "commands"}}};
 }
 
 Result<json::object> updateProject(model::Config& config, const Args& args) {
@@ -96,9 +96,9 @@ Result<json::object> deleteProject(model::Config& config, const Args& args) {
   if (!index) return Fail("Project not found");
   model::Project deleted = std::move(config.Projects[*index]);
   config.Projects.erase(config.Projects.begin() + static_cast<std::ptrdiff_t>(*index));
-  return json::object{{"deletedProject", json::object{{"id", deleted.ID},
-                                                      {"name", deleted.Title},
-                                                      {"path", deleted.Path}}}};
+  return json::object{
+      {"deletedProject",
+       json::object{{"id", deleted.ID}, {"name", deleted.Title}, {"path", deleted.Path}}}};
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 #include "mcp/protocol.h"
 
-#include <boost/json/parse.hpp>
 #include <fmt/format.h>
+
+#include <boost/json/parse.hpp>
 
 #include "mcp/catalogue.h"
 #include "mcp/json_text.h"
@@ -157,11 +158,11 @@ Reply ReadOnlyProtocol::ServeMCP(const std::optional<std::string>& body) {
   if (name == "ping") return rpcResult(rawID, json::object{});
   if (name == "initialize") {
     return rpcResult(
-        rawID, json::object{{"protocolVersion", "2025-06-18"},
-                            {"capabilities",
-                             json::object{{"tools", json::object{{"listChanged", false}}}}},
-                            {"serverInfo", json::object{{"name", "MIROL MCP"}, {"version", "1.4.2"}}},
-                            {"instructions", Instructions(level)}});
+        rawID, json::object{
+                   {"protocolVersion", "2025-06-18"},
+                   {"capabilities", json::object{{"tools", json::object{{"listChanged", false}}}}},
+                   {"serverInfo", json::object{{"name", "MIROL MCP"}, {"version", "1.4.2"}}},
+                   {"instructions", Instructions(level)}});
   }
   if (name == "tools/list") return rpcResult(rawID, json::object{{"tools", Tools(level)}});
   if (name != "tools/call") return rpcError(200, rawID, -32601, "Method not found");
@@ -181,8 +182,8 @@ Reply ReadOnlyProtocol::ServeMCP(const std::optional<std::string>& body) {
     if (auto text = listProjectsResult()) return rpcResultText(rawID, *text);
   }
   auto outcome = Call(toolName->get_string(), args);
-  return rpcResult(rawID, outcome ? toolResult(std::move(*outcome))
-                                  : toolFailure(outcome.error().Message()));
+  return rpcResult(
+      rawID, outcome ? toolResult(std::move(*outcome)) : toolFailure(outcome.error().Message()));
 }
 
 Result<json::object> ReadOnlyProtocol::Call(std::string_view name, const Args& args) {

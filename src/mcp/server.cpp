@@ -1,11 +1,11 @@
 #include "mcp/server.h"
 
+#include <fmt/format.h>
+
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/thread_pool.hpp>
 #include <boost/json/serialize.hpp>
-#include <fmt/format.h>
-
 #include <future>
 #include <mutex>
 #include <thread>
@@ -52,7 +52,8 @@ struct Server::Impl {
     std::lock_guard lock(mu);
     if (serving.get() != ended || stopping) return;
     retired = std::move(serving);
-    if (ec && ec != net::error::operation_aborted) lastError = fmt::format("serve: {}", ec.message());
+    if (ec && ec != net::error::operation_aborted)
+      lastError = fmt::format("serve: {}", ec.message());
   }
 };
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <boost/json/object.hpp>
-
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -25,7 +24,7 @@ struct Reply {
   unsigned status = 200;
   std::string contentType;  // empty: no Content-Type header
   std::string body;
-  bool noSniff = false;     // adds "X-Content-Type-Options: nosniff"
+  bool noSniff = false;  // adds "X-Content-Type-Options: nosniff"
 };
 
 // The plain-text refusal form: the message and a line feed, never sniffed.

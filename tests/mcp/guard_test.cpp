@@ -1,8 +1,8 @@
+#include "mcp/guard.h"
+
 #include <gtest/gtest.h>
 
 #include <boost/json/parse.hpp>
-
-#include "mcp/guard.h"
 
 namespace mirol::mcp {
 namespace {
@@ -12,12 +12,15 @@ TEST(ValidHost, Table) {
     std::string_view host;
     bool ok;
   } cases[] = {
-      {"127.0.0.1:52502", true},    {"localhost:52502", true},   {"LOCALHOST:52502", true},
-      {"LocalHost:52502", true},    {"127.0.0.1:52501", false},  {"127.0.0.1", false},
-      {"localhost", false},         {"127.0.0.1:052502", false}, {"[::1]:52502", false},
-      {"::1:52502", false},         {"example.com:52502", false}, {"127.0.0.2:52502", false},
-      {"127.0.0.1:", false},        {"", false},                 {"localhost.:52502", false},
-      {"127.000.0.1:52502", false}, {"localhost:+52502", false},
+      {"127.0.0.1:52502", true},    {"localhost:52502", true},
+      {"LOCALHOST:52502", true},    {"LocalHost:52502", true},
+      {"127.0.0.1:52501", false},   {"127.0.0.1", false},
+      {"localhost", false},         {"127.0.0.1:052502", false},
+      {"[::1]:52502", false},       {"::1:52502", false},
+      {"example.com:52502", false}, {"127.0.0.2:52502", false},
+      {"127.0.0.1:", false},        {"", false},
+      {"localhost.:52502", false},  {"127.000.0.1:52502", false},
+      {"localhost:+52502", false},
   };
   for (const auto& c : cases) EXPECT_EQ(validHost(c.host, 52502), c.ok) << c.host;
 }
@@ -81,30 +84,45 @@ TEST(Guard, RefusalsAndRoutesInOrder) {
       {.name = "query does not change the path", .target = "/mcp?x=1"},
       {.name = "stopped", .state = stopped, .status = 503, .body = "service unavailable\n"},
       {.name = "stopping before host", .hosts = {"evil:1"}, .state = stopping, .status = 503},
-      {.name = "other port", .hosts = {"127.0.0.1:52502"}, .status = 403,
+      {.name = "other port",
+       .hosts = {"127.0.0.1:52502"},
+       .status = 403,
        .body = "forbidden host\n"},
       {.name = "no host", .hosts = {}, .status = 403},
       {.name = "two hosts", .hosts = {"127.0.0.1:52501", "127.0.0.1:52501"}, .status = 403},
-      {.name = "host before origin", .hosts = {"x:1"}, .origins = {"evil"}, .status = 403,
+      {.name = "host before origin",
+       .hosts = {"x:1"},
+       .origins = {"evil"},
+       .status = 403,
        .body = "forbidden host\n"},
-      {.name = "bad origin", .origins = {"http://evil.com"}, .status = 403,
+      {.name = "bad origin",
+       .origins = {"http://evil.com"},
+       .status = 403,
        .body = "forbidden origin\n"},
-      {.name = "two valid origins", .origins = {"http://localhost", "http://localhost"},
-       .status = 403, .body = "forbidden origin\n"},
-      {.name = "origin before version", .origins = {"x"}, .versions = {"1999"}, .status = 403,
+      {.name = "two valid origins",
+       .origins = {"http://localhost", "http://localhost"},
+       .status = 403,
+       .body = "forbidden origin\n"},
+      {.name = "origin before version",
+       .origins = {"x"},
+       .versions = {"1999"},
+       .status = 403,
        .body = "forbidden origin\n"},
       {.name = "good version", .versions = {"2025-06-18"}},
-      {.name = "other version", .versions = {"2025-03-26"}, .status = 400,
+      {.name = "other version",
+       .versions = {"2025-03-26"},
+       .status = 400,
        .body = "unsupported MCP protocol version\n"},
       {.name = "repeated version", .versions = {"2025-06-18", "2025-06-18"}, .status = 400},
-      {.name = "options ignores version", .method = "OPTIONS", .versions = {"bad"},
-       .status = 204},
-      {.name = "version only checked on /mcp", .method = "GET", .target = "/mcp/",
-       .versions = {"bad"}, .status = 404},
+      {.name = "options ignores version", .method = "OPTIONS", .versions = {"bad"}, .status = 204},
+      {.name = "version only checked on /mcp",
+       .method = "GET",
+       .target = "/mcp/",
+       .versions = {"bad"},
+       .status = 404},
       {.name = "options any path", .method = "OPTIONS", .target = "/anything", .status = 204},
       {.name = "get mcp", .method = "GET", .status = 405, .body = "SSE is not implemented\n"},
-      {.name = "trailing slash", .target = "/mcp/", .status = 404,
-       .body = "404 page not found\n"},
+      {.name = "trailing slash", .target = "/mcp/", .status = 404, .body = "404 page not found\n"},
       {.name = "head health", .method = "HEAD", .target = "/health", .status = 404},
       {.name = "put mcp", .method = "PUT", .status = 404},
       {.name = "post health", .target = "/health", .status = 404},
@@ -152,9 +170,10 @@ TEST(Guard, StatusRoutes) {
   s.available = true;
   s.address = "127.0.0.1:52502";
   s.url = "http://127.0.0.1:52502/mcp";
-  s.configJson = boost::json::parse(
-                     R"({"mcpServers":{"mirol":{"type":"streamable-http","url":"http://127.0.0.1:52502/mcp"}}})")
-                     .as_object();
+  s.configJson =
+      boost::json::parse(
+          R"({"mcpServers":{"mirol":{"type":"streamable-http","url":"http://127.0.0.1:52502/mcp"}}})")
+          .as_object();
   auto status = [&] { return s; };
   GuardState running{true, false, 52502};
   RequestHead health{"GET", "/health", {"127.0.0.1:52502"}, {}, {}};

@@ -42,8 +42,17 @@ inline model::Config Fixture() {
   c.Editors = {{"e1", "VS Code", "code", {"-n"}}, {"e2", "Vim", "vim", {}}};
   c.DefaultEditorID = "e1";
   c.Projects = {
-      {"p1", "Alpha", "first", "/work/alpha", "", {}, {}, "e2", "c1",
-       {{"s1", "Start", "./run.sh"}}, "s1"},
+      {"p1",
+       "Alpha",
+       "first",
+       "/work/alpha",
+       "",
+       {},
+       {},
+       "e2",
+       "c1",
+       {{"s1", "Start", "./run.sh"}},
+       "s1"},
       {"p2", "Beta", "", "/work/beta", "", {}, {}, {}, "ghost", {}, {}},
       {"p3", "Gamma", "", "C:\\Work\\gamma", "", {}, {}, {}, {}, {}, {}},
   };

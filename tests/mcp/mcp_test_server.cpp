@@ -24,9 +24,8 @@ int main(int argc, char** argv) {
   }
   std::vector<std::uint16_t> ports;
   for (int i = 2; i < argc; ++i) ports.push_back(static_cast<std::uint16_t>(std::stoi(argv[i])));
-  auto protocol = std::make_shared<mcp::ReadOnlyProtocol>(opened->store.get(), true, true, [] {
-    std::cout << "changed" << std::endl;
-  });
+  auto protocol = std::make_shared<mcp::ReadOnlyProtocol>(
+      opened->store.get(), true, true, [] { std::cout << "changed" << std::endl; });
   mcp::Server server(protocol, ports);
   if (auto started = server.Start(); !started) {
     std::cerr << "start: " << started.error().Message() << "\n";

@@ -1,13 +1,13 @@
+#include "mcp/protocol.h"
+
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <boost/json/parse.hpp>
 #include <boost/json/serialize.hpp>
 
-#include <fmt/format.h>
-
 #include "mcp/catalogue.h"
 #include "mcp/json_text.h"
-#include "mcp/protocol.h"
 #include "mcp_fixture.h"
 
 namespace mirol::mcp {
@@ -155,7 +155,8 @@ TEST(Envelope, ProjectListFollowsEveryWrite) {
   };
   EXPECT_EQ(names(1), (std::vector<std::string>{"Alpha", "Beta", "Gamma"}));
   EXPECT_EQ(names(2), (std::vector<std::string>{"Alpha", "Beta", "Gamma"}));
-  ASSERT_TRUE(protocol.Call("update_project", json::parse(R"({"id":"p2","title":"B2"})").as_object()));
+  ASSERT_TRUE(
+      protocol.Call("update_project", json::parse(R"({"id":"p2","title":"B2"})").as_object()));
   EXPECT_EQ(names(3), (std::vector<std::string>{"Alpha", "B2", "Gamma"}));
   ASSERT_TRUE(protocol.Call("delete_project", json::parse(R"({"id":"p1"})").as_object()));
   EXPECT_EQ(names(4), (std::vector<std::string>{"B2", "Gamma"}));
@@ -177,8 +178,8 @@ std::vector<std::string> toolNames(const json::array& tools) {
 
 TEST(Catalogue, LevelsListToolsInOrder) {
   const std::vector<std::string> all = {
-      "list_projects",   "get_project",     "list_categories",          "list_editors",
-      "create_category", "update_category", "delete_category",          "move_project_to_category",
+      "list_projects",   "get_project",     "list_categories", "list_editors",
+      "create_category", "update_category", "delete_category", "move_project_to_category",
       "create_project",  "update_project",  "delete_project"};
   struct Case {
     bool categories, projects;
@@ -193,7 +194,8 @@ TEST(Catalogue, LevelsListToolsInOrder) {
   for (const auto& c : cases) {
     FakeStore store;
     ReadOnlyProtocol protocol(store.Ops(), c.categories, c.projects, nullptr);
-    auto list = json::parse(protocol.ServeMCP(R"({"id":1,"method":"tools/list","params":{"cursor":"x"}})").body);
+    auto list = json::parse(
+        protocol.ServeMCP(R"({"id":1,"method":"tools/list","params":{"cursor":"x"}})").body);
     EXPECT_EQ(toolNames(list.at("result").at("tools").as_array()),
               std::vector<std::string>(all.begin(), all.begin() + c.count));
     auto init = json::parse(protocol.ServeMCP(R"({"id":1,"method":"initialize"})").body);
@@ -214,7 +216,8 @@ TEST(Catalogue, Schemas) {
   auto schema = [&](std::size_t i) -> const json::object& {
     return tools[i].at("inputSchema").as_object();
   };
-  EXPECT_EQ(schema(0), json::parse(R"({"type":"object","properties":{},"additionalProperties":false})"));
+  EXPECT_EQ(schema(0),
+            json::parse(R"({"type":"object","properties":{},"additionalProperties":false})"));
   EXPECT_EQ(schema(4).at("required"), json::parse(R"(["name"])"));
   EXPECT_EQ(schema(5).at("anyOf"),
             json::parse(R"([{"required":["categoryId"]},{"required":["id"]},)"

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <boost/json/parse.hpp>
-
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -71,8 +70,8 @@ TEST(Robustness, TenThousandMixedRequests) {
     bool closes = false;
     switch (kind) {
       case 0:
-        request = testing::Post(port, toolCall(i, "create_category",
-                                               fmt::format(R"({{"name":"cat {}"}})", i)));
+        request = testing::Post(
+            port, toolCall(i, "create_category", fmt::format(R"({{"name":"cat {}"}})", i)));
         break;
       case 1:
         request = testing::Post(port, toolCall(i, "list_projects", "{}"));
@@ -90,9 +89,10 @@ TEST(Robustness, TenThousandMixedRequests) {
         request = testing::Post(port, "\xff\xfe{\"id\":1}");
         break;
       case 6:
-        request = fmt::format("POST /mcp HTTP/1.1\r\nHost: evil.example:{}\r\n"
-                              "Content-Length: 2\r\n\r\n{{}}",
-                              port);
+        request = fmt::format(
+            "POST /mcp HTTP/1.1\r\nHost: evil.example:{}\r\n"
+            "Content-Length: 2\r\n\r\n{{}}",
+            port);
         closes = true;
         break;
       case 7:
@@ -100,16 +100,18 @@ TEST(Robustness, TenThousandMixedRequests) {
         closes = true;
         break;
       case 8:
-        request = testing::Post(port, toolCall(i, "update_category",
-                                               R"({"categoryId":"nope","newName":"x"})"));
+        request = testing::Post(
+            port, toolCall(i, "update_category", R"({"categoryId":"nope","newName":"x"})"));
         break;
       default:
         request = testing::Post(port, R"({"jsonrpc":"2.0","id":"p","method":"ping"})");
         break;
     }
     // Writes go to disk with a sync each; keep them to a fraction of the run.
-    if (kind == 0 && i % 20 != 0) request = testing::Post(port, toolCall(i, "list_categories", "{}"));
-    else if (kind == 0) ++created;
+    if (kind == 0 && i % 20 != 0)
+      request = testing::Post(port, toolCall(i, "list_categories", "{}"));
+    else if (kind == 0)
+      ++created;
     auto answer = client->Exchange(request);
     ASSERT_TRUE(answer) << "request " << i << " kind " << kind;
     ++answered;

@@ -1,7 +1,8 @@
+#include "mcp/server.h"
+
 #include <gtest/gtest.h>
 
 #include <boost/json/parse.hpp>
-
 #include <chrono>
 #include <condition_variable>
 #include <future>
@@ -10,7 +11,6 @@
 #include <thread>
 
 #include "http_client.h"
-#include "mcp/server.h"
 
 namespace mirol::mcp {
 namespace {
@@ -194,8 +194,8 @@ TEST(ServerHTTP, KeepAliveLimitsAndRoutes) {
       "OPTIONS /mcp HTTP/1.1\r\nHost: localhost:{}\r\nMCP-Protocol-Version: 1\r\n\r\n", r.port));
   ASSERT_TRUE(options);
   EXPECT_EQ(options->result_int(), 204u);
-  auto version = client.Exchange(
-      testing::Post(r.port, "{}", "MCP-Protocol-Version: 2025-03-26\r\n"));
+  auto version =
+      client.Exchange(testing::Post(r.port, "{}", "MCP-Protocol-Version: 2025-03-26\r\n"));
   ASSERT_TRUE(version);
   EXPECT_EQ(version->result_int(), 400u);
   EXPECT_EQ(version->body(), "unsupported MCP protocol version\n");
@@ -215,10 +215,10 @@ TEST(ServerHTTP, KeepAliveLimitsAndRoutes) {
 
   Client chunked(r.port);
   std::string chunk(600 * 1024, 'c');
-  auto tooBigChunked = chunked.Exchange(fmt::format(
-      "POST /mcp HTTP/1.1\r\nHost: 127.0.0.1:{}\r\nTransfer-Encoding: chunked\r\n\r\n"
-      "{:x}\r\n{}\r\n{:x}\r\n{}\r\n0\r\n\r\n",
-      r.port, chunk.size(), chunk, chunk.size(), chunk));
+  auto tooBigChunked = chunked.Exchange(
+      fmt::format("POST /mcp HTTP/1.1\r\nHost: 127.0.0.1:{}\r\nTransfer-Encoding: chunked\r\n\r\n"
+                  "{:x}\r\n{}\r\n{:x}\r\n{}\r\n0\r\n\r\n",
+                  r.port, chunk.size(), chunk, chunk.size(), chunk));
   ASSERT_TRUE(tooBigChunked);
   EXPECT_EQ(tooBigChunked->body(), "request body too large or unreadable\n");
 
@@ -239,9 +239,10 @@ TEST(ServerHTTP, KeepAliveLimitsAndRoutes) {
   EXPECT_EQ(afterHead->body(), "{\"size\":4}\n");
 
   Client expect(r.port);
-  expect.Send(fmt::format("POST /mcp HTTP/1.1\r\nHost: 127.0.0.1:{}\r\nExpect: 100-continue\r\n"
-                          "Content-Length: 5\r\n\r\n",
-                          r.port));
+  expect.Send(
+      fmt::format("POST /mcp HTTP/1.1\r\nHost: 127.0.0.1:{}\r\nExpect: 100-continue\r\n"
+                  "Content-Length: 5\r\n\r\n",
+                  r.port));
   auto interim = expect.ReceiveHead();
   ASSERT_TRUE(interim);
   EXPECT_EQ(interim->result_int(), 100u);
@@ -261,7 +262,8 @@ TEST(ServerHTTP, SlowAndIdleConnectionsDoNotBlockOthers) {
   for (int i = 0; i < 200; ++i) {
     slow.push_back(std::make_unique<Client>(r.port));
     if (i % 2 == 0) {  // half stall inside their header, half never send anything
-      slow.back()->Send(fmt::format("POST /mcp HTTP/1.1\r\nHost: 127.0.0.1:{}\r\nX-Slow: ", r.port));
+      slow.back()->Send(
+          fmt::format("POST /mcp HTTP/1.1\r\nHost: 127.0.0.1:{}\r\nX-Slow: ", r.port));
     }
   }
   auto started = std::chrono::steady_clock::now();

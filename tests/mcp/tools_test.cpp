@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <boost/json/parse.hpp>
-
 #include <cstdlib>
 #include <functional>
 #include <regex>
@@ -64,10 +63,10 @@ TEST(ReadTools, GetProjectSelection) {
   } cases[] = {
       {R"({"projectId":"p3","name":"Alpha"})", "p1"},  // first match in catalogue order
       {R"({"id":"p2"})", "p2"},
-      {R"({"projectId":5,"id":"p2"})", ""},            // no fall-back to the alias
+      {R"({"projectId":5,"id":"p2"})", ""},  // no fall-back to the alias
       {R"({"projectId":5,"id":"p2","name":"Gamma"})", "p3"},
       {R"({"projectName":"Gamma","name":"Alpha"})", "p3"},
-      {R"({"name":" Alpha"})", ""},                      // exact, untrimmed
+      {R"({"name":" Alpha"})", ""},  // exact, untrimmed
       {R"({"name":"alpha"})", ""},
       {R"({})", ""},
   };
@@ -89,8 +88,7 @@ TEST(ReadTools, CategoriesAndEditors) {
   EXPECT_EQ(json::value(*h.call("list_categories")),
             json::parse(R"({"categories":[{"id":"c1","name":"Work","projectCount":1},
                                           {"id":"c2","name":"Home","projectCount":0}]})"));
-  EXPECT_EQ(json::value(*h.call("list_editors")),
-            json::parse(R"({"editors":[
+  EXPECT_EQ(json::value(*h.call("list_editors")), json::parse(R"({"editors":[
               {"id":"e1","name":"VS Code","command":"code","args":["-n"],"isDefault":true},
               {"id":"e2","name":"Vim","command":"vim","args":[],"isDefault":false}]})"));
 }
@@ -186,7 +184,8 @@ TEST(WriteTools, SuccessesChangeTheCatalogueAndNotifyOnce) {
        }},
       {"update_category", R"({"categoryName":"Work","name":"Work"})",
        [](const json::object& r, const model::Config& c) {
-         EXPECT_EQ(json::value(r), json::parse(R"({"category":{"id":"c1","name":"Work","projectCount":1}})"));
+         EXPECT_EQ(json::value(r),
+                   json::parse(R"({"category":{"id":"c1","name":"Work","projectCount":1}})"));
        }},
       {"update_category", R"({"currentName":"Work","newName":" Job ","name":"ignored"})",
        [](const json::object& r, const model::Config& c) {
@@ -195,7 +194,9 @@ TEST(WriteTools, SuccessesChangeTheCatalogueAndNotifyOnce) {
        }},
       {"delete_category", R"({"name":"Work"})",
        [](const json::object& r, const model::Config& c) {
-         EXPECT_EQ(json::value(r), json::parse(R"({"deletedCategory":{"id":"c1","name":"Work"},"movedProjectCount":1})"));
+         EXPECT_EQ(
+             json::value(r),
+             json::parse(R"({"deletedCategory":{"id":"c1","name":"Work"},"movedProjectCount":1})"));
          EXPECT_FALSE(c.Projects[0].CategoryID.has_value() && !c.Projects[0].CategoryID->empty());
          EXPECT_EQ(c.Categories.size(), 1u);
        }},
@@ -231,9 +232,12 @@ TEST(WriteTools, SuccessesChangeTheCatalogueAndNotifyOnce) {
          EXPECT_EQ(p.URL, "");
          EXPECT_FALSE(p.Icon.has_value());
          EXPECT_EQ(r.at("optionalInfoPrompt"),
-                   "项目已创建。若希望卡片更完整，您可以补充提供：项目简介、项目分类、默认编辑器、执行命令列表。");
-         EXPECT_EQ(r.at("optionalFields"),
-                   json::parse(R"(["description","categoryName/categoryId","editorName/editorId","commands"])"));
+                   "项目已创建。若希望卡片更完整，您可以补充提供：项目简介、项目分类、默认编辑器、"
+                   "执行命令列表。");
+         EXPECT_EQ(
+             r.at("optionalFields"),
+             json::parse(
+                 R"(["description","categoryName/categoryId","editorName/editorId","commands"])"));
          EXPECT_EQ(r.at("project").at("editor").at("id"), "e1");  // shown through the default
        }},
       {"create_project",
@@ -251,7 +255,8 @@ TEST(WriteTools, SuccessesChangeTheCatalogueAndNotifyOnce) {
          EXPECT_EQ(p.Presets[1].Command, "b");
          EXPECT_EQ(p.DefaultPresetID, p.Presets[0].ID);
        }},
-      {"create_project", R"({"path":"/p/y","name":"N","editorId":"zz","editorName":"zz","categoryId":"zz"})",
+      {"create_project",
+       R"({"path":"/p/y","name":"N","editorId":"zz","editorName":"zz","categoryId":"zz"})",
        [](const json::object&, const model::Config& c) {
          const auto& p = c.Projects[3];
          EXPECT_EQ(p.Title, "N");
@@ -271,12 +276,14 @@ TEST(WriteTools, SuccessesChangeTheCatalogueAndNotifyOnce) {
          EXPECT_EQ(c.Projects[2].DefaultPresetID, c.Projects[2].Presets[0].ID);
          EXPECT_EQ(r.at("project").at("name"), "Renamed");
        }},
-      {"update_project", R"({"name":"Beta","description":null,"editorName":null,"categoryId":"c1"})",
+      {"update_project",
+       R"({"name":"Beta","description":null,"editorName":null,"categoryId":"c1"})",
        [](const json::object&, const model::Config& c) {
          EXPECT_EQ(c.Projects[1].Title, "Beta");
          EXPECT_EQ(c.Projects[1].CategoryID, "c1");
        }},
-      {"update_project", R"({"id":"p1","description":null,"editorName":null,"path":"~","categoryName":null})",
+      {"update_project",
+       R"({"id":"p1","description":null,"editorName":null,"path":"~","categoryName":null})",
        [](const json::object&, const model::Config& c) {
          EXPECT_EQ(c.Projects[0].Description, "");
          EXPECT_FALSE(c.Projects[0].EditorID.has_value());
@@ -293,7 +300,9 @@ TEST(WriteTools, SuccessesChangeTheCatalogueAndNotifyOnce) {
        }},
       {"delete_project", R"({"projectId":"p2"})",
        [](const json::object& r, const model::Config& c) {
-         EXPECT_EQ(json::value(r), json::parse(R"({"deletedProject":{"id":"p2","name":"Beta","path":"/work/beta"}})"));
+         EXPECT_EQ(
+             json::value(r),
+             json::parse(R"({"deletedProject":{"id":"p2","name":"Beta","path":"/work/beta"}})"));
          ASSERT_EQ(c.Projects.size(), 2u);
          EXPECT_EQ(c.Projects[0].ID, "p1");
          EXPECT_EQ(c.Projects[1].ID, "p3");
@@ -310,9 +319,11 @@ TEST(WriteTools, SuccessesChangeTheCatalogueAndNotifyOnce) {
 }
 
 TEST(WriteTools, EnglishLanguageNamesCommandsInEnglish) {
-  for (auto [language, first, later] :
-       {std::tuple{" EN-us ", "Start", "Command"}, {"en", "Start", "Command"},
-        {"e", "启动", "命令"}, {"", "启动", "命令"}, {"fr", "启动", "命令"}}) {
+  for (auto [language, first, later] : {std::tuple{" EN-us ", "Start", "Command"},
+                                        {"en", "Start", "Command"},
+                                        {"e", "启动", "命令"},
+                                        {"", "启动", "命令"},
+                                        {"fr", "启动", "命令"}}) {
     Harness h;
     h.store.config.Appearance.Language = language;
     auto result =
@@ -327,10 +338,11 @@ TEST(Args, InferredProjectTitle) {
   struct Case {
     std::string_view path, title;
   } cases[] = {
-      {"/home/a/demo", "demo"},   {"/home/a/demo/", "demo"},   {"C:\\Work\\app\\", "app"},
-      {"/home/a/demo/.", "demo"}, {"/", "Untitled Project"},  {"///", "Untitled Project"},
-      {"/a/..", "Untitled Project"}, {"/a/ /", "Untitled Project"}, {"", "Untitled Project"},
-      {"name", "name"},
+      {"/home/a/demo", "demo"},      {"/home/a/demo/", "demo"},
+      {"C:\\Work\\app\\", "app"},    {"/home/a/demo/.", "demo"},
+      {"/", "Untitled Project"},     {"///", "Untitled Project"},
+      {"/a/..", "Untitled Project"}, {"/a/ /", "Untitled Project"},
+      {"", "Untitled Project"},      {"name", "name"},
   };
   for (const auto& c : cases) EXPECT_EQ(inferredProjectTitle(c.path), c.title) << c.path;
 }
@@ -340,10 +352,14 @@ TEST(Args, KeyPath) {
   struct Case {
     std::string_view path, key;
   } cases[] = {
-      {"C:\\Work\\app\\", "C:/Work/app"}, {"C:/Work/app", "C:/Work/app"},
-      {" /a/b// ", "/a/b"},               {"/", "/"},
-      {"///", ""},                        {"~", "/home/tester"},
-      {"~/x/", "/home/tester/x"},         {"~user/x", "~user/x"},
+      {"C:\\Work\\app\\", "C:/Work/app"},
+      {"C:/Work/app", "C:/Work/app"},
+      {" /a/b// ", "/a/b"},
+      {"/", "/"},
+      {"///", ""},
+      {"~", "/home/tester"},
+      {"~/x/", "/home/tester/x"},
+      {"~user/x", "~user/x"},
       {"/Work/App", "/Work/App"},
   };
   for (const auto& c : cases) EXPECT_EQ(keyPath(c.path), c.key) << c.path;
