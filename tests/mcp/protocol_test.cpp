@@ -73,6 +73,11 @@ TEST(Envelope, StatusAndExactText) {
       {"escaped id key", R"({"\u0069d":"x","method":"ping"})", 200,
        R"({"id":"x","jsonrpc":"2.0","result":{}})"
        "\n"},
+      {"repeated id: the last counts", R"({"id":true,"id":"x","method":"ping"})", 200,
+       R"({"id":"x","jsonrpc":"2.0","result":{}})"
+       "\n"},
+      {"repeated id: the last is checked", R"({"id":"x","id":true,"method":"ping"})", 400,
+       invalid},
       {"nested id ignored", R"({"params":{"id":9},"id":3,"method":"ping"})", 200,
        R"({"id":3,"jsonrpc":"2.0","result":{}})"
        "\n"},
