@@ -10,7 +10,6 @@
 #include <mutex>
 #include <thread>
 
-#include "core/log.h"
 #include "mcp/connection.h"
 
 namespace mirol::mcp {
