@@ -4,6 +4,9 @@
 #include <unistd.h>
 
 #include <random>
+#include <set>
+#include <thread>
+#include <vector>
 
 #include "store_fixture.h"
 
@@ -63,6 +66,34 @@ TEST_F(StoreTest, KilledWriterLeavesAWrittenState) {
     lastCount = projects.size();
   }
   EXPECT_GT(lastCount, 0u);
+}
+
+// Runs on Linux only: under wine, a GoogleTest program that updates the store from a second
+// thread faults inside wine's C runtime, while the same calls outside GoogleTest work there.
+TEST_F(StoreTest, ConcurrentUpdatesAreAllKept) {
+  auto store = OpenStore();
+  ASSERT_TRUE(store);
+  constexpr int kThreads = 8;
+  constexpr int kEach = 10;
+  {
+    std::vector<std::jthread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+      threads.emplace_back([&, t] {
+        for (int i = 0; i < kEach; ++i) {
+          auto done = store->Update("", AddProject(fmt::format("t{}-{}", t, i)));
+          EXPECT_TRUE(done) << done.error().Message();
+        }
+      });
+    }
+  }
+  ASSERT_TRUE(store->Close());
+  store = OpenStore();
+  ASSERT_TRUE(store);
+  std::set<std::string> ids;
+  auto snapshot = store->Snapshot();
+  ASSERT_TRUE(snapshot);
+  for (const auto& p : snapshot->Config.Projects) ids.insert(p.ID);
+  EXPECT_EQ(ids.size(), static_cast<std::size_t>(kThreads * kEach));
 }
 
 }  // namespace

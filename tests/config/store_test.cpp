@@ -238,31 +238,5 @@ TEST_F(StoreTest, OpenReportsUnreadableAndMalformedFiles) {
   EXPECT_TRUE(Store::Open(DataDir(), ""));
 }
 
-TEST_F(StoreTest, ConcurrentUpdatesAreAllKept) {
-  auto store = OpenStore();
-  ASSERT_TRUE(store);
-  constexpr int kThreads = 8;
-  constexpr int kEach = 10;
-  {
-    std::vector<std::jthread> threads;
-    for (int t = 0; t < kThreads; ++t) {
-      threads.emplace_back([&, t] {
-        for (int i = 0; i < kEach; ++i) {
-          auto done = store->Update("", AddProject(fmt::format("t{}-{}", t, i)));
-          EXPECT_TRUE(done) << done.error().Message();
-        }
-      });
-    }
-  }
-  ASSERT_TRUE(store->Close());
-  store = OpenStore();
-  ASSERT_TRUE(store);
-  std::set<std::string> ids;
-  auto snapshot = store->Snapshot();
-  ASSERT_TRUE(snapshot);
-  for (const auto& p : snapshot->Config.Projects) ids.insert(p.ID);
-  EXPECT_EQ(ids.size(), static_cast<std::size_t>(kThreads * kEach));
-}
-
 }  // namespace
 }  // namespace mirol::config
