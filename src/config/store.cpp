@@ -44,10 +44,6 @@ Result<model::Config> loadConfig(const fs::path& path) {
 
 Result<std::string> newRevision() { return RandomHex(16); }
 
-Result<model::Config> clone(const model::Config& config) {
-  return model::Decode(model::SerializeCompact(config));
-}
-
 Store::Store(DirectoryLock lock, std::string path, model::Config config, std::string revision)
     : lock_(std::move(lock)),
       path_(std::move(path)),
@@ -84,9 +80,10 @@ Result<Store::Opened> Store::Open(const std::string& dataDir, const std::string&
 Result<Snapshot> Store::Snapshot() {
   std::lock_guard guard(mu_);
   if (closed_) return Fail(ErrStoreClosed);
-  auto copy = clone(config_);
-  if (!copy) return Fail(copy.error());
-  return config::Snapshot{std::move(*copy), revision_};
+  // Like Update's working copy: the current document already passed the decoder, so a plain
+  // deep copy is as independent and as valid as a re-decoded one. Readers (the agent tools
+  // above all) call this on every request.
+  return config::Snapshot{config_, revision_};
 }
 
 Result<Snapshot> Store::Update(const std::string& expected, const Mutation& mutate) {

@@ -82,8 +82,5 @@ struct Store::Opened {
 
 // A fresh revision: 32 lower-case hexadecimal digits of 16 random bytes.
 Result<std::string> newRevision();
-// A deep copy made by serialising and strictly decoding, so that it also proves the document
-// passes every shape rule.
-Result<model::Config> clone(const model::Config& config);
 
 }  // namespace mirol::config
