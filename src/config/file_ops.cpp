@@ -70,4 +70,13 @@ Result<std::string> readFile(const fs::path& path) {
   return std::move(content).str();
 }
 
+TempFile::TempFile(TempFile&& other) noexcept
+    : path_(std::move(other.path_)),
+      handle_(other.handle_),
+      open_(other.open_),
+      owned_(other.owned_) {
+  other.open_ = false;
+  other.owned_ = false;
+}
+
 }  // namespace mirol::config

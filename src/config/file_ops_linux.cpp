@@ -42,15 +42,6 @@ Result<TempFile> TempFile::Create(const fs::path& dir, std::string_view prefix) 
   }
 }
 
-TempFile::TempFile(TempFile&& other) noexcept
-    : path_(std::move(other.path_)),
-      handle_(other.handle_),
-      open_(other.open_),
-      owned_(other.owned_) {
-  other.open_ = false;
-  other.owned_ = false;
-}
-
 TempFile::~TempFile() {
   closeQuietly();
   if (owned_) ::unlink(path_.c_str());

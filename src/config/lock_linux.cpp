@@ -36,23 +36,6 @@ Result<DirectoryLock> lockDirectory(const fs::path& path) {
                           pathError("fcntl", path, std::error_code(err, std::generic_category()))));
 }
 
-DirectoryLock::DirectoryLock(DirectoryLock&& other) noexcept
-    : file_(other.file_), held_(other.held_) {
-  other.held_ = false;
-}
-
-DirectoryLock& DirectoryLock::operator=(DirectoryLock&& other) noexcept {
-  if (this != &other) {
-    (void)Close();
-    file_ = other.file_;
-    held_ = other.held_;
-    other.held_ = false;
-  }
-  return *this;
-}
-
-DirectoryLock::~DirectoryLock() { (void)Close(); }
-
 Status DirectoryLock::Close() {
   if (!held_) return {};
   held_ = false;

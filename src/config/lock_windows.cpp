@@ -31,23 +31,6 @@ Result<DirectoryLock> lockDirectory(const fs::path& path) {
   return Fail(Error::Wrap("lock data directory", winError("LockFileEx", code)));
 }
 
-DirectoryLock::DirectoryLock(DirectoryLock&& other) noexcept
-    : file_(other.file_), held_(other.held_) {
-  other.held_ = false;
-}
-
-DirectoryLock& DirectoryLock::operator=(DirectoryLock&& other) noexcept {
-  if (this != &other) {
-    (void)Close();
-    file_ = other.file_;
-    held_ = other.held_;
-    other.held_ = false;
-  }
-  return *this;
-}
-
-DirectoryLock::~DirectoryLock() { (void)Close(); }
-
 Status DirectoryLock::Close() {
   if (!held_) return {};
   held_ = false;
