@@ -1,0 +1,21 @@
+#pragma once
+
+#include <filesystem>
+
+#include "core/result.h"
+
+namespace mirol::update {
+
+// What the restart hands to the separate process that replaces the running executable.
+struct HandoverRequest {
+  std::filesystem::path executable;  // the running executable to be replaced
+  std::filesystem::path payload;     // the finalised artifact: a file, or an unpacked folder
+  std::filesystem::path stagingDir;  // the mirol-update-<random> folder, removed after a good start
+  std::filesystem::path
+      logFile;  // where the hand-over records what it did (beside the configuration)
+};
+
+// Starts the hand-over process and waits for its confirmation; on success the caller quits.
+Result<void> StartHandover(const HandoverRequest& request);
+
+}  // namespace mirol::update

@@ -1,0 +1,7 @@
+#include "update/handover.h"
+
+namespace mirol::update {
+
+Result<void> StartHandover(const HandoverRequest&) { return Fail("update hand-over unavailable"); }
+
+}  // namespace mirol::update
