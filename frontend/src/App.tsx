@@ -1,9 +1,18 @@
-import { useEffect, useLayoutEffect, useState } from 'react';
+import { lazy, Suspense, useEffect, useLayoutEffect, useState, type ReactNode } from 'react';
 import { Toaster } from 'sonner';
 import { detectWindows10, isDesktop, isMacPlatform, isWindowsPlatform } from './bridge';
 import { Board } from './board';
 import { AppStateProvider, createAppStore, toastNotifier, useAppState } from './state';
+import type { Language } from './i18n';
 import { applyTheme } from './theme';
+
+// The board paints first; the settings code is fetched when the gear is first pressed.
+const SettingsDialog = lazy(() => import('./settings/SettingsDialog'));
+
+// The software-update panel shown on the settings' about page.
+function renderUpdatePanel(_language: Language): ReactNode {
+  return null;
+}
 
 const windows = isWindowsPlatform();
 const macDesktop = isMacPlatform() && isDesktop();
@@ -24,6 +33,7 @@ function ThemeSync() {
 }
 
 export function App() {
+  const [settingsOpen, setSettingsOpen] = useState(false);
   return (
     <AppStateProvider store={store}>
       <ThemeSync />
@@ -33,10 +43,17 @@ export function App() {
         onEditProject={() => {
           // The project editor arrives with its own screen.
         }}
-        onOpenSettings={() => {
-          // The settings dialog arrives with its own screen.
-        }}
+        onOpenSettings={() => setSettingsOpen(true)}
       />
+      {settingsOpen ? (
+        <Suspense fallback={null}>
+          <SettingsDialog
+            windows={windows}
+            onClosed={() => setSettingsOpen(false)}
+            renderUpdatePanel={renderUpdatePanel}
+          />
+        </Suspense>
+      ) : null}
       <Toaster position="bottom-center" visibleToasts={3} duration={4000} theme="system" richColors />
     </AppStateProvider>
   );

@@ -1,5 +1,5 @@
 import { Dialog as DialogPrimitive, AlertDialog as AlertPrimitive } from 'radix-ui';
-import type { ReactNode } from 'react';
+import type { CSSProperties, ReactNode } from 'react';
 import { cn } from './cn';
 
 const overlayClass = 'fixed inset-0 z-40 bg-black/40 backdrop-blur-[1px]';
@@ -15,6 +15,8 @@ export function Dialog({
   footer,
   className,
   maxWidth = '28rem',
+  style,
+  bodyClassName,
   onOpenAutoFocus,
 }: {
   open: boolean;
@@ -25,6 +27,9 @@ export function Dialog({
   footer?: ReactNode;
   className?: string;
   maxWidth?: string;
+  // Overrides the content's own size and layout (a dialog of fixed height with tabs).
+  style?: CSSProperties;
+  bodyClassName?: string;
   onOpenAutoFocus?: (event: Event) => void;
 }) {
   return (
@@ -33,7 +38,7 @@ export function Dialog({
         <DialogPrimitive.Overlay className={overlayClass} />
         <DialogPrimitive.Content
           className={cn(contentClass, className)}
-          style={{ maxWidth }}
+          style={{ maxWidth, ...style }}
           onOpenAutoFocus={onOpenAutoFocus}
         >
           <DialogPrimitive.Title className="text-base font-semibold">{title}</DialogPrimitive.Title>
@@ -44,7 +49,7 @@ export function Dialog({
           ) : (
             <DialogPrimitive.Description className="sr-only">{title}</DialogPrimitive.Description>
           )}
-          {children ? <div className="mt-4">{children}</div> : null}
+          {children ? <div className={cn('mt-4', bodyClassName)}>{children}</div> : null}
           {footer ? <div className="mt-5 flex items-center justify-end gap-2">{footer}</div> : null}
         </DialogPrimitive.Content>
       </DialogPrimitive.Portal>

@@ -14,3 +14,5 @@ export {
 export { Logo } from './Logo';
 export { ColorPicker } from './ColorPicker';
 export { writeClipboard } from './clipboard';
+export { Tabs, TabsList, TabsTrigger, TabsContent } from './Tabs';
+export { Popover, PopoverTrigger, PopoverContent } from './Popover';

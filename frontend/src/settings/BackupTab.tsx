@@ -1,0 +1,124 @@
+import { Download, FileJson, FolderKanban, SquareCode, SquareTerminal, Upload, type LucideIcon } from 'lucide-react';
+import { dispatch, errorText, openDialog, saveDialog, type Config } from '../bridge';
+import type { MessageKey, Translate } from '../i18n';
+import { notify, useAppState } from '../state';
+import { Button } from '../ui';
+import { byteLength, configWithDrafts, formatSize, type Drafts } from './drafts';
+import { Section } from './Section';
+import type { SettingsSession } from './session';
+
+const jsonFilter = [{ name: 'JSON', extensions: ['json'] }];
+
+function SummaryCard({
+  title,
+  value,
+  unit,
+  icon: Icon,
+  tint,
+}: {
+  title: string;
+  value: string;
+  unit: string;
+  icon: LucideIcon;
+  tint: string;
+}) {
+  return (
+    <div className="flex items-center justify-between rounded-xl border border-line bg-card px-4 py-3.5">
+      <div>
+        <div className="text-xs text-fg-muted">{title}</div>
+        <div className="mt-1 flex items-baseline gap-1">
+          <span className="text-2xl font-semibold tabular-nums">{value}</span>
+          <span className="text-xs text-fg-muted">{unit}</span>
+        </div>
+      </div>
+      <div className={`flex h-10 w-10 items-center justify-center rounded-xl ${tint}`}>
+        <Icon size={20} />
+      </div>
+    </div>
+  );
+}
+
+export function BackupTab({
+  drafts,
+  session,
+  windows,
+  config,
+  onImported,
+  t,
+}: {
+  drafts: Drafts;
+  session: SettingsSession;
+  windows: boolean;
+  config: Config;
+  onImported: () => void;
+  t: Translate;
+}) {
+  const { store } = useAppState();
+  const size = formatSize(byteLength(JSON.stringify(configWithDrafts(config, drafts, windows))));
+  const count = (n: number) => ({ value: String(n), unit: t('dataCountUnit') });
+  const cards: { title: MessageKey; value: string; unit: string; icon: LucideIcon; tint: string }[] = [
+    { title: 'dataProjectsTitle', ...count(config.projects.length), icon: FolderKanban, tint: 'bg-blue-500/10 text-blue-500' },
+    { title: 'dataEditorsTitle', ...count(drafts.editors.length), icon: SquareCode, tint: 'bg-violet-500/10 text-violet-500' },
+    { title: 'dataTerminalsTitle', ...count(drafts.terminals.length), icon: SquareTerminal, tint: 'bg-emerald-500/10 text-emerald-500' },
+    { title: 'dataConfigSizeTitle', ...size, icon: FileJson, tint: 'bg-amber-500/10 text-amber-500' },
+  ];
+
+  // The stored configuration is written as it is; edits still waiting for their save are not.
+  const exportConfig = async () => {
+    try {
+      const target = await saveDialog({
+        defaultPath: `mirol-config-${Math.floor(Date.now() / 1000)}.json`,
+        filters: jsonFilter,
+      });
+      if (!target) return;
+      await dispatch('export_config', { targetPath: target });
+      notify.success(t('configExported'));
+    } catch (error) {
+      notify.error(t('exportFailed', { error: errorText(error) }));
+    }
+  };
+
+  // Runs outside the project-action path: its messages are the import's own.
+  const importConfig = async () => {
+    let source: string | null;
+    try {
+      const chosen = await openDialog({ multiple: false, filters: jsonFilter });
+      source = typeof chosen === 'string' && chosen !== '' ? chosen : null;
+    } catch (error) {
+      notify.error(t('importFailed', { error: errorText(error) }));
+      return;
+    }
+    if (!source) return;
+    await session.flush();
+    try {
+      await dispatch('import_config', { sourcePath: source, expected: session.revision });
+    } catch (error) {
+      await store.refresh();
+      notify.error(t('importFailed', { error: errorText(error) }));
+      return;
+    }
+    await store.refresh();
+    notify.success(t('configImported'));
+    onImported();
+  };
+
+  return (
+    <Section title={t('config')}>
+      <div className="grid grid-cols-2 gap-3">
+        {cards.map((card) => (
+          <SummaryCard key={card.title} title={t(card.title)} value={card.value} unit={card.unit} icon={card.icon} tint={card.tint} />
+        ))}
+      </div>
+      <div className="flex flex-wrap gap-2 pt-1">
+        <Button onClick={() => void exportConfig()}>
+          <Upload size={16} />
+          {t('export')}
+        </Button>
+        <Button onClick={() => void importConfig()}>
+          <Download size={16} />
+          {t('import')}
+        </Button>
+      </div>
+    </Section>
+  );
+}

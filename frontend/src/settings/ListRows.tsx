@@ -1,0 +1,82 @@
+import { Star, Trash2 } from 'lucide-react';
+import type { ReactNode } from 'react';
+import type { Translate } from '../i18n';
+import { Button, cn, Input } from '../ui';
+
+export function AddRow({
+  placeholder,
+  onChoose,
+  onCancel,
+  t,
+}: {
+  placeholder: string;
+  onChoose: () => void;
+  onCancel: () => void;
+  t: Translate;
+}) {
+  return (
+    <div className="flex items-center gap-2 rounded-xl border border-dashed border-line-input bg-card px-4 py-3" data-testid="add-row">
+      <span className="shrink-0 text-sm font-medium">{t('addNew')}</span>
+      <Input readOnly placeholder={placeholder} className="h-8" />
+      <Button size="sm" variant="primary" onClick={onChoose}>
+        {t('choose')}
+      </Button>
+      <Button size="sm" onClick={onCancel}>
+        {t('cancel')}
+      </Button>
+    </div>
+  );
+}
+
+export function ListRow({
+  name,
+  subtitle,
+  isDefault,
+  starLabel,
+  onStar,
+  onChoose,
+  deleteLabel,
+  onDelete,
+  t,
+}: {
+  name: string;
+  subtitle: string;
+  isDefault: boolean;
+  starLabel: string;
+  onStar: () => void;
+  onChoose?: () => void;
+  deleteLabel?: string;
+  onDelete?: () => void;
+  t: Translate;
+}) {
+  return (
+    <li className="flex items-center gap-3 rounded-xl border border-line bg-card px-3 py-2.5" data-default={isDefault}>
+      <Button variant="ghost" size="icon-sm" aria-label={starLabel} aria-pressed={isDefault} title={starLabel} onClick={onStar}>
+        <Star
+          size={16}
+          className={cn(isDefault ? 'fill-amber-400 text-amber-400' : 'text-fg-muted')}
+        />
+      </Button>
+      <div className="min-w-0 flex-1">
+        <div className="truncate text-sm font-medium">{name}</div>
+        <div className="selectable truncate text-xs text-fg-muted" title={subtitle}>
+          {subtitle}
+        </div>
+      </div>
+      {onChoose ? (
+        <Button size="sm" onClick={onChoose}>
+          {t('choose')}
+        </Button>
+      ) : null}
+      {onDelete ? (
+        <Button variant="ghost" size="icon-sm" aria-label={deleteLabel} title={deleteLabel} onClick={onDelete}>
+          <Trash2 size={15} />
+        </Button>
+      ) : null}
+    </li>
+  );
+}
+
+export function RowList({ children }: { children: ReactNode }) {
+  return <ul className="space-y-2">{children}</ul>;
+}

@@ -1,0 +1,140 @@
+import { X } from 'lucide-react';
+import { useRef, useState, useSyncExternalStore, type ReactNode } from 'react';
+import { isMacPlatform, platformString } from '../bridge';
+import { makeTranslator, normalizeLanguage, type Language } from '../i18n';
+import { notify, useAppState } from '../state';
+import { Button, Dialog, Tabs, TabsContent, TabsList, TabsTrigger } from '../ui';
+import { AboutTab } from './AboutTab';
+import { BackupTab } from './BackupTab';
+import type { Drafts } from './drafts';
+import { EditorsTab } from './EditorsTab';
+import { GeneralTab } from './GeneralTab';
+import { McpTab } from './McpTab';
+import { platformKind } from './names';
+import { SettingsSession } from './session';
+import { TerminalsTab } from './TerminalsTab';
+import { useSettingsData } from './useSettingsData';
+
+export interface SettingsDialogProps {
+  windows: boolean;
+  onClosed: () => void;
+  renderUpdatePanel?: (language: Language) => ReactNode;
+}
+
+const tabs = [
+  { value: 'general', label: 'general' },
+  { value: 'editor', label: 'editor' },
+  { value: 'terminal', label: 'terminal' },
+  { value: 'mcp', label: 'mcp' },
+  { value: 'import-export', label: 'importExport' },
+  { value: 'about', label: 'about' },
+] as const;
+
+// Mounted for one opening: the session starts from the application state of that moment, and
+// closing waits for its last save before the dialog goes away.
+export default function SettingsDialog({ windows, onClosed, renderUpdatePanel }: SettingsDialogProps) {
+  const { store, config, language: storedLanguage } = useAppState();
+  const [session] = useState(
+    () =>
+      new SettingsSession(
+        { updateConfig: store.updateConfig, windows },
+        { config: store.config, revision: store.revision },
+      ),
+  );
+  const drafts = useSyncExternalStore(session.subscribe, session.getDrafts);
+  const language = normalizeLanguage(drafts.appearance.language);
+  const t = makeTranslator(language);
+  const tRef = useRef(t);
+  tRef.current = t;
+  const data = useSettingsData(() => notify.error(tRef.current('fontLoadFailed')));
+  const [open, setOpen] = useState(true);
+  const platform = platformKind(platformString());
+  const mac = isMacPlatform();
+
+  const edit = (change: (drafts: Drafts) => Drafts) => session.edit(change);
+
+  const requestClose = () => {
+    void session.close().then(() => {
+      setOpen(false);
+      onClosed();
+    });
+  };
+
+  const imported = () => {
+    session.discard();
+    setOpen(false);
+    onClosed();
+  };
+
+  return (
+    <Dialog
+      open={open}
+      onOpenChange={(next) => {
+        if (!next) requestClose();
+      }}
+      title={t('settings')}
+      style={{
+        width: 'min(52rem, calc(100vw - 3rem))',
+        height: 'min(42rem, calc(100vh - 3rem))',
+        maxWidth: 'none',
+        maxHeight: 'none',
+        display: 'flex',
+        flexDirection: 'column',
+        overflow: 'hidden',
+      }}
+      bodyClassName="flex min-h-0 flex-1 flex-col"
+    >
+      <Button
+        variant="ghost"
+        size="icon-sm"
+        className="absolute top-3.5 right-3.5"
+        aria-label={t('cancel')}
+        onClick={requestClose}
+        data-testid="settings-close"
+      >
+        <X size={16} />
+      </Button>
+      <Tabs defaultValue="general" className="flex min-h-0 flex-1 flex-col">
+        <TabsList>
+          {tabs.map((tab) => (
+            <TabsTrigger key={tab.value} value={tab.value}>
+              {t(tab.label)}
+            </TabsTrigger>
+          ))}
+        </TabsList>
+        <div className="min-h-0 flex-1 overflow-y-auto pt-4 pr-1">
+          <TabsContent value="general">
+            <GeneralTab drafts={drafts} edit={edit} families={data.families} t={t} />
+          </TabsContent>
+          <TabsContent value="editor">
+            <EditorsTab drafts={drafts} edit={edit} mac={mac} t={t} />
+          </TabsContent>
+          <TabsContent value="terminal">
+            <TerminalsTab drafts={drafts} edit={edit} windows={windows} platform={platform} t={t} />
+          </TabsContent>
+          <TabsContent value="mcp">
+            <McpTab status={data.mcpStatus} t={t} />
+          </TabsContent>
+          <TabsContent value="import-export">
+            <BackupTab
+              drafts={drafts}
+              session={session}
+              windows={windows}
+              config={config}
+              onImported={imported}
+              t={t}
+            />
+          </TabsContent>
+          <TabsContent value="about">
+            <AboutTab
+              version={data.version}
+              dark={drafts.appearance.colorMode === 'dark'}
+              t={t}
+              updatePanel={renderUpdatePanel?.(storedLanguage)}
+            />
+          </TabsContent>
+        </div>
+      </Tabs>
+    </Dialog>
+  );
+}

@@ -1,0 +1,58 @@
+import { useEffect, useState } from 'react';
+import { appVersion, dispatch, type FontFamily, type McpStatus } from '../bridge';
+import { sortFamilies } from './drafts';
+
+export const FALLBACK_MCP_NAME = 'MIROL MCP';
+
+function readMcpStatus(raw: unknown): McpStatus {
+  const r = (raw && typeof raw === 'object' ? raw : {}) as Record<string, unknown>;
+  return {
+    name: typeof r.name === 'string' ? r.name : '',
+    available: r.available === true,
+    address: typeof r.address === 'string' ? r.address : '',
+    url: typeof r.url === 'string' ? r.url : '',
+    configJson: r.configJson ?? {},
+    error: typeof r.error === 'string' && r.error !== '' ? r.error : null,
+  };
+}
+
+const unavailableMcp: McpStatus = {
+  name: '',
+  available: false,
+  address: '',
+  url: '',
+  configJson: {},
+  error: null,
+};
+
+export interface SettingsData {
+  families: FontFamily[];
+  mcpStatus: McpStatus | null;
+  version: string;
+}
+
+// Asked once per opening; answers that arrive after the dialog closed are dropped.
+export function useSettingsData(onFontsFailed: () => void): SettingsData {
+  const [families, setFamilies] = useState<FontFamily[]>([]);
+  const [mcpStatus, setMcpStatus] = useState<McpStatus | null>(null);
+  const [version, setVersion] = useState('unknown');
+
+  useEffect(() => {
+    let alive = true;
+    dispatch('list_installed_font_families').then(
+      (result) => alive && setFamilies(sortFamilies(Array.isArray(result) ? (result as FontFamily[]) : [])),
+      () => alive && onFontsFailed(),
+    );
+    dispatch('get_mcp_status').then(
+      (result) => alive && setMcpStatus(readMcpStatus(result)),
+      () => alive && setMcpStatus(unavailableMcp),
+    );
+    void appVersion().then((v) => alive && setVersion(v));
+    return () => {
+      alive = false;
+    };
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, []);
+
+  return { families, mcpStatus, version };
+}
