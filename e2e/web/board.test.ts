@@ -137,6 +137,17 @@ test('searches, clears and shows the no-results panel', async ({ page }) => {
   await expect(search).toBeFocused();
   await expect(page.locator('[data-project-card]')).toHaveCount(3);
 
+  // The keyboard reaches the clear button too, and it shows while it has the focus.
+  await page.mouse.move(5, 5);
+  await search.fill('Foo');
+  await page.keyboard.press('Tab');
+  const clear = page.getByRole('button', { name: '清空搜索' });
+  await expect(clear).toBeFocused();
+  await expect(clear).toHaveCSS('opacity', '1');
+  await page.keyboard.press('Enter');
+  await expect(search).toHaveValue('');
+  await expect(search).toBeFocused();
+
   await search.fill('zzz-nothing');
   await expect(page.locator('[data-empty="search"]')).toContainText('未找到匹配项目');
   await expect(page.locator('[data-empty="search"]')).toContainText('换个关键词试试，或新建一个项目入口。');
@@ -202,6 +213,13 @@ test('launch buttons follow the presets and desktop actions explain themselves',
   const noDefault = page.locator('[data-project-card="p4"]');
   await expect(noDefault.getByRole('button', { name: '启动' }).first()).toBeDisabled();
   await expect(noDefault.getByRole('button', { name: '启动' }).last()).toBeDisabled();
+  // A disabled chevron opens nothing, even on a bare pointer press.
+  const chevron = (await noDefault.getByRole('button', { name: '启动' }).last().boundingBox())!;
+  await page.mouse.move(chevron.x + chevron.width / 2, chevron.y + chevron.height / 2);
+  await page.mouse.down();
+  await page.mouse.up();
+  await page.waitForTimeout(200);
+  await expect(page.getByRole('menu')).toHaveCount(0);
   const comfy = page.locator('[data-project-card="p1"]');
   await expect(comfy.getByRole('button', { name: '启动' })).toBeEnabled();
   await comfy.getByRole('button', { name: 'Start' }).click();

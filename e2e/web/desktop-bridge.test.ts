@@ -59,6 +59,34 @@ async function installFakeShell(page: Page) {
             case 'create_category':
               state.config.categories.push({ id: args[0], name: args[1] });
               return bump();
+            case 'delete_category': {
+              await new Promise((r) => setTimeout(r, 400));
+              const before = state.config.categories.length;
+              state.config.categories = state.config.categories.filter((c: any) => c.id !== args[0]);
+              if (state.config.categories.length === before) throw new Error('category not found');
+              return bump();
+            }
+            case 'create_project':
+              state.config.projects.push(args[0]);
+              return bump();
+            case 'update_project':
+              if (args[1] !== state.revision) throw new Error('configuration revision conflict');
+              state.config.projects = state.config.projects.map((p: any) => (p.id === args[0].id ? args[0] : p));
+              return bump();
+            case 'move_project':
+            case 'reorder_projects':
+            case 'reorder_categories':
+              return bump();
+            case 'filter_dirs':
+              return (args[0] as string[])
+                .filter((p) => !p.endsWith('.txt'))
+                .map((p) => ({ path: p, name: p.split('/').pop() }));
+            case 'import_projects': {
+              const known = new Set(state.config.projects.map((p: any) => p.path));
+              const fresh = (args[0] as any[]).filter((p) => !known.has(p.path));
+              state.config.projects.push(...fresh);
+              return { snapshot: fresh.length ? bump() : snapshot(), added: fresh.length };
+            }
             case 'get_mcp_status':
               return {
                 name: 'MIROL MCP',
@@ -165,4 +193,18 @@ test('tells a revision conflict apart from other save failures', async ({ page }
   const save = (await calls(page)).filter((c) => c[0] === 'save_config').at(-1)!;
   expect((save[1] as any).appearance.colorMode).toBe('dark');
   expect(await calls(page)).toContainEqual(['SetWindowBackground', 23, 23, 23, 255]);
+});
+
+test('a category delete in progress cannot be confirmed twice', async ({ page }) => {
+  await page.locator('[data-category-row="category-2"]').click({ button: 'right' });
+  await page.getByRole('menuitem', { name: '删除' }).click();
+  const dialog = page.getByRole('alertdialog');
+  await dialog.getByRole('button', { name: '删除' }).click();
+  await expect(dialog.getByRole('button', { name: '删除' })).toBeDisabled();
+  await dialog.getByRole('button', { name: '删除' }).click({ force: true });
+  await page.keyboard.press('Escape');
+  await expect(dialog).toHaveCount(0);
+  await expect(page.locator('[data-category-row="category-2"]')).toHaveCount(0);
+  expect((await calls(page)).filter((c) => c[0] === 'delete_category')).toHaveLength(1);
+  await expect(page.getByText(/保存失败/)).toHaveCount(0);
 });

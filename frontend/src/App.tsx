@@ -2,7 +2,7 @@ import { lazy, Suspense, useEffect, useLayoutEffect, useState, type ReactNode } 
 import { Toaster } from 'sonner';
 import { detectWindows10, isDesktop, isMacPlatform, isWindowsPlatform } from './bridge';
 import { Board } from './board';
-import { AppStateProvider, createAppStore, toastNotifier, useAppState } from './state';
+import { AppStateProvider, createAppStore, notify, useAppState } from './state';
 import type { Language } from './i18n';
 import { applyTheme } from './theme';
 
@@ -16,7 +16,7 @@ function renderUpdatePanel(_language: Language): ReactNode {
 
 const windows = isWindowsPlatform();
 const macDesktop = isMacPlatform() && isDesktop();
-const store = createAppStore(toastNotifier);
+const store = createAppStore(notify);
 
 function ThemeSync() {
   const { config } = useAppState();

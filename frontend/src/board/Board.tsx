@@ -1,23 +1,14 @@
-import { FolderOpen, LayoutGrid, List, Moon, Plus, Search, Settings, Sun, X } from 'lucide-react';
-import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
-import { isDesktop, newId, type Config, type Project } from '../bridge';
+import { useCallback, useEffect, useMemo, useState } from 'react';
+import { newId, type Project } from '../bridge';
 import { useAppState } from '../state';
-import { Button, cn, PointerMenu, PointerMenuItem } from '../ui';
+import { PointerMenu, PointerMenuItem } from '../ui';
+import { BoardHeader, BoardToolbar, type ViewMode } from './BoardHeader';
 import { CategoryNameDialog, DeleteCategoryDialog, type NameDialogState } from './CategoryDialogs';
-import { NoProjects, NoSearchResults } from './EmptyState';
-import {
-  ALL_VIEW,
-  countProjects,
-  sameView,
-  shownProjects,
-  titleWithCount,
-  viewTitle,
-  type BoardView,
-} from './logic';
+import { ALL_VIEW, countProjects, sameView, shownProjects, titleWithCount, viewTitle, type BoardView } from './logic';
 import { McpDialog } from './McpDialog';
-import { ProjectCard } from './ProjectCard';
-import { LIST_COLUMNS, ProjectRow } from './ProjectRow';
+import { ProjectList } from './ProjectList';
 import { Sidebar } from './Sidebar';
+import { useCategoryActions } from './useCategoryActions';
 import { useMcpStatus } from './useMcpStatus';
 import { useProgressiveCount } from './useProgressiveCount';
 import { useProjectActions } from './useProjectActions';
@@ -45,21 +36,23 @@ export function Board({ windows, macDesktop, onEditProject, onOpenSettings }: Bo
   const { config, loaded, t, language, store } = useAppState();
   const [view, setView] = useState<BoardView>(ALL_VIEW);
   const [search, setSearch] = useState('');
-  const [mode, setMode] = useState<'card' | 'list'>('card');
+  const [mode, setMode] = useState<ViewMode>('card');
   const [menu, setMenu] = useState<ContextMenuState | null>(null);
   const [nameDialog, setNameDialog] = useState<NameDialogState | null>(null);
   const [toDelete, setToDelete] = useState<string | null>(null);
+  const [deleting, setDeleting] = useState(false);
   const [mcpOpen, setMcpOpen] = useState(false);
   const { status: mcpStatus, accept: acceptMcpStatus } = useMcpStatus();
-  const searchRef = useRef<HTMLInputElement>(null);
 
   const actions = useProjectActions(config, t, windows);
+  const categories = useCategoryActions(store);
   const counts = useMemo(() => countProjects(config), [config]);
   const projects = useMemo(() => shownProjects(config, view, search), [config, view, search]);
   const dark = config.appearance.colorMode === 'dark';
   const viewKey = `${view.kind}:${view.kind === 'category' ? view.id : ''}:${search}:${mode}`;
-  const visibleCount = useProgressiveCount(projects.length, viewKey);
+  const drawn = useProgressiveCount(projects.length, viewKey);
   const onEdit = useCallback((project: Project) => onEditProject(project), [onEditProject]);
+  const onCreate = useCallback(() => onEditProject(null), [onEditProject]);
 
   useEffect(() => {
     if (!loaded) return;
@@ -67,41 +60,28 @@ export function Board({ windows, macDesktop, onEditProject, onOpenSettings }: Bo
     performance.mark('mirol:board-committed');
   }, [loaded]);
 
-  // The preview has no back end for category changes, so it edits its stored copy instead.
-  const saveLocally = (next: Config) => store.updateConfig(next);
-
   const saveCategoryName = async (state: NameDialogState, name: string) => {
     if (state.kind === 'create') {
       const id = newId();
-      if (isDesktop()) await store.projectAction('create_category', { id, name });
-      else await saveLocally({ ...store.config, categories: [...store.config.categories, { id, name }] });
+      await categories.create(id, name);
       setView({ kind: 'category', id });
     } else if (state.id) {
-      const id = state.id;
-      if (isDesktop()) await store.projectAction('rename_category', { id, name });
-      else
-        await saveLocally({
-          ...store.config,
-          categories: store.config.categories.map((c) => (c.id === id ? { ...c, name } : c)),
-        });
+      await categories.rename(state.id, name);
     }
   };
 
   const deleteCategory = async () => {
     const id = toDelete;
-    if (!id) return;
+    if (!id || deleting) return;
+    setDeleting(true);
     try {
-      if (isDesktop()) await store.projectAction('delete_category', { id });
-      else
-        await saveLocally({
-          ...store.config,
-          categories: store.config.categories.filter((c) => c.id !== id),
-          projects: store.config.projects.map((p) => (p.categoryId === id ? { ...p, categoryId: null } : p)),
-        });
+      await categories.remove(id);
       if (sameView(view, { kind: 'category', id })) setView(ALL_VIEW);
       setToDelete(null);
     } catch {
       // Reported by the application state; the confirmation stays open.
+    } finally {
+      setDeleting(false);
     }
   };
 
@@ -114,7 +94,6 @@ export function Board({ windows, macDesktop, onEditProject, onOpenSettings }: Bo
 
   const title = titleWithCount(viewTitle(config, view, t), projects.length, language);
   const closeMenu = useCallback(() => setMenu(null), []);
-  const visible = projects.slice(0, visibleCount);
 
   return (
     <div className="flex h-full flex-col bg-window text-fg" onContextMenu={suppressNativeMenu}>
@@ -133,127 +112,29 @@ export function Board({ windows, macDesktop, onEditProject, onOpenSettings }: Bo
           onOpenMcp={() => setMcpOpen(true)}
         />
         <main className="flex min-w-0 flex-1 flex-col">
-          <header className="flex h-16 shrink-0 items-center gap-3 px-6">
-            <span className="text-fg-muted">
-              {view.kind === 'all' ? <LayoutGrid size={18} /> : <FolderOpen size={18} />}
-            </span>
-            <h1 data-testid="view-title" className="min-w-0 flex-1 truncate text-lg font-semibold">
-              {title}
-            </h1>
-            <Button variant="primary" onClick={() => onEditProject(null)}>
-              <Plus size={16} />
-              {t('newProject')}
-            </Button>
-            <Button
-              variant="ghost"
-              size="icon"
-              aria-label={dark ? t('switchToLight') : t('switchToDark')}
-              title={dark ? t('switchToLight') : t('switchToDark')}
-              onClick={toggleColorMode}
-            >
-              {dark ? <Sun size={18} /> : <Moon size={18} />}
-            </Button>
-            <Button variant="ghost" size="icon" aria-label={t('settings')} title={t('settings')} onClick={onOpenSettings}>
-              <Settings size={18} />
-            </Button>
-          </header>
-          <div className="flex shrink-0 items-center gap-3 px-6 pb-4">
-            <div className="group relative flex-1">
-              <Search size={16} className="pointer-events-none absolute top-1/2 left-3 -translate-y-1/2 text-fg-muted" />
-              <input
-                ref={searchRef}
-                type="text"
-                value={search}
-                onChange={(event) => setSearch(event.target.value)}
-                placeholder={t('searchProjects')}
-                aria-label={t('searchProjects')}
-                className="h-10 w-full rounded-xl border border-line-input bg-card pr-10 pl-9 text-sm outline-none placeholder:text-fg-muted/80 focus:border-ring focus:ring-2 focus:ring-ring/20"
-              />
-              {search !== '' ? (
-                <button
-                  type="button"
-                  aria-label={t('clearSearch')}
-                  title={t('clearSearch')}
-                  onClick={() => {
-                    setSearch('');
-                    searchRef.current?.focus();
-                  }}
-                  className="absolute top-1/2 right-2 hidden h-6 w-6 -translate-y-1/2 cursor-pointer items-center justify-center rounded-md text-fg-muted group-hover:flex hover:bg-muted hover:text-fg focus:flex"
-                >
-                  <X size={14} />
-                </button>
-              ) : null}
-            </div>
-            <div className="flex h-10 shrink-0 items-center gap-0.5 rounded-xl border border-line-input bg-card p-1">
-              {(
-                [
-                  ['card', LayoutGrid, t('cardView')],
-                  ['list', List, t('listView')],
-                ] as const
-              ).map(([value, Icon, label]) => (
-                <button
-                  key={value}
-                  type="button"
-                  aria-label={label}
-                  title={label}
-                  aria-pressed={mode === value}
-                  onClick={() => setMode(value)}
-                  className={cn(
-                    'flex h-8 w-8 cursor-pointer items-center justify-center rounded-lg',
-                    mode === value ? 'bg-muted text-accent' : 'text-fg-muted hover:text-fg',
-                  )}
-                >
-                  <Icon size={16} />
-                </button>
-              ))}
-            </div>
-          </div>
+          <BoardHeader
+            t={t}
+            title={title}
+            allView={view.kind === 'all'}
+            dark={dark}
+            onNewProject={onCreate}
+            onToggleColorMode={toggleColorMode}
+            onOpenSettings={onOpenSettings}
+          />
+          <BoardToolbar t={t} search={search} onSearch={setSearch} mode={mode} onMode={setMode} />
           <div data-testid="board-content" className="min-h-0 flex-1 overflow-y-auto px-6 pb-6">
-            {!loaded ? null : projects.length === 0 ? (
-              search !== '' ? (
-                <NoSearchResults t={t} />
-              ) : (
-                <NoProjects t={t} onCreate={() => onEditProject(null)} />
-              )
-            ) : mode === 'card' ? (
-              <div className="grid grid-cols-1 gap-4 md:grid-cols-2 xl:grid-cols-3">
-                {visible.map((project, index) => (
-                  <ProjectCard
-                    key={project.id}
-                    project={project}
-                    t={t}
-                    actions={actions}
-                    onEdit={onEdit}
-                    timing={index === 0}
-                  />
-                ))}
-              </div>
-            ) : (
-              <div role="table" className="overflow-hidden rounded-2xl border border-line bg-card">
-                <div
-                  role="row"
-                  className="grid h-10 items-center gap-3 border-b border-line px-4 text-xs font-medium text-fg-muted"
-                  style={{ gridTemplateColumns: LIST_COLUMNS }}
-                >
-                  <div role="columnheader">{t('projects')}</div>
-                  <div role="columnheader">{t('path')}</div>
-                  <div role="columnheader" className="text-right">
-                    {t('actions')}
-                  </div>
-                  <div role="columnheader" />
-                </div>
-                {visible.map((project, index) => (
-                  <ProjectRow
-                    key={project.id}
-                    project={project}
-                    t={t}
-                    actions={actions}
-                    onEdit={onEdit}
-                    timing={index === 0}
-                  />
-                ))}
-              </div>
-            )}
+            {loaded ? (
+              <ProjectList
+                t={t}
+                mode={mode}
+                search={search}
+                projects={projects}
+                drawn={drawn}
+                actions={actions}
+                onEdit={onEdit}
+                onCreate={onCreate}
+              />
+            ) : null}
           </div>
         </main>
       </div>
@@ -298,7 +179,13 @@ export function Board({ windows, macDesktop, onEditProject, onOpenSettings }: Bo
       ) : null}
 
       <CategoryNameDialog state={nameDialog} t={t} onClose={() => setNameDialog(null)} onSave={saveCategoryName} />
-      <DeleteCategoryDialog open={toDelete !== null} t={t} onClose={() => setToDelete(null)} onConfirm={() => void deleteCategory()} />
+      <DeleteCategoryDialog
+        open={toDelete !== null}
+        busy={deleting}
+        t={t}
+        onClose={() => setToDelete(null)}
+        onConfirm={() => void deleteCategory()}
+      />
       <McpDialog open={mcpOpen} onOpenChange={setMcpOpen} status={mcpStatus} onStatus={acceptMcpStatus} t={t} />
     </div>
   );

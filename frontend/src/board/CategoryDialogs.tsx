@@ -76,11 +76,13 @@ export function CategoryNameDialog({
 
 export function DeleteCategoryDialog({
   open,
+  busy,
   t,
   onClose,
   onConfirm,
 }: {
   open: boolean;
+  busy: boolean;
   t: Translate;
   onClose: () => void;
   onConfirm: () => void;
@@ -88,6 +90,7 @@ export function DeleteCategoryDialog({
   return (
     <ConfirmDialog
       open={open}
+      busy={busy}
       onOpenChange={(next) => !next && onClose()}
       title={t('deleteCategory')}
       description={t('deleteCategoryHint')}

@@ -5,6 +5,9 @@ import { operations, orderedArguments } from './operations';
 import { loadPreviewSnapshot, PREVIEW_STORAGE_KEY } from './preview';
 import { subscribe } from './runtime';
 
+// Callers outside the type checker (the console, stored names) reach the same checks.
+const untyped = dispatch as (name: string, args?: object) => Promise<unknown>;
+
 afterEach(() => {
   delete window.mirol;
   localStorage.clear();
@@ -87,12 +90,12 @@ describe('web preview storage', () => {
 
   it('lays stored fields over the defaults and saves what it is given', async () => {
     localStorage.setItem(PREVIEW_STORAGE_KEY, JSON.stringify({ categories: [{ id: 'x', name: 'X' }] }));
-    const loaded = await dispatch<{ config: { categories: unknown[]; terminals: unknown[] } }>('load_config');
+    const loaded = await dispatch('load_config');
     expect(loaded.config.categories).toEqual([{ id: 'x', name: 'X' }]);
     expect(loaded.config.terminals.length).toBeGreaterThan(0);
 
     const config = interfaceDefaults(false);
-    const saved = await dispatch<{ revision: string }>('save_config', { config, expected: 'whatever' });
+    const saved = await dispatch('save_config', { config, expected: 'whatever' });
     expect(saved.revision).toBe('web-preview');
     expect(JSON.parse(localStorage.getItem(PREVIEW_STORAGE_KEY)!)).toEqual(config);
   });
@@ -100,7 +103,7 @@ describe('web preview storage', () => {
 
 describe('dispatch', () => {
   it('rejects unknown operations before anything else', async () => {
-    await expect(dispatch('drop_tables')).rejects.toThrow('不支持的桌面操作: drop_tables');
+    await expect(untyped('drop_tables')).rejects.toThrow('不支持的桌面操作: drop_tables');
   });
 
   it.each([
@@ -112,7 +115,7 @@ describe('dispatch', () => {
     ['reorder_projects', '此操作需要桌面应用'],
     ['restart_mcp', 'MCP restart requires the desktop app'],
   ])('refuses %s outside the desktop app', async (name, message) => {
-    await expect(dispatch(name)).rejects.toThrow(message);
+    await expect(untyped(name)).rejects.toThrow(message);
   });
 
   it('answers the preview-only reads locally', async () => {
@@ -139,7 +142,7 @@ describe('dispatch', () => {
     expect(call).toHaveBeenLastCalledWith('run_in_terminal', { kind: 'system', command: '' }, '/p', 'npm start');
 
     call.mockRejectedValueOnce(new Error('configuration revision conflict'));
-    await expect(dispatch('save_config', {})).rejects.toThrow('configuration revision conflict');
+    await expect(untyped('save_config')).rejects.toThrow('configuration revision conflict');
   });
 
   it('has the argument order of every operation', () => {

@@ -4,8 +4,10 @@ import {
   isOperationName,
   operations,
   orderedArguments,
+  type ArgsParam,
   type OperationName,
   type OperationEntry,
+  type OperationResult,
 } from './operations';
 import {
   PREVIEW_MCP_RESTART_MESSAGE,
@@ -31,17 +33,19 @@ const previewHandlers: Partial<Record<OperationName, PreviewHandler>> = {
   },
 };
 
-export async function dispatch<T = unknown>(
-  name: string,
-  args: Record<string, unknown> = {},
-): Promise<T> {
-  if (!isOperationName(name)) throw new Error(UNSUPPORTED_OPERATION + name);
+export type Dispatch = <N extends OperationName>(name: N, ...args: ArgsParam<N>) => Promise<OperationResult<N>>;
+
+export const dispatch: Dispatch = async (name, ...rest) => {
+  // Names also arrive from untyped callers (tests, the console), so they are checked here too.
+  if (!isOperationName(name)) throw new Error(UNSUPPORTED_OPERATION + String(name));
+  const args = (rest[0] ?? {}) as Record<string, unknown>;
   const runtime = desktopRuntime();
+  type Result = OperationResult<typeof name>;
   if (runtime) {
-    return (await runtime.call(name, ...orderedArguments(name, args))) as T;
+    return (await runtime.call(name, ...orderedArguments(name, args))) as Result;
   }
   const handler = previewHandlers[name];
-  if (handler) return handler(args) as T;
+  if (handler) return handler(args) as Result;
   const entry: OperationEntry = operations[name];
   throw new Error(entry.desktopOnlyMessage ?? DESKTOP_REQUIRED);
-}
+};

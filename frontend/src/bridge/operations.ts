@@ -1,3 +1,14 @@
+import type {
+  Config,
+  DirInfo,
+  FontFamily,
+  ImportResult,
+  McpStatus,
+  Project,
+  Snapshot,
+  TerminalConfig,
+} from './types';
+
 // Every back-end operation the screens may name, with the order in which its arguments are
 // handed to the desktop bridge.
 
@@ -51,13 +62,57 @@ export const operations = {
 
 export type OperationName = keyof typeof operations;
 
+type None = Record<never, never>;
+
+// The argument record and the result of each operation, so a misspelt name or a missing
+// argument is caught by the compiler rather than by the back end.
+export interface OperationTypes {
+  load_config: { args: None; result: Snapshot };
+  save_config: { args: { config: Config; expected: string }; result: Snapshot };
+  export_config: { args: { targetPath: string }; result: void };
+  import_config: { args: { sourcePath: string; expected: string }; result: Snapshot };
+  create_project: { args: { project: Project }; result: Snapshot };
+  update_project: { args: { project: Project; expected: string }; result: Snapshot };
+  delete_project: { args: { id: string }; result: Snapshot };
+  import_projects: { args: { projects: Project[] }; result: ImportResult };
+  create_category: { args: { id: string; name: string }; result: Snapshot };
+  rename_category: { args: { id: string; name: string }; result: Snapshot };
+  delete_category: { args: { id: string }; result: Snapshot };
+  move_project: { args: { id: string; categoryId: string | null }; result: Snapshot };
+  reorder_categories: { args: { active: string; target: string }; result: Snapshot };
+  reorder_projects: {
+    args: { expected: string; visible: string[]; active: string; target: string };
+    result: Snapshot;
+  };
+  filter_dirs: { args: { paths: string[] }; result: DirInfo[] };
+  list_installed_font_families: { args: None; result: FontFamily[] };
+  open_in_editor: { args: { command: string; args: string[]; path: string }; result: void };
+  run_in_terminal: { args: { terminal: TerminalConfig; dir: string; command: string }; result: void };
+  get_mcp_status: { args: None; result: McpStatus };
+  restart_mcp: { args: None; result: McpStatus };
+}
+
+export type OperationArgs<N extends OperationName> = OperationTypes[N]['args'];
+export type OperationResult<N extends OperationName> = OperationTypes[N]['result'];
+
+// Operations without arguments may be called with the name alone.
+export type ArgsParam<N extends OperationName> = None extends OperationArgs<N>
+  ? [args?: OperationArgs<N>]
+  : [args: OperationArgs<N>];
+
+// The operations whose result is a snapshot: the ones the application state runs as mutations.
+export type SnapshotOperation = {
+  [N in OperationName]: OperationResult<N> extends Snapshot ? N : never;
+}[OperationName];
+
 export function isOperationName(name: string): name is OperationName {
   return Object.prototype.hasOwnProperty.call(operations, name);
 }
 
 // Positional arguments for the bridge; an argument the caller left out is sent as null so the
 // positions of the later ones never shift.
-export function orderedArguments(name: OperationName, args: Record<string, unknown> = {}): unknown[] {
+export function orderedArguments(name: OperationName, args: object = {}): unknown[] {
   const entry: OperationEntry = operations[name];
-  return entry.args.map((key) => (args[key] === undefined ? null : args[key]));
+  const record = args as Record<string, unknown>;
+  return entry.args.map((key) => (record[key] === undefined ? null : record[key]));
 }

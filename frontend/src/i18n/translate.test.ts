@@ -2,7 +2,7 @@
 import { describe, expect, it } from 'vitest';
 import { enUS } from './en-US';
 import { categoryDisplayName, colorDisplayName, makeTranslator, normalizeLanguage, terminalDisplayName, translate } from './translate';
-import { zhCN } from './zh-CN';
+import { zhCN, type MessageKey } from './zh-CN';
 
 describe('message tables', () => {
   it('hold the same 170 keys in the same order, none empty', () => {
@@ -34,12 +34,12 @@ describe('translate', () => {
   it('falls back to Chinese, then to the key', () => {
     expect(translate('en-US', 'allProjects')).toBe('All Projects');
     expect(translate('en', 'allProjects')).toBe('全部项目');
-    expect(translate('en-US', 'no-such-key')).toBe('no-such-key');
+    expect(translate('en-US', 'no-such-key' as MessageKey)).toBe('no-such-key');
   });
 
   it('fills every occurrence of a placeholder and leaves unknown ones', () => {
     expect(translate('zh-CN', 'importedProjects', { count: 3 })).toBe('已导入 3 个项目');
-    expect(translate('zh-CN', '{a} and {a} but {b}', { a: 'x' })).toBe('x and x but {b}');
+    expect(translate('zh-CN', '{a} and {a} but {b}' as MessageKey, { a: 'x' })).toBe('x and x but {b}');
     expect(translate('en-US', 'saveFailed', { error: 'disk full' })).toBe('Save failed: disk full');
   });
 });

@@ -4,9 +4,9 @@ import { enUS } from './en-US';
 export type Language = 'zh-CN' | 'en-US';
 export type { MessageKey };
 export type Params = Record<string, string | number>;
-export type Translate = (key: MessageKey | string, params?: Params) => string;
+export type Translate = (key: MessageKey, params?: Params) => string;
 
-const tables: Record<Language, Partial<Record<string, string>>> = {
+const tables: Record<Language, Partial<Record<MessageKey, string>>> = {
   'zh-CN': zhCN,
   'en-US': enUS,
 };
@@ -15,7 +15,7 @@ export function normalizeLanguage(value: unknown): Language {
   return value === 'en-US' ? 'en-US' : 'zh-CN';
 }
 
-export function translate(language: unknown, key: string, params?: Params): string {
+export function translate(language: unknown, key: MessageKey, params?: Params): string {
   const lang = normalizeLanguage(language);
   let text = tables[lang][key] || tables['zh-CN'][key] || key;
   if (params) {

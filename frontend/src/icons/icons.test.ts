@@ -38,7 +38,8 @@ describe('icon catalogue', () => {
     const of = (icon: string | null, title = 'Mirol') => resolveIconEntry(catalog, { title, icon, iconColor: null })!.value;
     expect(of('terminal')).toBe('terminal');
     expect(of('audio')).toBe('audio-lines');
-    const seeded = catalog.entries[titleSeed('Mirol') % 1745].value;
+    // "Mirol" seeds 77 + 105 + 114 + 111 + 108 = 515, the catalogue's entry 515.
+    const seeded = 'database';
     expect(of(null)).toBe(seeded);
     expect(of('')).toBe(seeded);
     expect(of('no-such-glyph')).toBe(seeded);
@@ -59,6 +60,7 @@ describe('icon colours', () => {
   });
 
   it('seeds the background from the title', () => {
-    expect(resolveIconBackground({ title: 'ab', icon: null, iconColor: null })).toBe(iconBackground(null, 195));
+    // 97 + 98 = 195, and 195 modulo 9 picks the seventh colour, blue.
+    expect(resolveIconBackground({ title: 'ab', icon: null, iconColor: null })).toBe('#1288e8');
   });
 });

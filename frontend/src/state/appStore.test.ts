@@ -1,6 +1,6 @@
 // @vitest-environment node
 import { describe, expect, it, vi } from 'vitest';
-import { interfaceDefaults, type Config, type Snapshot } from '../bridge';
+import { interfaceDefaults, type Config, type Dispatch, type Snapshot } from '../bridge';
 import { AppStore } from './appStore';
 
 function deferred<T>() {
@@ -42,8 +42,8 @@ function setup(desktop = true) {
     calls.push({ name, args, d });
     return d.promise;
   });
-  const notify = { success: vi.fn(), error: vi.fn() };
-  const store = new AppStore({ dispatch, isDesktop: () => desktop, notify, windows: false });
+  const notify = { success: vi.fn(), error: vi.fn(), info: vi.fn() };
+  const store = new AppStore({ dispatch: dispatch as unknown as Dispatch, isDesktop: () => desktop, notify, windows: false });
   const flush = () => new Promise((r) => setTimeout(r, 0));
   return { store, calls, notify, flush };
 }

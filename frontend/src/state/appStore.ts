@@ -6,6 +6,10 @@ import {
   isDesktop as bridgeIsDesktop,
   normalizeConfig,
   type Config,
+  type Dispatch,
+  type OperationArgs,
+  type OperationName,
+  type SnapshotOperation,
   type ImportResult,
   type Project,
   type Snapshot,
@@ -18,11 +22,11 @@ export const BATCH_IMPORT_REQUIRES_DESKTOP = '批量文件夹导入需要桌面�
 export interface Notifier {
   success(message: string): void;
   error(message: string): void;
-  info?(message: string): void;
+  info(message: string): void;
 }
 
 export interface AppStoreDeps {
-  dispatch: (name: string, args?: Record<string, unknown>) => Promise<unknown>;
+  dispatch: Dispatch;
   isDesktop: () => boolean;
   notify: Notifier;
   windows?: boolean;
@@ -144,12 +148,19 @@ export class AppStore {
     return snapshot;
   };
 
-  private async mutate(name: string, args: Record<string, unknown>, silent: boolean): Promise<number> {
+  private async mutate<N extends SnapshotOperation | 'import_projects'>(
+    name: N,
+    args: OperationArgs<N>,
+    silent: boolean,
+  ): Promise<number> {
     const basedOn = this.state.revision;
     this.sequence++;
     let result: unknown;
     try {
-      result = await this.deps.dispatch(name, args);
+      // The name's own argument type was checked at the call; the dispatcher's generic form
+      // cannot see that through N.
+      const call = this.deps.dispatch as (name: OperationName, args: object) => Promise<unknown>;
+      result = await call(name, args);
     } catch (error) {
       return this.failed(error);
     }
@@ -192,7 +203,11 @@ export class AppStore {
     return this.mutate('import_projects', { projects }, true);
   };
 
-  projectAction = async (name: string, args: Record<string, unknown>, silent = false): Promise<void> => {
+  projectAction = async <N extends SnapshotOperation>(
+    name: N,
+    args: OperationArgs<N>,
+    silent = false,
+  ): Promise<void> => {
     if (!this.deps.isDesktop()) throw new Error(DESKTOP_REQUIRED);
     await this.mutate(name, args, silent);
   };

@@ -1,3 +1,3 @@
 export * from './appStore';
 export * from './context';
-export { notify, toastNotifier } from './toast';
+export { notify } from './toast';

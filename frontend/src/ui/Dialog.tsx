@@ -65,6 +65,9 @@ export function ConfirmDialog({
   cancelLabel,
   confirmLabel,
   onConfirm,
+  busy = false,
+  maxWidth = '24rem',
+  children,
 }: {
   open: boolean;
   onOpenChange: (open: boolean) => void;
@@ -73,29 +76,40 @@ export function ConfirmDialog({
   cancelLabel: string;
   confirmLabel: string;
   onConfirm: () => void;
+  // While the confirmed action runs, neither button answers and the dialog cannot be dismissed.
+  busy?: boolean;
+  maxWidth?: string;
+  children?: ReactNode;
 }) {
   return (
-    <AlertPrimitive.Root open={open} onOpenChange={onOpenChange}>
+    <AlertPrimitive.Root open={open} onOpenChange={(next) => !busy && onOpenChange(next)}>
       <AlertPrimitive.Portal>
         <AlertPrimitive.Overlay className={overlayClass} />
-        <AlertPrimitive.Content className={contentClass} style={{ maxWidth: '24rem' }}>
+        <AlertPrimitive.Content
+          className={contentClass}
+          style={{ maxWidth }}
+          onEscapeKeyDown={(event) => busy && event.preventDefault()}
+        >
           <AlertPrimitive.Title className="text-base font-semibold">{title}</AlertPrimitive.Title>
           <AlertPrimitive.Description className="mt-1.5 text-sm text-fg-muted">
             {description}
           </AlertPrimitive.Description>
+          {children ? <div className="mt-3">{children}</div> : null}
           <div className="mt-5 flex justify-end gap-2">
             <AlertPrimitive.Cancel asChild>
               <button
                 type="button"
-                className="h-9 cursor-pointer rounded-lg border border-line-input bg-card px-3.5 text-sm font-medium text-fg hover:bg-muted"
+                disabled={busy}
+                className="h-9 cursor-pointer disabled:cursor-default disabled:opacity-50 rounded-lg border border-line-input bg-card px-3.5 text-sm font-medium text-fg hover:bg-muted"
               >
                 {cancelLabel}
               </button>
             </AlertPrimitive.Cancel>
             <button
               type="button"
-              className="h-9 cursor-pointer rounded-lg bg-danger px-3.5 text-sm font-medium text-white hover:brightness-95"
-              onClick={onConfirm}
+              disabled={busy}
+              className="h-9 cursor-pointer rounded-lg bg-danger px-3.5 text-sm font-medium text-white hover:brightness-95 disabled:cursor-default disabled:opacity-50"
+              onClick={() => !busy && onConfirm()}
             >
               {confirmLabel}
             </button>

@@ -131,6 +131,9 @@ export function LazyDropdownMenu({
 }) {
   const [armed, setArmed] = useState(false);
   const [open, setOpen] = useState(false);
+  // Pointer-down reaches disabled buttons in some web views, so a disabled trigger is left
+  // without any handler at all.
+  if (trigger.props.disabled) return trigger;
   if (!armed) {
     const arm = () => {
       setArmed(true);

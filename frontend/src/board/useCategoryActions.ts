@@ -1,0 +1,67 @@
+import { useMemo } from 'react';
+import { isDesktop as bridgeIsDesktop, type Config } from '../bridge';
+import type { AppStore } from '../state';
+import {
+  deleteCategoryFrom,
+  moveProjectTo,
+  reorderCategories,
+  reorderVisibleProjects,
+} from './reorder';
+
+// Changes to the shape of the board: categories, and where projects sit. The desktop app
+// asks the back end; the web preview has no back end for these, so it edits its stored copy
+// the same way and saves it whole. Failures are reported by the application state and passed
+// on, so a dialog can stay open.
+export interface CategoryActions {
+  create(id: string, name: string): Promise<void>;
+  rename(id: string, name: string): Promise<void>;
+  remove(id: string): Promise<void>;
+  // Drag and drop: silent, no "saved" message.
+  reorderCategories(active: string, target: string): Promise<void>;
+  moveProject(id: string, categoryId: string | null): Promise<void>;
+  reorderProjects(visible: string[], active: string, target: string): Promise<void>;
+}
+
+type Store = Pick<AppStore, 'config' | 'revision' | 'projectAction' | 'updateConfig'>;
+
+export function categoryActions(store: Store, isDesktop: () => boolean = bridgeIsDesktop): CategoryActions {
+  const saveLocally = async (change: (config: Config) => Partial<Config>, silent = false) => {
+    const config = store.config;
+    await store.updateConfig({ ...config, ...change(config) }, { silent });
+  };
+  return {
+    async create(id, name) {
+      if (isDesktop()) await store.projectAction('create_category', { id, name });
+      else await saveLocally((c) => ({ categories: [...c.categories, { id, name }] }));
+    },
+    async rename(id, name) {
+      if (isDesktop()) await store.projectAction('rename_category', { id, name });
+      else await saveLocally((c) => ({ categories: c.categories.map((x) => (x.id === id ? { ...x, name } : x)) }));
+    },
+    async remove(id) {
+      if (isDesktop()) await store.projectAction('delete_category', { id });
+      else await saveLocally((c) => deleteCategoryFrom(c.categories, c.projects, id));
+    },
+    async reorderCategories(active, target) {
+      if (active === target) return;
+      if (isDesktop()) await store.projectAction('reorder_categories', { active, target }, true);
+      else await saveLocally((c) => ({ categories: reorderCategories(c.categories, active, target) }), true);
+    },
+    async moveProject(id, categoryId) {
+      if (isDesktop()) await store.projectAction('move_project', { id, categoryId }, true);
+      else await saveLocally((c) => ({ projects: moveProjectTo(c.projects, id, categoryId) }), true);
+    },
+    async reorderProjects(visible, active, target) {
+      if (active === target || !visible.includes(active) || !visible.includes(target)) return;
+      if (isDesktop()) {
+        await store.projectAction('reorder_projects', { expected: store.revision, visible, active, target }, true);
+      } else {
+        await saveLocally((c) => ({ projects: reorderVisibleProjects(c.projects, visible, active, target) }), true);
+      }
+    },
+  };
+}
+
+export function useCategoryActions(store: AppStore): CategoryActions {
+  return useMemo(() => categoryActions(store), [store]);
+}
