@@ -1,0 +1,230 @@
+// The settings dialog in the real binary: the backup through the real file chooser, and an
+// automatic save refused after an agent changed the configuration.
+
+#include <gtest/gtest.h>
+#include <stdio.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "harness.h"
+
+namespace mirol::desktop {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+const char* const kMainTitle = "Mirol";
+const char* const kConflictMessage = "配置已被其他操作更新，请重新打开编辑界面后再保存。";
+
+// Page helpers: Radix tabs switch on mouse-down, which a scripted click does not send.
+const char* const kPageHelpers = R"(
+  window.__ui = {
+    byName(name) {
+      return [...document.querySelectorAll('button, [role=tab]')].find(
+        (e) => e.textContent.trim() === name || e.getAttribute('aria-label') === name);
+    },
+    press(name) { const e = this.byName(name); if (!e) return false; e.click(); return true; },
+    tab(name) {
+      const e = this.byName(name);
+      if (!e) return false;
+      e.dispatchEvent(new MouseEvent('mousedown', { bubbles: true, button: 0 }));
+      return true;
+    },
+    dialogOpen() { return document.querySelector('[role=dialog]') !== null; },
+  };
+  return true;
+)";
+
+std::string shell(const std::string& command) {
+  std::string out;
+  if (FILE* pipe = ::popen(command.c_str(), "r")) {
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) out += buffer;
+    ::pclose(pipe);
+  }
+  return out;
+}
+
+std::vector<std::string> visibleWindows(const Process& app) {
+  std::istringstream lines(
+      shell("xdotool search --onlyvisible --pid " + std::to_string(app.pid) + " 2>/dev/null"));
+  std::vector<std::string> ids;
+  for (std::string id; std::getline(lines, id);) {
+    if (!id.empty()) ids.push_back(id);
+  }
+  return ids;
+}
+
+// Under Xvfb there is no portal, so GTK shows its own chooser: a window of the application
+// besides the main one. Typing a path that starts with "/" goes to its location field in both
+// the open and the save chooser.
+bool chooseInFileChooser(const Process& app, const std::vector<std::string>& before,
+                         const fs::path& path) {
+  std::string chooser;
+  for (int i = 0; i < 100 && chooser.empty(); ++i) {
+    for (const std::string& id : visibleWindows(app)) {
+      if (std::find(before.begin(), before.end(), id) == before.end()) chooser = id;
+    }
+    if (chooser.empty()) std::this_thread::sleep_for(100ms);
+  }
+  if (chooser.empty()) return false;
+  std::this_thread::sleep_for(500ms);  // let the chooser finish laying out its fields
+  shell("xdotool windowfocus --sync " + chooser + " key --clearmodifiers ctrl+a");
+  shell("xdotool type --delay 15 '" + path.string() + "'");
+  std::this_thread::sleep_for(300ms);
+  shell("xdotool key --clearmodifiers Return");
+  return true;
+}
+
+class SettingsDesktopTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs a display (run under xvfb-run)";
+    if (shell("command -v xdotool").empty()) GTEST_SKIP() << "needs xdotool";
+    std::string pattern = (fs::temp_directory_path() / "mirol-settings-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    root = pattern;
+    dataDir = root / "data";
+  }
+  void TearDown() override {
+    if (app.pid > 0) Kill(app);
+    if (!root.empty()) fs::remove_all(root);
+  }
+
+  // Starts the application and waits for its board.
+  void startApp() {
+    int inspector = FreePort();
+    app = Spawn(MIROL_APP_PATH,
+                {{"MIROL_P0_DATA_DIR", dataDir.string()},
+                 {"WEBKIT_INSPECTOR_SERVER", "127.0.0.1:" + std::to_string(inspector)}},
+                root / "app.log");
+    page = std::make_unique<PageDriver>(inspector);
+    ASSERT_TRUE(page->Connect(60s)) << ReadFile(app.log);
+    ASSERT_TRUE(waitFor("return document.documentElement.dataset.boardReady === 'true';"))
+        << ReadFile(app.log);
+    ASSERT_EQ(page->Run(kPageHelpers), "true");
+  }
+
+  bool waitFor(const std::string& script, std::chrono::milliseconds timeout = 20s) {
+    auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (page->Run(script) == "true") return true;
+      std::this_thread::sleep_for(100ms);
+    }
+    return false;
+  }
+
+  bool pageShows(const std::string& text) {
+    return waitFor("return document.body.innerText.includes(" + quoted(text) + ");");
+  }
+
+  static std::string quoted(const std::string& text) {
+    std::string out = "\"";
+    for (char c : text) {
+      if (c == '"' || c == '\\') out += '\\';
+      out += c;
+    }
+    return out + "\"";
+  }
+
+  void openSettingsAt(const std::string& tab) {
+    ASSERT_EQ(page->Run("return window.__ui.press('设置');"), "true");
+    ASSERT_TRUE(waitFor("return window.__ui.dialogOpen() && !!window.__ui.byName('备份');"));
+    ASSERT_EQ(page->Run("return window.__ui.tab(" + quoted(tab) + ");"), "true");
+  }
+
+  void closeSettings() {
+    ASSERT_EQ(
+        page->Run("document.querySelector('[data-testid=settings-close]').click(); return true;"),
+        "true");
+    ASSERT_TRUE(waitFor("return !window.__ui.dialogOpen();"));
+  }
+
+  fs::path root;
+  fs::path dataDir;
+  Process app;
+  std::unique_ptr<PageDriver> page;
+};
+
+std::vector<fs::path> backups(const fs::path& dataDir) {
+  std::vector<fs::path> found;
+  if (!fs::exists(dataDir / "backups")) return found;
+  for (const auto& entry : fs::directory_iterator(dataDir / "backups")) {
+    if (entry.path().filename().string().starts_with("before-import-"))
+      found.push_back(entry.path());
+  }
+  return found;
+}
+
+TEST_F(SettingsDesktopTest, ExportsAndImportsThroughTheFileChooser) {
+  ASSERT_NO_FATAL_FAILURE(startApp());
+  const fs::path exported = root / "exports" / "saved-config.json";
+  fs::create_directories(exported.parent_path());
+
+  ASSERT_NO_FATAL_FAILURE(openSettingsAt("备份"));
+  std::vector<std::string> before = visibleWindows(app);
+  ASSERT_EQ(page->Run("return window.__ui.press('导出配置');"), "true");
+  ASSERT_TRUE(chooseInFileChooser(app, before, exported)) << "no file chooser appeared";
+  EXPECT_TRUE(pageShows("配置已导出")) << page->Run("return document.body.innerText;");
+  ASSERT_TRUE(fs::exists(exported));
+  const std::string exportedText = ReadFile(exported);
+  EXPECT_NE(exportedText.find("\"category-1\""), std::string::npos) << exportedText;
+  ASSERT_NO_FATAL_FAILURE(closeSettings());
+
+  // A later change, which the import is to replace and the backup to keep.
+  ASSERT_NE(page->Run("const s = await window.mirol.call('create_category', 'later', '后来');"
+                      " return s.revision;")
+                .find('"'),
+            std::string::npos);
+  ASSERT_NE(ReadFile(dataDir / "mirol.json").find("后来"), std::string::npos);
+
+  ASSERT_NO_FATAL_FAILURE(openSettingsAt("备份"));
+  before = visibleWindows(app);
+  ASSERT_EQ(page->Run("return window.__ui.press('导入配置');"), "true");
+  ASSERT_TRUE(chooseInFileChooser(app, before, exported)) << "no file chooser appeared";
+  EXPECT_TRUE(pageShows("配置已导入")) << page->Run("return document.body.innerText;");
+  EXPECT_TRUE(waitFor("return !window.__ui.dialogOpen();")) << "the dialog stayed open";
+
+  EXPECT_EQ(ReadFile(dataDir / "mirol.json"), exportedText);
+  std::vector<fs::path> saved = backups(dataDir);
+  ASSERT_EQ(saved.size(), 1u);
+  EXPECT_NE(ReadFile(saved[0]).find("后来"), std::string::npos);
+  EXPECT_TRUE(waitFor("return !document.body.innerText.includes('后来');"));
+}
+
+TEST_F(SettingsDesktopTest, AnAgentsChangeMakesTheNextAutomaticSaveAConflict) {
+  ASSERT_NO_FATAL_FAILURE(startApp());
+  std::string address = page->Run(
+      "const s = await window.mirol.call('get_mcp_status'); return s.available ? s.address : '';");
+  if (address.size() <= 2) GTEST_SKIP() << "MCP ports in use elsewhere";
+  int port = std::stoi(address.substr(address.rfind(':') + 1));
+
+  ASSERT_NO_FATAL_FAILURE(openSettingsAt("常规"));
+  std::string reply =
+      HttpRequest(port, "POST", "/mcp",
+                  R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":)"
+                  R"({"name":"create_category","arguments":{"name":"agent-made"}}})");
+  ASSERT_NE(reply.find("agent-made"), std::string::npos) << reply;
+  const std::string afterAgent = ReadFile(dataDir / "mirol.json");
+
+  ASSERT_EQ(page->Run("return window.__ui.press('选择粉色背景色');"), "true");
+  EXPECT_TRUE(pageShows(kConflictMessage)) << page->Run("return document.body.innerText;");
+  EXPECT_EQ(ReadFile(dataDir / "mirol.json"), afterAgent);
+  // The dialog keeps its draft and stays usable; closing it still works and stores nothing.
+  EXPECT_EQ(page->Run("return window.__ui.byName('选择粉色背景色').getAttribute('aria-pressed');"),
+            R"("true")");
+  ASSERT_NO_FATAL_FAILURE(closeSettings());
+  EXPECT_EQ(ReadFile(dataDir / "mirol.json"), afterAgent);
+  EXPECT_NE(afterAgent.find("agent-made"), std::string::npos);
+  EXPECT_EQ(afterAgent.find("pink"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace mirol::desktop
