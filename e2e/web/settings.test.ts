@@ -29,15 +29,21 @@ const tabs: [string, string][] = [
 
 test('a language change relabels the dialog at once and the board after the save', async ({ page }) => {
   await seed(page, { projects: sampleProjects() });
+  // The page's clock stands still unless the test moves it, so "before the save" is certain.
+  await page.clock.install();
   await openBoard(page);
   const dialog = await openSettings(page);
   await expect(dialog.getByRole('tab')).toHaveText(tabs.map(([zh]) => zh));
+  await page.clock.pauseAt(Date.now() + 60_000);
   await dialog.getByLabel('界面语言').selectOption('en-US');
   // The dialog follows its draft immediately, before anything is stored.
   await expect(dialog.getByRole('tab')).toHaveText(tabs.map(([, en]) => en));
   await expect(dialog.getByLabel('Language')).toContainText('Chinese');
+  await page.clock.runFor(200);
   await expect(page.getByTestId('view-title')).toHaveText('全部项目（3）');
+  expect((await stored(page)).appearance?.language).not.toBe('en-US');
   // The board follows once the quarter-second save has gone through.
+  await page.clock.runFor(100);
   await expect(page.getByTestId('view-title')).toHaveText('All Projects (3)');
   expect((await stored(page)).appearance.language).toBe('en-US');
   await page.keyboard.press('Escape');
