@@ -208,3 +208,39 @@ test('a category delete in progress cannot be confirmed twice', async ({ page })
   expect((await calls(page)).filter((c) => c[0] === 'delete_category')).toHaveLength(1);
   await expect(page.getByText(/保存失败/)).toHaveCount(0);
 });
+
+test('the editor creates through the table and updates against the revision it opened with', async ({ page }) => {
+  await page.getByRole('button', { name: '新建项目' }).click();
+  const dialog = page.getByRole('dialog');
+  await dialog.getByLabel('项目标题').fill('Web');
+  await dialog.getByLabel('项目路径').fill('/srv/web');
+  await dialog.getByRole('button', { name: '保存' }).click();
+  await expect(dialog).toHaveCount(0);
+  const create = (await calls(page)).find((c) => c[0] === 'create_project')!;
+  expect(create).toHaveLength(2);
+  expect(create[1]).toMatchObject({ title: 'Web', path: '/srv/web', icon: 'bot', iconColor: 'blue', categoryId: null });
+
+  await page.locator('[data-project-card="p1"]').getByRole('button', { name: '编辑项目' }).click();
+  const opened = await page.evaluate(() => (window as any).__state.revision);
+  // Something else changes the configuration while the editor is open.
+  await page.evaluate(() => {
+    const w = window as any;
+    w.__state.revision = 'r-agent';
+    w.__emit('mirol-config-updated');
+  });
+  await dialog.getByLabel('项目简介').fill('Edited');
+  await dialog.getByRole('button', { name: '保存' }).click();
+  await expect(page.getByText('配置已被其他操作更新，请重新打开编辑界面后再保存。')).toBeVisible();
+  await expect(dialog.getByLabel('项目简介')).toHaveValue('Edited');
+  const update = (await calls(page)).filter((c) => c[0] === 'update_project').at(-1)!;
+  expect(update[2]).toBe(opened);
+
+  // Reopened, it carries the new revision and goes through.
+  await dialog.getByRole('button', { name: '取消' }).last().click();
+  await page.locator('[data-project-card="p1"]').getByRole('button', { name: '编辑项目' }).click();
+  await dialog.getByLabel('项目简介').fill('Edited again');
+  await dialog.getByRole('button', { name: '保存' }).click();
+  await expect(dialog).toHaveCount(0);
+  expect((await calls(page)).filter((c) => c[0] === 'update_project').at(-1)![2]).toBe('r-agent');
+  await expect(page.locator('[data-project-card="p1"]')).toContainText('Edited again');
+});

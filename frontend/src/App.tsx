@@ -1,6 +1,6 @@
 import { lazy, Suspense, useEffect, useLayoutEffect, useState, type ReactNode } from 'react';
 import { Toaster } from 'sonner';
-import { detectWindows10, isDesktop, isMacPlatform, isWindowsPlatform } from './bridge';
+import { detectWindows10, isDesktop, isMacPlatform, isWindowsPlatform, type Project } from './bridge';
 import { Board } from './board';
 import { AppStateProvider, createAppStore, notify, useAppState } from './state';
 import type { Language } from './i18n';
@@ -8,6 +8,9 @@ import { applyTheme } from './theme';
 
 // The board paints first; the settings code is fetched when the gear is first pressed.
 const SettingsDialog = lazy(() => import('./settings/SettingsDialog'));
+// The project editor likewise, fetched once the board has painted so it opens without a wait.
+const loadProjectEditor = () => import('./editor/ProjectEditor');
+const ProjectEditor = lazy(loadProjectEditor);
 
 // The software-update panel shown on the settings' about page.
 function renderUpdatePanel(_language: Language): ReactNode {
@@ -34,17 +37,26 @@ function ThemeSync() {
 
 export function App() {
   const [settingsOpen, setSettingsOpen] = useState(false);
+  // The project being edited (null for a new one), or undefined while the editor is closed.
+  const [editing, setEditing] = useState<Project | null | undefined>(undefined);
+  useEffect(() => {
+    const timer = setTimeout(() => void loadProjectEditor(), 1500);
+    return () => clearTimeout(timer);
+  }, []);
   return (
     <AppStateProvider store={store}>
       <ThemeSync />
       <Board
         windows={windows}
         macDesktop={macDesktop}
-        onEditProject={() => {
-          // The project editor arrives with its own screen.
-        }}
+        onEditProject={setEditing}
         onOpenSettings={() => setSettingsOpen(true)}
       />
+      {editing !== undefined ? (
+        <Suspense fallback={null}>
+          <ProjectEditor project={editing} windows={windows} onClosed={() => setEditing(undefined)} />
+        </Suspense>
+      ) : null}
       {settingsOpen ? (
         <Suspense fallback={null}>
           <SettingsDialog

@@ -1,0 +1,157 @@
+import { expect, test, type Page } from '@playwright/test';
+import { sampleProjects, seed, stored } from './fixtures';
+
+async function open(page: Page) {
+  await page.goto('/index.html');
+  await expect(page.locator('html[data-board-ready="true"]')).toHaveCount(1);
+}
+
+async function snap(page: Page, name: string) {
+  await page.waitForTimeout(200);
+  await page.screenshot({ path: test.info().outputPath(`${name}.png`) });
+}
+
+const editor = (page: Page) => page.getByRole('dialog');
+
+test('creates a project through the editor after its validation messages', async ({ page }) => {
+  await seed(page, { projects: sampleProjects() });
+  await open(page);
+  // A new project starts without a category even when a category is selected.
+  await page.locator('[data-category-row="category-2"]').click();
+  await page.getByRole('button', { name: '新建项目' }).click();
+  const dialog = editor(page);
+  await expect(dialog).toContainText('新建项目');
+  await expect(dialog.getByLabel('项目分类')).toHaveValue(/none/);
+  await expect(dialog.getByTestId('editor-icon')).toHaveAttribute('data-icon', 'bot');
+  await snap(page, 'editor-new');
+
+  await dialog.getByLabel('项目标题').fill('   ');
+  await dialog.getByRole('button', { name: '保存' }).click();
+  await expect(page.getByText('项目标题不能为空')).toBeVisible();
+  await dialog.getByLabel('项目标题').fill('Fresh');
+  await dialog.getByRole('button', { name: '保存' }).click();
+  await expect(page.getByText('项目路径不能为空')).toBeVisible();
+  await dialog.getByLabel('项目路径').fill('/work/fresh');
+
+  // An extra preset with a command but no name is refused; an empty extra row is dropped.
+  await dialog.getByRole('button', { name: '添加' }).click();
+  await dialog.getByRole('button', { name: '添加' }).click();
+  const rows = dialog.locator('[data-preset-row]:not([data-primary])');
+  await rows.first().getByLabel('执行命令').fill('npm test');
+  await dialog.getByRole('button', { name: '保存' }).click();
+  await expect(page.getByText('请填写 Preset 名称')).toBeVisible();
+  await rows.first().getByLabel('请输入').fill('A name longer than twenty characters');
+  await expect(rows.first().getByLabel('请输入')).toHaveValue('A name longer than t');
+
+  await dialog.getByRole('button', { name: '选择项目图标' }).click();
+  const popover = page.getByTestId('icon-popover');
+  await popover.getByLabel('筛选图标').fill('rocket');
+  await popover.getByRole('button', { name: '选择图标 Rocket' }).click();
+  await expect(dialog.getByTestId('editor-icon')).toHaveAttribute('data-icon', 'rocket');
+  await dialog.getByRole('button', { name: '选择绿色背景色' }).click();
+  await dialog.getByRole('button', { name: '保存' }).click();
+  await expect(dialog).toHaveCount(0);
+  await expect(page.getByText('配置已保存')).toBeVisible();
+
+  const saved = (await stored(page)).projects.find((p: any) => p.title === 'Fresh');
+  expect(saved).toMatchObject({ path: '/work/fresh', icon: 'rocket', iconColor: 'green', categoryId: null, url: '' });
+  expect(saved.presets.map((p: any) => [p.name, p.command])).toEqual([
+    ['Start', './start.sh'],
+    ['A name longer than t', 'npm test'],
+  ]);
+  expect(saved.defaultPresetId).toBe(saved.presets[0].id);
+  await page.locator('[data-category-row="all"]').click();
+  await expect(page.locator(`[data-project-card="${saved.id}"]`)).toContainText('Fresh');
+});
+
+test('edits a project and keeps its url; deletes one after the confirmation', async ({ page }) => {
+  await seed(page, { projects: sampleProjects() });
+  await open(page);
+  await page.locator('[data-project-card="p1"]').getByRole('button', { name: '编辑项目' }).click();
+  const dialog = editor(page);
+  await expect(dialog).toContainText('编辑项目');
+  await expect(dialog.getByLabel('项目标题')).toHaveValue('ComfyUI');
+  await dialog.getByLabel('项目简介').fill('Changed description');
+  await dialog.getByRole('button', { name: '保存' }).click();
+  await expect(dialog).toHaveCount(0);
+  const p1 = (await stored(page)).projects.find((p: any) => p.id === 'p1');
+  expect(p1.description).toBe('Changed description');
+  expect(p1.url).toBe('http://localhost:8188');
+
+  // Through the card's menu, and in the list view through the row's button.
+  await page.locator('[data-project-card="p2"]').getByRole('button', { name: '更多操作' }).click();
+  await page.getByRole('menuitem', { name: '编辑项目' }).click();
+  await dialog.getByRole('button', { name: '删除', exact: true }).click();
+  const confirm = page.getByRole('alertdialog');
+  await expect(confirm).toContainText('确定删除此项目？');
+  await expect(confirm).toContainText('仅删除项目卡片，不会删除磁盘上的项目文件。');
+  await expect(confirm).toContainText('Docs site');
+  await snap(page, 'editor-delete-confirm');
+  await confirm.getByRole('button', { name: '取消' }).click();
+  await expect(dialog.getByLabel('项目标题')).toHaveValue('Docs site');
+  await dialog.getByRole('button', { name: '删除', exact: true }).click();
+  await page.getByRole('alertdialog').getByRole('button', { name: '删除' }).click();
+  await expect(page.getByText('项目已删除')).toBeVisible();
+  await expect(page.locator('[data-project-card="p2"]')).toHaveCount(0);
+  expect((await stored(page)).projects.map((p: any) => p.id)).toEqual(['p1', 'p3']);
+
+  await page.getByRole('button', { name: '列表视图' }).click();
+  await page.locator('[data-project-row="p3"]').getByRole('button', { name: '编辑项目' }).click();
+  await expect(dialog.getByLabel('项目标题')).toHaveValue('Scratch');
+  await page.keyboard.press('Escape');
+  await expect(dialog).toHaveCount(0);
+});
+
+test('preset rules: star, delete of the default, the primary row and the command tooltip', async ({ page }) => {
+  const presets = Array.from({ length: 8 }, (_, i) => ({ id: `s${i}`, name: `Task ${i}`, command: `npm run task-${i} -- --with a rather long list of arguments ${i}` }));
+  await seed(page, {
+    projects: [{ id: 'p9', title: 'Many presets', path: '/srv/many', presets, defaultPresetId: 's3', categoryId: 'gone', editorId: 'lost', iconColor: '#00ff88' }],
+  });
+  await open(page);
+  await page.getByRole('button', { name: '编辑项目' }).first().click();
+  const dialog = editor(page);
+  await expect(dialog.getByLabel('项目分类')).toContainText('原分类不存在（gone）');
+  await expect(dialog.getByLabel('编辑器')).toContainText('原编辑器不存在（lost），请选择可用编辑器');
+  await expect(dialog.getByRole('button', { name: '自定义图标背景色' })).toHaveAttribute('aria-pressed', 'true');
+  // The primary preset is drawn last, with its star off while another preset is the default.
+  const rows = dialog.locator('[data-preset-row]');
+  await expect(rows.last()).toHaveAttribute('data-preset-row', 's0');
+  const star = dialog.getByRole('button', { name: '设为默认命令' });
+  await expect(star).toHaveAttribute('aria-pressed', 'false');
+  await expect(dialog.getByRole('button', { name: '默认命令不能删除；如需留空，请直接清空命令内容' })).toBeDisabled();
+  await dialog.locator('[data-preset-row="s5"]').getByLabel('执行命令').focus();
+  await expect(dialog.getByTestId('command-tooltip')).toHaveText(presets[5].command);
+  await snap(page, 'editor-long-presets');
+  await dialog.locator('[data-preset-row="s3"]').getByRole('button', { name: '删除 Preset' }).click();
+  await expect(star).toHaveAttribute('aria-pressed', 'true');
+  await dialog.getByLabel('项目分类').selectOption({ label: '未分类' });
+  await dialog.getByRole('button', { name: '保存' }).click();
+  await expect(dialog).toHaveCount(0);
+  const saved = (await stored(page)).projects[0];
+  expect(saved.defaultPresetId).toBe('s0');
+  expect(saved.categoryId).toBeNull();
+  expect(saved.presets.map((p: any) => p.id)).toEqual(['s0', 's1', 's2', 's4', 's5', 's6', 's7']);
+});
+
+test('the editor in English and in dark mode', async ({ page }) => {
+  await seed(page, { appearance: { language: 'en-US', colorMode: 'dark' }, projects: sampleProjects() });
+  await open(page);
+  await page.getByRole('button', { name: 'New project' }).click();
+  await expect(editor(page)).toBeVisible();
+  await snap(page, 'editor-english-dark');
+  await editor(page).getByRole('button', { name: 'Choose project icon' }).click();
+  await expect(page.getByTestId('icon-popover')).toBeVisible();
+  await snap(page, 'editor-icon-popover');
+  await page.getByTestId('icon-popover').getByRole('textbox').fill('zzzz-none');
+  await expect(page.getByTestId('icon-popover')).toContainText('No icons found');
+});
+
+test('the empty board opens the editor from its own button', async ({ page }) => {
+  await open(page);
+  await page.getByRole('button', { name: '新建第一个项目' }).click();
+  await expect(editor(page)).toContainText('新建项目');
+  await editor(page).getByRole('button', { name: '浏览' }).click();
+  await expect(page.getByText('选择路径失败: 文件选择需要桌面应用')).toBeVisible();
+  await editor(page).getByTestId('editor-close').click();
+  await expect(editor(page)).toHaveCount(0);
+});

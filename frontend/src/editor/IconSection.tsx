@@ -1,0 +1,177 @@
+import { Check } from 'lucide-react';
+import { useMemo, useState } from 'react';
+import type { Project } from '../bridge';
+import { colorDisplayName, type Translate } from '../i18n';
+import { iconColorName, iconColors, useIconCatalog } from '../icons';
+import { isCustomColor } from '../theme/colors';
+import { cn, ColorPicker, Input, Popover, PopoverContent, PopoverTrigger } from '../ui';
+import { filterIcons, previewColor, previewIcon, workingColor } from './draft';
+
+const rainbow = 'conic-gradient(#ff5b57, #ffb83d, #78d400, #00b7f4, #8257f4, #f45c96, #ff5b57)';
+
+export function IconSection({
+  draft,
+  onChange,
+  customColor,
+  onCustomColor,
+  disabled,
+  t,
+}: {
+  draft: Project;
+  onChange: (change: Partial<Project>) => void;
+  customColor: string;
+  onCustomColor: (hex: string) => void;
+  disabled: boolean;
+  t: Translate;
+}) {
+  const catalog = useIconCatalog();
+  const entry = previewIcon(catalog, draft.icon);
+  const Glyph = entry?.Icon;
+  const custom = isCustomColor(draft.iconColor);
+  const named = iconColorName(draft.iconColor);
+  return (
+    <div className="flex flex-col items-center gap-3">
+      <IconPicker
+        current={entry?.value}
+        onPick={(value) => onChange({ icon: value })}
+        disabled={disabled}
+        t={t}
+        trigger={
+          <button
+            type="button"
+            data-testid="editor-icon"
+            data-icon={entry?.value}
+            aria-label={t('selectProjectIcon')}
+            title={t('selectProjectIcon')}
+            disabled={disabled}
+            className="flex h-14 w-14 cursor-pointer items-center justify-center rounded-full text-white shadow-sm outline-none focus-visible:ring-2 focus-visible:ring-ring/60 focus-visible:ring-offset-2 focus-visible:ring-offset-card"
+            style={{ background: previewColor(draft.iconColor) }}
+          >
+            {Glyph ? <Glyph size={26} strokeWidth={2} /> : null}
+          </button>
+        }
+      />
+      <div className="flex items-center gap-2">
+        {iconColors.map((color) => (
+          <button
+            key={color.value}
+            type="button"
+            disabled={disabled}
+            aria-label={t('selectColor', { label: colorDisplayName(color.value, t) })}
+            aria-pressed={!custom && named === color.value}
+            title={colorDisplayName(color.value, t)}
+            onClick={() => onChange({ iconColor: color.value })}
+            className={cn(
+              'h-6 w-6 cursor-pointer rounded-full outline-none focus-visible:ring-2 focus-visible:ring-ring/60',
+              !custom && named === color.value && 'ring-2 ring-fg/70 ring-offset-2 ring-offset-card',
+            )}
+            style={{ background: color.hex }}
+          />
+        ))}
+        <Popover
+          onOpenChange={(open) => {
+            // The picker starts from the colour shown now, which becomes the project's colour.
+            if (open && !custom) onChange({ iconColor: workingColor(draft.iconColor, customColor) });
+          }}
+        >
+          <PopoverTrigger asChild>
+            <button
+              type="button"
+              disabled={disabled}
+              aria-label={t('customIconColor')}
+              aria-pressed={custom}
+              title={t('customColor')}
+              className={cn(
+                'flex h-6 w-6 cursor-pointer items-center justify-center rounded-full outline-none focus-visible:ring-2 focus-visible:ring-ring/60',
+                custom && 'ring-2 ring-fg/70 ring-offset-2 ring-offset-card',
+              )}
+              style={{ background: rainbow }}
+            >
+              {custom ? (
+                <span className="h-2.5 w-2.5 rounded-full border border-white" style={{ background: draft.iconColor! }} />
+              ) : null}
+            </button>
+          </PopoverTrigger>
+          <PopoverContent align="center">
+            <ColorPicker
+              value={custom ? draft.iconColor : workingColor(draft.iconColor, customColor)}
+              onChange={(hex) => {
+                onCustomColor(hex);
+                onChange({ iconColor: hex });
+              }}
+              hexLabel={t('hexColor')}
+              pickLabel={t('pickScreenColor')}
+            />
+          </PopoverContent>
+        </Popover>
+      </div>
+    </div>
+  );
+}
+
+function IconPicker({
+  trigger,
+  current,
+  onPick,
+  disabled,
+  t,
+}: {
+  trigger: React.ReactElement;
+  current: string | undefined;
+  onPick: (value: string) => void;
+  disabled: boolean;
+  t: Translate;
+}) {
+  const [open, setOpen] = useState(false);
+  const [filter, setFilter] = useState('');
+  const catalog = useIconCatalog();
+  const entries = useMemo(() => (catalog ? filterIcons(catalog, filter) : []), [catalog, filter]);
+  return (
+    <Popover
+      open={open && !disabled}
+      onOpenChange={(next) => {
+        if (next) setFilter('');
+        setOpen(next);
+      }}
+    >
+      <PopoverTrigger asChild>{trigger}</PopoverTrigger>
+      <PopoverContent align="center" className="w-[22rem] p-2" data-testid="icon-popover">
+        <Input
+          autoFocus
+          value={filter}
+          onChange={(event) => setFilter(event.target.value)}
+          placeholder={t('filterIcons')}
+          aria-label={t('filterIcons')}
+        />
+        <div className="mt-2 h-[18rem] overflow-y-auto">
+          {entries.length === 0 ? (
+            <p className="py-8 text-center text-sm text-fg-muted">{t('noIconsFound')}</p>
+          ) : (
+            <div className="grid grid-cols-6 gap-1">
+              {entries.map(({ value, label, Icon }) => (
+                <button
+                  key={value}
+                  type="button"
+                  title={label}
+                  aria-label={t('selectIcon', { label })}
+                  aria-pressed={value === current}
+                  onClick={() => {
+                    onPick(value);
+                    setOpen(false);
+                  }}
+                  className={cn(
+                    'relative flex h-11 cursor-pointer items-center justify-center rounded-lg outline-none hover:bg-muted focus-visible:ring-2 focus-visible:ring-ring/60',
+                    value === current ? 'bg-accent/15 text-accent' : 'text-fg',
+                  )}
+                >
+                  <Icon size={20} />
+                  {value === current ? <Check size={10} strokeWidth={3} className="absolute top-1 right-1" /> : null}
+                </button>
+              ))}
+            </div>
+          )}
+        </div>
+      </PopoverContent>
+    </Popover>
+  );
+}

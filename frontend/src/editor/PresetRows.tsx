@@ -1,0 +1,122 @@
+import { Star, Trash2 } from 'lucide-react';
+import { useState } from 'react';
+import { defaultLaunchPreset, type LaunchPreset, type Project } from '../bridge';
+import type { Translate } from '../i18n';
+import { cn, Input } from '../ui';
+import { PRESET_NAME_LIMIT } from './draft';
+
+// The first preset is the primary one and is drawn last, under the others.
+export function PresetRows({
+  draft,
+  windows,
+  disabled,
+  onChange,
+  onDelete,
+  onStar,
+  t,
+}: {
+  draft: Project;
+  windows: boolean;
+  disabled: boolean;
+  onChange: (id: string, change: Partial<Omit<LaunchPreset, 'id'>>) => void;
+  onDelete: (id: string) => void;
+  onStar: () => void;
+  t: Translate;
+}) {
+  const [focused, setFocused] = useState<string | null>(null);
+  const [primary, ...others] = draft.presets;
+  const command = (preset: LaunchPreset, placeholder: string) => (
+    <div className="relative min-w-0 flex-1">
+      <Input
+        value={preset.command}
+        disabled={disabled}
+        placeholder={placeholder}
+        aria-label={t('executeCommand')}
+        className="font-mono text-[13px]"
+        onFocus={() => setFocused(preset.id)}
+        onBlur={() => setFocused((id) => (id === preset.id ? null : id))}
+        onChange={(event) => onChange(preset.id, { command: event.target.value })}
+      />
+      {focused === preset.id && preset.command.trim() !== '' ? (
+        <div
+          role="tooltip"
+          data-testid="command-tooltip"
+          className="absolute top-full left-0 z-20 mt-1 max-w-[36rem] rounded-lg border border-line bg-popover px-2.5 py-1.5 font-mono text-xs break-all whitespace-pre-wrap text-fg shadow-lg"
+        >
+          {preset.command}
+        </div>
+      ) : null}
+    </div>
+  );
+  const name = (preset: LaunchPreset, className?: string) => (
+    <Input
+      value={preset.name}
+      disabled={disabled}
+      maxLength={PRESET_NAME_LIMIT}
+      placeholder={t('inputPlaceholder')}
+      aria-label={t('inputPlaceholder')}
+      className={className}
+      onChange={(event) => onChange(preset.id, { name: event.target.value.slice(0, PRESET_NAME_LIMIT) })}
+    />
+  );
+  const isDefault = primary !== undefined && draft.defaultPresetId === primary.id;
+  return (
+    <div className="space-y-2" data-testid="preset-rows">
+      {others.map((preset) => (
+        <div key={preset.id} data-preset-row={preset.id} className="flex items-center gap-2">
+          <div className="w-40 shrink-0">{name(preset)}</div>
+          {command(preset, t('commandPlaceholder'))}
+          <button
+            type="button"
+            disabled={disabled}
+            aria-label={t('deletePreset')}
+            title={t('deletePreset')}
+            onClick={() => onDelete(preset.id)}
+            className="flex h-9 w-9 shrink-0 cursor-pointer items-center justify-center rounded-lg text-danger hover:bg-danger/10 disabled:cursor-default disabled:opacity-50"
+          >
+            <Trash2 size={16} />
+          </button>
+        </div>
+      ))}
+      {primary ? (
+        <div data-preset-row={primary.id} data-primary="true" className="flex items-center gap-2">
+          <div
+            className={cn(
+              'flex w-40 shrink-0 items-center gap-1 rounded-lg border pl-1',
+              isDefault ? 'border-amber-400/70 bg-amber-400/10' : 'border-line-input',
+            )}
+          >
+            <button
+              type="button"
+              disabled={disabled}
+              aria-label={t('setDefaultCommand')}
+              title={t('setDefaultCommand')}
+              aria-pressed={isDefault}
+              onClick={onStar}
+              className="flex h-7 w-7 shrink-0 cursor-pointer items-center justify-center rounded-md hover:bg-muted"
+            >
+              <Star
+                size={15}
+                className={isDefault ? 'text-amber-400' : 'text-fg-muted'}
+                fill={isDefault ? 'currentColor' : 'none'}
+              />
+            </button>
+            {name(primary, 'h-8 border-0 bg-transparent px-1 focus:ring-0')}
+          </div>
+          {command(primary, defaultLaunchPreset(windows).command)}
+          {/* A wrapper carries the tooltip: a disabled button shows none of its own. */}
+          <span title={t('defaultCommandCannotDelete')} className="inline-flex shrink-0">
+            <button
+              type="button"
+              disabled
+              aria-label={t('defaultCommandCannotDelete')}
+              className="flex h-9 w-9 cursor-not-allowed items-center justify-center rounded-lg text-danger opacity-40"
+            >
+              <Trash2 size={16} />
+            </button>
+          </span>
+        </div>
+      ) : null}
+    </div>
+  );
+}

@@ -1,0 +1,119 @@
+import type { ReactNode } from 'react';
+import type { Config, Project } from '../bridge';
+import { categoryDisplayName, type Translate } from '../i18n';
+import { Button, Input } from '../ui';
+import { globalEditorName, missingCategory, missingEditor } from './draft';
+
+// Option values of the two choice lists; ids are UUIDs, so these cannot clash.
+const NO_CATEGORY = '\u0000none';
+const GLOBAL_EDITOR = '\u0000global';
+
+const selectClass =
+  'h-9 w-full cursor-pointer rounded-lg border border-line-input bg-card px-2.5 text-sm text-fg outline-none focus:border-ring focus:ring-2 focus:ring-ring/25 disabled:cursor-default disabled:opacity-60';
+
+function Field({ label, htmlFor, children }: { label: string; htmlFor: string; children: ReactNode }) {
+  return (
+    <div className="flex items-start gap-3">
+      <label htmlFor={htmlFor} className="w-20 shrink-0 pt-2 text-sm text-fg-muted">
+        {label}
+      </label>
+      <div className="flex min-w-0 flex-1 gap-2">{children}</div>
+    </div>
+  );
+}
+
+export function ProjectForm({
+  config,
+  draft,
+  onChange,
+  onBrowse,
+  disabled,
+  t,
+}: {
+  config: Config;
+  draft: Project;
+  onChange: (change: Partial<Project>) => void;
+  onBrowse: () => void;
+  disabled: boolean;
+  t: Translate;
+}) {
+  const lostCategory = missingCategory(config, draft);
+  const lostEditor = missingEditor(config, draft);
+  const globalName = globalEditorName(config);
+  return (
+    <div className="mx-auto w-full max-w-[38rem] space-y-3">
+      <Field label={t('projectTitle')} htmlFor="project-title">
+        <Input
+          id="project-title"
+          value={draft.title}
+          disabled={disabled}
+          placeholder={t('projectTitlePlaceholder')}
+          onChange={(event) => onChange({ title: event.target.value })}
+        />
+      </Field>
+      <Field label={t('projectDescription')} htmlFor="project-description">
+        <textarea
+          id="project-description"
+          rows={2}
+          value={draft.description}
+          disabled={disabled}
+          placeholder={t('projectDescriptionPlaceholder')}
+          onChange={(event) => onChange({ description: event.target.value })}
+          className="w-full resize-none rounded-lg border border-line-input bg-card px-3 py-2 text-sm text-fg outline-none placeholder:text-fg-muted/80 focus:border-ring focus:ring-2 focus:ring-ring/25"
+        />
+      </Field>
+      <Field label={t('projectPath')} htmlFor="project-path">
+        <Input
+          id="project-path"
+          value={draft.path}
+          disabled={disabled}
+          placeholder="/path/to/project"
+          onChange={(event) => onChange({ path: event.target.value })}
+        />
+        <Button onClick={onBrowse} disabled={disabled}>
+          {t('browse')}
+        </Button>
+      </Field>
+      <Field label={t('projectCategory')} htmlFor="project-category">
+        <select
+          id="project-category"
+          className={selectClass}
+          disabled={disabled}
+          value={draft.categoryId || NO_CATEGORY}
+          onChange={(event) =>
+            onChange({ categoryId: event.target.value === NO_CATEGORY ? null : event.target.value })
+          }
+        >
+          <option value={NO_CATEGORY}>{t('uncategorized')}</option>
+          {lostCategory ? <option value={lostCategory}>{t('missingCategory', { id: lostCategory })}</option> : null}
+          {config.categories.map((category) => (
+            <option key={category.id} value={category.id}>
+              {categoryDisplayName(category, t)}
+            </option>
+          ))}
+        </select>
+      </Field>
+      <Field label={t('editor')} htmlFor="project-editor">
+        <select
+          id="project-editor"
+          className={selectClass}
+          disabled={disabled}
+          value={draft.editorId || GLOBAL_EDITOR}
+          onChange={(event) =>
+            onChange({ editorId: event.target.value === GLOBAL_EDITOR ? null : event.target.value })
+          }
+        >
+          <option value={GLOBAL_EDITOR}>
+            {globalName ? t('globalDefaultEditorWithName', { name: globalName }) : t('globalDefaultEditor')}
+          </option>
+          {lostEditor ? <option value={lostEditor}>{t('missingEditor', { id: lostEditor })}</option> : null}
+          {config.editors.map((editor) => (
+            <option key={editor.id} value={editor.id}>
+              {editor.name}
+            </option>
+          ))}
+        </select>
+      </Field>
+    </div>
+  );
+}

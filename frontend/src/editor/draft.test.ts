@@ -1,0 +1,159 @@
+// @vitest-environment node
+import { describe, expect, it } from 'vitest';
+import type { Project } from '../bridge';
+import { buildCatalog } from '../icons/catalog';
+import {
+  addPreset,
+  deletePreset,
+  editDraft,
+  initialCustomColor,
+  keptPresets,
+  newProjectDraft,
+  previewColor,
+  previewIcon,
+  starPrimary,
+  validateDraft,
+  workingColor,
+} from './draft';
+
+const uuid = /^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/;
+
+function stored(presets: [string, string, string][], defaultPresetId: string | null = null): Project {
+  return {
+    id: 'p',
+    title: 'T',
+    description: '',
+    path: '/p',
+    url: 'http://x',
+    icon: null,
+    iconColor: null,
+    editorId: null,
+    categoryId: null,
+    presets: presets.map(([id, name, command]) => ({ id, name, command })),
+    defaultPresetId,
+  };
+}
+
+describe('initial drafts', () => {
+  it('starts a new project with one default preset for the platform and no category', () => {
+    for (const [windows, command] of [
+      [false, './start.sh'],
+      [true, '.\\start.bat'],
+    ] as const) {
+      const draft = newProjectDraft(windows);
+      expect(draft).toMatchObject({ title: '', path: '', url: '', icon: 'bot', iconColor: 'blue', categoryId: null, editorId: null });
+      expect(draft.id).toMatch(uuid);
+      expect(draft.presets).toEqual([{ id: draft.defaultPresetId, name: 'Start', command }]);
+      expect(draft.presets[0].id).toMatch(uuid);
+    }
+  });
+
+  it('copies a stored project without sharing its presets', () => {
+    const project = stored([['a', 'A', 'a']], 'a');
+    const draft = editDraft(project);
+    draft.presets[0].name = 'changed';
+    expect(project.presets[0].name).toBe('A');
+    expect(draft.url).toBe('http://x');
+  });
+
+  it.each([
+    ['#AbCdEf', '#AbCdEf'],
+    ['teal', '#1288e8'],
+    [null, '#1288e8'],
+  ])('remembers the custom colour of %s as %s', (iconColor, expected) => {
+    expect(initialCustomColor({ ...stored([]), iconColor })).toBe(expected);
+    expect(initialCustomColor(null)).toBe('#1288e8');
+  });
+});
+
+describe('preview icon and colour', () => {
+  const glyph = () => null as never;
+  const catalog = buildCatalog({ AudioLines: glyph, Bot: glyph, Anchor: glyph } as never);
+  it.each([
+    ['anchor', 'anchor'],
+    ['audio', 'audio-lines'],
+    ['no-such', 'bot'],
+    [null, 'bot'],
+  ])('%s shows %s', (icon, value) => {
+    expect(previewIcon(catalog, icon)?.value).toBe(value);
+  });
+
+  it('falls back to the first entry without a bot glyph', () => {
+    expect(previewIcon(buildCatalog({ Zap: glyph, Anchor: glyph } as never), 'x')?.value).toBe('anchor');
+  });
+
+  it.each([
+    ['#123456', '#123456'],
+    ['pink', '#f45c96'],
+    ['bg-emerald-500', '#05b647'],
+    ['purple', '#1288e8'],
+    [null, '#1288e8'],
+  ])('colour %s previews as %s', (iconColor, hex) => {
+    expect(previewColor(iconColor)).toBe(hex);
+  });
+
+  it('starts the custom picker from the named colour, else the remembered one', () => {
+    expect(workingColor('amber', '#000000')).toBe('#ffb83d');
+    expect(workingColor('bg-cyan-500', '#000000')).toBe('#00B7F4');
+    expect(workingColor(null, '#abcdef')).toBe('#abcdef');
+    expect(workingColor('#111111', '#abcdef')).toBe('#111111');
+  });
+});
+
+describe('preset editing', () => {
+  it('adds "Start" as the default to an empty list, blank rows after that', () => {
+    let draft = stored([]);
+    draft = addPreset(draft);
+    expect(draft.presets[0].name).toBe('Start');
+    expect(draft.defaultPresetId).toBe(draft.presets[0].id);
+    draft = addPreset(draft);
+    expect(draft.presets[1]).toMatchObject({ name: '', command: '' });
+    expect(draft.defaultPresetId).toBe(draft.presets[0].id);
+  });
+
+  it('keeps an unset default unset when adding to a non-empty list', () => {
+    expect(addPreset(stored([['a', 'A', 'a']])).defaultPresetId).toBeNull();
+  });
+
+  it('moves the default to the first remaining preset when the default is deleted', () => {
+    const draft = stored([['a', 'A', 'a'], ['b', 'B', 'b'], ['c', 'C', 'c']], 'b');
+    expect(deletePreset(draft, 'b').defaultPresetId).toBe('a');
+    expect(deletePreset(draft, 'c').defaultPresetId).toBe('b');
+    expect(deletePreset(stored([['b', 'B', 'b']], 'b'), 'b').defaultPresetId).toBeNull();
+  });
+
+  it('stars only the primary preset', () => {
+    expect(starPrimary(stored([['a', 'A', 'a'], ['b', 'B', 'b']], 'b')).defaultPresetId).toBe('a');
+    expect(starPrimary(stored([])).defaultPresetId).toBeNull();
+  });
+});
+
+describe('save checks', () => {
+  const base = stored([['a', 'Start', './start.sh'], ['b', '', 'old command']]);
+  it.each<[string, Partial<Project>, Project | null, string | null]>([
+    ['a title of blanks', { title: '  ' }, null, 'projectTitleRequired'],
+    ['a title and a path of blanks', { title: ' ', path: ' ' }, null, 'projectTitleRequired'],
+    ['a path of blanks', { path: '   ' }, null, 'projectPathRequired'],
+    ['an unnamed new command', { presets: [...base.presets, { id: 'n', name: ' ', command: 'x' }] }, base, 'presetNameRequired'],
+    ['an unnamed stored command, unchanged', {}, base, null],
+    ['an unnamed stored command, changed', { presets: [base.presets[0], { id: 'b', name: '', command: 'new' }] }, base, 'presetNameRequired'],
+    ['a primary preset without a name', { presets: [{ id: 'a', name: '', command: 'x' }] }, base, null],
+  ])('%s', (_, change, storedProject, message) => {
+    expect(validateDraft({ ...base, ...change }, storedProject)).toBe(message);
+  });
+
+  it('keeps the primary, stored and non-blank presets and drops new blank rows', () => {
+    const draft = {
+      ...base,
+      presets: [
+        { id: 'a', name: '', command: '' },
+        { id: 'b', name: '', command: '' },
+        { id: 'n1', name: '', command: '' },
+        { id: 'n2', name: 'Only a name', command: '' },
+        { id: 'n3', name: '', command: ' ' },
+      ],
+    };
+    expect(keptPresets(draft, base).map((p) => p.id)).toEqual(['a', 'b', 'n2']);
+    expect(keptPresets(draft, null).map((p) => p.id)).toEqual(['a', 'n2']);
+  });
+});
