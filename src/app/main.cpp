@@ -29,7 +29,8 @@ int run() {
 
   shell::Application app(shell::ApplicationSettings{
       "Mirol", "Mirol local project launcher", shell::AssetHandler(frontendAssets()),
-      [&service](const shell::Call& call) { return Dispatch(service, call); }});
+      [&service](const shell::Call& call) { return Dispatch(service, call); },
+      std::string(applicationId())});
 
   // The updater is not part of this build; the update operations answer accordingly.
   if (Result<std::string> version = appVersion(); !version) {

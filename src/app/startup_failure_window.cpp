@@ -1,11 +1,13 @@
 #include "app/startup_failure.h"
+#include "app/version.h"
 #include "shell/application.h"
 
 namespace mirol::app {
 
 Status showStartupFailure(const StartupError& failure) {
   shell::Application app(shell::ApplicationSettings{
-      "Mirol", "Mirol local project launcher", startupFailureHandler(failure), nullptr});
+      "Mirol", "Mirol local project launcher", startupFailureHandler(failure), nullptr,
+      std::string(applicationId())});
   shell::WindowSettings window;
   window.Title = "无法启动 Mirol";
   window.Width = 720;

@@ -16,4 +16,8 @@ Result<std::string> plistVersion(std::string_view bytes);
 // The property list built into this executable.
 std::string_view buildPlist();
 
+// The reverse-DNS name shared by the window, the desktop entry, the icons and the
+// software-centre metadata (also the property list's bundle identifier).
+std::string_view applicationId();
+
 }  // namespace mirol::app

@@ -217,6 +217,9 @@ void onActivate(GtkApplication* app, gpointer data) {
   GtkWidget* window = gtk_application_window_new(app);
   state->gtkWindow = GTK_WINDOW(window);
   gtk_window_set_title(state->gtkWindow, ws.Title.c_str());
+  if (!state->settings.ID.empty()) {
+    gtk_window_set_icon_name(state->gtkWindow, state->settings.ID.c_str());
+  }
   gtk_window_set_default_size(state->gtkWindow, ws.Width, ws.Height);
   gtk_window_set_resizable(state->gtkWindow, TRUE);
   gtk_widget_set_size_request(window, ws.MinWidth, ws.MinHeight);
@@ -330,8 +333,15 @@ Application::Application(ApplicationSettings settings) : state_(std::make_shared
   chooseSoftwareRenderingDefaults();
   state_->settings = std::move(settings);
   g_set_application_name(state_->settings.Name.c_str());
+  const char* id = nullptr;
+  if (!state_->settings.ID.empty()) {
+    id = state_->settings.ID.c_str();
+    // The window's class on X11 comes from the program name; desktops match it against the
+    // desktop entry's StartupWMClass. On Wayland the application ID plays that part.
+    g_set_prgname(id);
+  }
   // One instance per data directory is the store's business, not the session bus's.
-  state_->app = gtk_application_new(nullptr, G_APPLICATION_NON_UNIQUE);
+  state_->app = gtk_application_new(id, G_APPLICATION_NON_UNIQUE);
   g_signal_connect(state_->app, "activate", G_CALLBACK(onActivate), state_.get());
   g_signal_connect(state_->app, "shutdown", G_CALLBACK(onShutdown), state_.get());
   SetSchemeHandler(state_->settings.Assets);

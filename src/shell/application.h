@@ -26,6 +26,9 @@ struct ApplicationSettings {
   std::string Description;
   RequestHandler Assets;  // serves mirol://localhost/<path>
   CallHandler Calls;      // empty: the page gets no window.mirol
+  // Reverse-DNS name that ties the window to the desktop entry, the icon in the theme and the
+  // software-centre metadata; empty leaves GTK's defaults.
+  std::string ID;
 };
 
 struct WindowSettings {
