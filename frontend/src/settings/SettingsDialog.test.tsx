@@ -1,0 +1,151 @@
+import { act, cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { interfaceDefaults, type Config, type Snapshot } from '../bridge';
+import { AppStateProvider, AppStore } from '../state';
+import SettingsDialog from './SettingsDialog';
+
+const backend = vi.hoisted(() => ({
+  calls: [] as { name: string; args: Record<string, unknown> }[],
+  handlers: {} as Record<string, (args: Record<string, unknown>) => unknown>,
+  chosenFile: null as string | null,
+}));
+
+vi.mock('../bridge', async (importOriginal) => {
+  const original = await importOriginal<typeof import('../bridge')>();
+  const dispatch = async (name: string, args: Record<string, unknown> = {}) => {
+    backend.calls.push({ name, args });
+    const handler = backend.handlers[name];
+    if (!handler) throw new Error(`unexpected ${name}`);
+    return handler(args);
+  };
+  return {
+    ...original,
+    dispatch,
+    subscribe: () => () => {},
+    appVersion: async () => '1.4.2',
+    openDialog: async () => backend.chosenFile,
+  };
+});
+
+const messages = vi.hoisted(() => ({ success: [] as string[], error: [] as string[] }));
+vi.mock('../state/toast', () => ({
+  notify: {
+    success: (m: string) => messages.success.push(m),
+    error: (m: string) => messages.error.push(m),
+    info: () => {},
+  },
+}));
+
+let stored: Snapshot;
+
+function serve(config: Config) {
+  stored = { config, revision: 'r1' };
+  let counter = 1;
+  backend.calls = [];
+  backend.chosenFile = null;
+  backend.handlers = {
+    load_config: () => stored,
+    save_config: (args) => {
+      if (args.expected !== stored.revision) throw new Error('configuration revision conflict');
+      stored = { config: args.config as Config, revision: `r${++counter}` };
+      return stored;
+    },
+    list_installed_font_families: () => [
+      { family: 'Noto Sans', aliases: ['思源黑体'] },
+      { family: ' ', aliases: [] },
+      { family: 'Arial', aliases: [] },
+    ],
+    get_mcp_status: () => ({ name: 'MIROL MCP', available: true, address: '127.0.0.1:52501', error: null }),
+  };
+}
+
+async function renderDialog() {
+  const { dispatch } = await import('../bridge');
+  const { notify } = await import('../state/toast');
+  const store = new AppStore({ dispatch, isDesktop: () => true, notify, windows: false });
+  await store.refresh();
+  const onClosed = vi.fn();
+  render(
+    <AppStateProvider store={store}>
+      <SettingsDialog windows={false} onClosed={onClosed} />
+    </AppStateProvider>,
+  );
+  const dialog = await screen.findByRole('dialog');
+  return { dialog, onClosed };
+}
+
+// Radix tabs switch on mouse-down.
+function openTab(dialog: HTMLElement, name: string) {
+  fireEvent.mouseDown(within(dialog).getByRole('tab', { name }), { button: 0 });
+}
+
+describe('settings dialog', () => {
+  beforeEach(() => {
+    messages.success = [];
+    messages.error = [];
+    serve(interfaceDefaults(false));
+  });
+  afterEach(cleanup);
+
+  it('lists built-in fonts first, then the installed families sorted, and reads the version', async () => {
+    const { dialog } = await renderDialog();
+    const select = within(dialog).getByLabelText('界面字体');
+    await waitFor(() => expect(select.querySelectorAll('option')).toHaveLength(4));
+    expect([...select.querySelectorAll('option')].map((o) => o.textContent)).toEqual([
+      'Geist',
+      '系统字体',
+      'Arial',
+      'Noto Sans (思源黑体)',
+    ]);
+    openTab(dialog, '关于');
+    expect(await within(dialog).findByText('Mirol 版本 1.4.2')).toBeTruthy();
+    openTab(dialog, 'MCP');
+    expect(within(dialog).getByTestId('mcp-status').textContent).toContain('127.0.0.1:52501');
+  });
+
+  it('keeps the built-in fonts and says so when the font list cannot be read', async () => {
+    backend.handlers.list_installed_font_families = () => {
+      throw new Error('no installed font families found');
+    };
+    const { dialog } = await renderDialog();
+    await waitFor(() => expect(messages.error).toEqual(['系统字体列表读取失败，已保留默认选项。']));
+    expect(within(dialog).getByLabelText('界面字体').querySelectorAll('option')).toHaveLength(2);
+  });
+
+  it('imports after saving pending edits, with the revision of that save, then closes without saving again', async () => {
+    const { dialog, onClosed } = await renderDialog();
+    fireEvent.click(within(dialog).getByRole('button', { name: '选择红色背景色' }));
+    openTab(dialog, '备份');
+    backend.chosenFile = '/home/ann/mirol-config.json';
+    const imported = structuredClone(stored.config);
+    imported.categories = [{ id: 'c9', name: 'Imported' }];
+    backend.handlers.import_config = (args) => {
+      stored = { config: imported, revision: 'r9' };
+      expect(args.expected).toBe('r2');
+      return stored;
+    };
+    await act(async () => fireEvent.click(within(dialog).getByRole('button', { name: '导入配置' })));
+    await waitFor(() => expect(onClosed).toHaveBeenCalled());
+    const names = backend.calls.map((c) => c.name).filter((n) => n === 'save_config' || n === 'import_config');
+    expect(names).toEqual(['save_config', 'import_config']);
+    const importCall = backend.calls.find((c) => c.name === 'import_config')!;
+    expect(importCall.args).toEqual({ sourcePath: '/home/ann/mirol-config.json', expected: 'r2' });
+    expect(backend.calls.at(-1)!.name).toBe('load_config');
+    expect(messages.success).toEqual(['配置已导入']);
+  });
+
+  it('reloads and stays open when the import fails', async () => {
+    const { dialog, onClosed } = await renderDialog();
+    openTab(dialog, '备份');
+    backend.chosenFile = '/home/ann/broken.json';
+    backend.handlers.import_config = () => {
+      throw new Error('配置文件格式不正确: duplicate key "projects"');
+    };
+    const loadsBefore = backend.calls.filter((c) => c.name === 'load_config').length;
+    await act(async () => fireEvent.click(within(dialog).getByRole('button', { name: '导入配置' })));
+    await waitFor(() => expect(messages.error).toEqual(['导入失败: 配置文件格式不正确: duplicate key "projects"']));
+    expect(backend.calls.filter((c) => c.name === 'load_config').length).toBe(loadsBefore + 1);
+    expect(onClosed).not.toHaveBeenCalled();
+    expect(screen.getByRole('dialog')).toBeTruthy();
+  });
+});
