@@ -71,6 +71,8 @@ test('a theme colour shows on the board and survives a reload; other fields stay
   await expect(page.getByLabel('HEX 颜色')).toHaveValue('#F45C96');
   await page.getByLabel('HEX 颜色').fill('12ab34');
   await expect.poll(accent).toBe('#12ab34');
+  await expect(dialog.getByTestId('custom-color-dot')).toBeVisible();
+  await snap(page, 'custom-colour-popover');
   await page.keyboard.press('Escape'); // closes the popover
   await page.keyboard.press('Escape'); // closes the dialog
   await expect(page.getByRole('dialog')).toBeHidden();
@@ -85,6 +87,13 @@ test('deleting the default editor passes the default on; closing saves at once',
   await dialog.getByRole('tab', { name: '编辑器' }).click();
   const rows = dialog.locator('li');
   await expect(rows).toHaveCount(3);
+  await dialog.getByRole('button', { name: '添加' }).click();
+  await expect(dialog.getByTestId('add-row')).toContainText('新增');
+  await dialog.getByTestId('add-row').getByRole('button', { name: '选择' }).click();
+  await expect(page.getByText('选择可执行文件失败: 文件选择需要桌面应用')).toBeVisible();
+  await snap(page, 'editor-add-row');
+  await dialog.getByTestId('add-row').getByRole('button', { name: '取消' }).click();
+  await expect(dialog.getByTestId('add-row')).toHaveCount(0);
   await expect(rows.nth(0)).toHaveAttribute('data-default', 'true');
   await rows.nth(0).getByRole('button', { name: '删除编辑器' }).click();
   await expect(rows).toHaveCount(2);

@@ -207,6 +207,20 @@ TEST_F(SettingsDesktopTest, AnAgentsChangeMakesTheNextAutomaticSaveAConflict) {
   int port = std::stoi(address.substr(address.rfind(':') + 1));
 
   ASSERT_NO_FATAL_FAILURE(openSettingsAt("常规"));
+  // The installed families, one option each, after the two built-in fonts.
+  const std::string fontOptions =
+      "return [...document.querySelector('select[aria-label=界面字体]').options]"
+      ".map((o) => o.text).join('|');";
+  ASSERT_TRUE(
+      waitFor("return document.querySelector('select[aria-label=界面字体]')"
+              ".options.length > 2;"));
+  std::string fonts = page->Run(fontOptions);
+  EXPECT_EQ(fonts.rfind("\"Geist|系统字体|", 0), 0u) << fonts;
+  EXPECT_NE(fonts.find("|DejaVu Sans|"), std::string::npos) << fonts;
+  EXPECT_NE(fonts.find("WenQuanYi Micro Hei (文泉驛微米黑, 文泉驿微米黑)"), std::string::npos)
+      << fonts;
+  EXPECT_EQ(fonts.find("Bold"), std::string::npos) << fonts;
+
   std::string reply =
       HttpRequest(port, "POST", "/mcp",
                   R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":)"
