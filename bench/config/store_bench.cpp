@@ -1,5 +1,6 @@
 // Store::Update appending one project to a 1,000-project document, against a bare durable
-// write of the same bytes (write, fsync, rename, folder fsync) in the same folder and run.
+// write of the same bytes (write, fsync, rename, folder fsync) in the same folder and run, and
+// against that write plus the one strict decode of the same bytes that validation needs.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -75,31 +76,51 @@ void BM_StoreUpdate(benchmark::State& state) {
   fs::remove_all(dir.parent_path());
 }
 
-void BM_BareDurableWrite(benchmark::State& state) {
-  const fs::path dir = benchDir("data");
-  Config config = baseDocument();
-  config.Projects.push_back(projectNumber(kProjects));
-  const std::string bytes = mirol::model::SerializeIndented(config);
+bool bareDurableWrite(const fs::path& dir, const std::string& bytes) {
   const fs::path temp = dir / ".bare-save";
   const fs::path target = dir / "mirol.json";
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  bool ok = fd >= 0 && ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+  ok = ok && ::fsync(fd) == 0;
+  if (fd >= 0) ::close(fd);
+  ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
+  const int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ok = ok && dirFd >= 0 && ::fsync(dirFd) == 0;
+  if (dirFd >= 0) ::close(dirFd);
+  return ok;
+}
+
+std::string writtenBytes() {
+  Config config = baseDocument();
+  config.Projects.push_back(projectNumber(kProjects));
+  return mirol::model::SerializeIndented(config);
+}
+
+void BM_BareDurableWrite(benchmark::State& state) {
+  const fs::path dir = benchDir("data");
+  const std::string bytes = writtenBytes();
   for (auto _ : state) {
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    bool ok =
-        fd >= 0 && ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
-    ok = ok && ::fsync(fd) == 0;
-    if (fd >= 0) ::close(fd);
-    ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
-    const int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    ok = ok && dirFd >= 0 && ::fsync(dirFd) == 0;
-    if (dirFd >= 0) ::close(dirFd);
-    if (!ok) state.SkipWithError("bare write failed");
+    if (!bareDurableWrite(dir, bytes)) state.SkipWithError("bare write failed");
   }
   state.counters["bytes"] = static_cast<double>(bytes.size());
   fs::remove_all(dir.parent_path());
 }
 
+// The least any validated write can do: decode the bytes strictly once, then write them.
+void BM_BareWriteAndDecode(benchmark::State& state) {
+  const fs::path dir = benchDir("data");
+  const std::string bytes = writtenBytes();
+  for (auto _ : state) {
+    auto decoded = mirol::model::Decode(bytes);
+    benchmark::DoNotOptimize(decoded);
+    if (!decoded || !bareDurableWrite(dir, bytes)) state.SkipWithError("bare write failed");
+  }
+  fs::remove_all(dir.parent_path());
+}
+
 BENCHMARK(BM_StoreUpdate)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5);
 BENCHMARK(BM_BareDurableWrite)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5);
+BENCHMARK(BM_BareWriteAndDecode)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5);
 
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
@@ -117,16 +138,24 @@ class RatioReporter : public benchmark::ConsoleReporter {
   void PrintRatio() const {
     auto update = realTime_.find("BM_StoreUpdate");
     auto bare = realTime_.find("BM_BareDurableWrite");
-    if (update == realTime_.end() || bare == realTime_.end()) return;
+    auto floor = realTime_.find("BM_BareWriteAndDecode");
+    if (update == realTime_.end() || bare == realTime_.end() || floor == realTime_.end()) return;
     std::printf(
-        "\nStore::Update (append 1 project to %d) / bare write+fsync+rename+folder fsync, "
-        "median wall time (goal: <= 1.5)\n%.3f ms / %.3f ms = %.2fx\n",
-        kProjects, update->second, bare->second, update->second / bare->second);
+        "\nStore::Update (append 1 project to %d), median wall time:\n"
+        "  / bare write+fsync+rename+folder fsync:          %.3f ms / %.3f ms = %.2fx\n"
+        "  / (bare write + one strict decode of the bytes): %.3f ms / %.3f ms = %.2fx "
+        "(goal: <= 1.3)\n",
+        kProjects, update->second, bare->second, update->second / bare->second, update->second,
+        floor->second, update->second / floor->second);
     // On a shared machine the store's own work (serialise, decode, compare) is stretched by
     // other processes while the bare write mostly waits for the disk; the CPU figures show
     // how much of the difference is computation.
-    std::printf("CPU time: Store::Update %.3f ms, bare write %.3f ms\n",
-                cpuTime_.at("BM_StoreUpdate"), cpuTime_.at("BM_BareDurableWrite"));
+    const double updateCpu = cpuTime_.at("BM_StoreUpdate");
+    const double floorCpu = cpuTime_.at("BM_BareWriteAndDecode");
+    std::printf(
+        "CPU time: Store::Update %.3f ms, bare write %.3f ms, bare write + decode %.3f ms "
+        "(%.2fx)\n",
+        updateCpu, cpuTime_.at("BM_BareDurableWrite"), floorCpu, updateCpu / floorCpu);
   }
 
  private:

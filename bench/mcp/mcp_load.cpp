@@ -1,6 +1,6 @@
-// Load driver for the MCP endpoint: "tools/call" list_projects on a 1,000-project catalogue over
-// 16 keep-alive connections, beside a minimal Beast server that answers a fixed body of the same
-// size (the floor) in the same run; then create_project writes per second.
+// Load driver for the MCP endpoint: "tools/call" list_projects on a 1,000- and a 10,000-project
+// catalogue over 16 keep-alive connections, beside a minimal Beast server that answers a fixed
+// body of the same size (the floor) in the same run; then create_project writes per second.
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -32,7 +32,6 @@ using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
 constexpr int kConnections = 16;
-constexpr int kProjects = 1000;
 
 std::uint16_t freePort() {
   net::io_context ioc;
@@ -187,11 +186,9 @@ void print(const char* name, const Figures& f) {
       f.perSecond, f.p50ms, f.p99ms, f.requests);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// One catalogue size: the read rate against the floor, then the write rate.
+int measureAt(int projects, std::chrono::seconds seconds) {
   using namespace mirol;
-  auto seconds = std::chrono::seconds(argc > 1 ? std::stoi(argv[1]) : 5);
   fs::path dir =
       fs::temp_directory_path() / fmt::format("mirol-mcp-bench-{}", std::random_device{}());
   fs::create_directories(dir);
@@ -201,8 +198,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   auto& store = *opened->store;
-  auto filled = store.Update("", [](model::Config& c) -> Status {
-    for (int i = 0; i < kProjects; ++i) c.Projects.push_back(sampleProject(i));
+  auto filled = store.Update("", [projects](model::Config& c) -> Status {
+    for (int i = 0; i < projects; ++i) c.Projects.push_back(sampleProject(i));
     return {};
   });
   if (!filled) {
@@ -224,9 +221,9 @@ int main(int argc, char** argv) {
   const std::string floorRequest = post(floorPort, R"({"jsonrpc":"2.0","id":1,"method":"ping"})");
 
   std::cout << fmt::format(
-      "list_projects on {} projects, {} keep-alive connections, {} s each; "
+      "\nlist_projects on {} projects, {} keep-alive connections, {} s each; "
       "response body {} bytes\n",
-      kProjects, kConnections, seconds.count(), bodySize);
+      projects, kConnections, seconds.count(), bodySize);
   Figures floorFigures = load(floorPort, floorRequest, seconds);
   print("floor (fixed body, minimal Beast)", floorFigures);
   Figures mcpFigures = load(port, listRequest, seconds);
@@ -247,11 +244,22 @@ int main(int argc, char** argv) {
     ++writes;
   }
   double elapsed = std::chrono::duration<double>(Clock::now() - started).count();
-  std::cout << fmt::format("create_project (one connection, {} to {} projects): {:.1f} writes/s\n",
-                           kProjects, kProjects + writes, writes / elapsed);
+  std::cout << fmt::format(
+      "create_project (one connection, {} to {} projects): {:.1f} writes/s, {:.2f} ms each\n",
+      projects, projects + writes, writes / elapsed, elapsed * 1000.0 / std::max(1, writes));
 
   (void)server.Stop(5s);
   (void)store.Close();
   fs::remove_all(dir);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  auto seconds = std::chrono::seconds(argc > 1 ? std::stoi(argv[1]) : 5);
+  for (int projects : {1000, 10000}) {
+    if (int failed = measureAt(projects, seconds); failed != 0) return failed;
+  }
   return 0;
 }

@@ -104,14 +104,18 @@ Result<Snapshot> Store::Update(const std::string& expected, const Mutation& muta
   if (*validated == config_) return config::Snapshot{std::move(*validated), revision_};
   // The writer repairs what cannot be written (text that is not UTF-8); the file then holds
   // the written form of the repaired document.
-  if (*validated != working) bytes = model::SerializeIndented(*validated);
+  const bool repaired = *validated != working;
+  if (repaired) bytes = model::SerializeIndented(*validated);
 
   auto revision = newRevision();
   if (!revision) return Fail(revision.error());
   if (auto saved = save(bytes); !saved) return Fail(saved.error());
   config_ = std::move(*validated);
   revision_ = std::move(*revision);
-  return config::Snapshot{config_, revision_};
+  // Unless repaired, the working copy holds exactly the stored values and is nobody else's:
+  // it becomes the caller's snapshot instead of a second copy of the document.
+  if (repaired) return config::Snapshot{config_, revision_};
+  return config::Snapshot{std::move(working), revision_};
 }
 
 Result<Snapshot> Store::Replace(const std::string& expected, const model::Config& config) {

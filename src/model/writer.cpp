@@ -1,5 +1,6 @@
 // The written form of the configuration: fixed key order, every key present, and the escaping
 // that keeps the file safe to embed in HTML and JavaScript.
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -32,7 +33,7 @@ std::size_t sequenceLength(std::string_view text, std::size_t i) {
 }
 
 // The escape of one ASCII byte, or nullptr when it is written as it is.
-const char* asciiEscape(unsigned char c) {
+constexpr const char* asciiEscape(unsigned char c) {
   switch (c) {
     case '"':
       return "\\\"";
@@ -59,12 +60,24 @@ const char* asciiEscape(unsigned char c) {
   }
 }
 
+// Bytes that are written as they are: printable ASCII without an escape of its own. Most text
+// is made of them only, so the writer skips over runs of them with one table look-up a byte.
+constexpr std::array<bool, 256> kPlainBytes = [] {
+  std::array<bool, 256> plain{};
+  for (int c = 0x20; c < 0x80; ++c) plain[c] = asciiEscape(static_cast<unsigned char>(c)) == nullptr;
+  return plain;
+}();
+
 void writeString(std::string_view text, std::string& out) {
   out += '"';
   std::size_t plainFrom = 0;
   auto flush = [&](std::size_t upTo) { out.append(text.substr(plainFrom, upTo - plainFrom)); };
   for (std::size_t i = 0; i < text.size();) {
     unsigned char c = static_cast<unsigned char>(text[i]);
+    if (kPlainBytes[c]) {
+      ++i;
+      continue;
+    }
     if (c >= 0x80) {
       std::size_t n = sequenceLength(text, i);
       // U+2028 and U+2029 end a line in JavaScript.
@@ -111,10 +124,12 @@ class Writer {
   void BeginArray() { open('['); }
   void EndArray() { close(']'); }
 
+  // Keys are the document's own names, plain ASCII that needs no escaping.
   void Key(std::string_view key) {
     next();
-    writeString(key, out_);
-    out_ += indented_ ? ": " : ":";
+    out_ += '"';
+    out_.append(key);
+    out_.append(indented_ ? "\": " : "\":");
     afterKey_ = true;
   }
   void String(std::string_view text) {
