@@ -19,6 +19,11 @@ import { makeTranslator, normalizeLanguage, type Translate } from '../i18n';
 export const REVISION_CONFLICT = 'configuration revision conflict';
 export const BATCH_IMPORT_REQUIRES_DESKTOP = '批量文件夹导入需要桌面应用';
 
+// Marks on the page's timeline that the benchmarks read to say where a reload's time goes.
+function mark(name: string) {
+  if (typeof performance !== 'undefined' && typeof performance.mark === 'function') performance.mark(name);
+}
+
 export interface Notifier {
   success(message: string): void;
   error(message: string): void;
@@ -95,9 +100,12 @@ export class AppStore {
 
   refresh = async (): Promise<void> => {
     const ticket = ++this.sequence;
+    mark('mirol:load-start');
     try {
       const snapshot = (await this.deps.dispatch('load_config')) as Snapshot;
+      mark('mirol:load-answered');
       if (this.sequence === ticket) this.apply(snapshot);
+      mark('mirol:load-applied');
     } catch (error) {
       if (this.sequence === ticket) {
         this.deps.notify.error(this.t('loadConfigFailed', { error: errorText(error) }));

@@ -1,0 +1,289 @@
+// How quickly an agent's change reaches the window: an MCP create_project against the running
+// desktop application, then the moment the board's project count in the real window shows the
+// new total (seen by the page itself, on the same wall clock), at several catalogue sizes.
+//
+//   xvfb-run -a -s "-screen 0 1600x1000x24" dbus-run-session -- \
+//     node bench/desktop/agent-latency.mjs <build>/src/app/mirol [samples] [sizes...]
+//
+// Needs WebKitWebDriver. Opens the fixed MCP ports 52501/52502, so run it alone (or in its own
+// network namespace).
+import { spawn } from 'node:child_process';
+import { mkdtempSync, mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { createServer } from 'node:net';
+import { tmpdir, loadavg } from 'node:os';
+import { join, resolve } from 'node:path';
+import { setTimeout as sleep } from 'node:timers/promises';
+
+const appPath = resolve(process.argv[2] ?? 'build/src/app/mirol');
+const SAMPLES = Number(process.argv[3] ?? 20);
+const SIZES = process.argv.length > 4 ? process.argv.slice(4).map(Number) : [20, 2000, 10000];
+
+function freePort() {
+  return new Promise((done) => {
+    const server = createServer();
+    server.listen(0, '127.0.0.1', () => {
+      const { port } = server.address();
+      server.close(() => done(port));
+    });
+  });
+}
+
+async function mcpCall(url, id, name, args) {
+  const response = await fetch(url, {
+    method: 'POST',
+    headers: {
+      'Content-Type': 'application/json',
+      Accept: 'application/json, text/event-stream',
+      'MCP-Protocol-Version': '2025-06-18',
+    },
+    body: JSON.stringify({ jsonrpc: '2.0', id, method: 'tools/call', params: { name, arguments: args } }),
+  });
+  const body = await response.json();
+  if (body.error || body.result?.isError) throw new Error(`${name}: ${JSON.stringify(body)}`);
+  return body;
+}
+
+async function endpoint(app) {
+  for (let i = 0; i < 240; i++) {
+    if (app.exitCode !== null) throw new Error(`mirol exited with ${app.exitCode}`);
+    for (const port of [52501, 52502]) {
+      try {
+        const r = await fetch(`http://127.0.0.1:${port}/health`, { signal: AbortSignal.timeout(1000) });
+        const status = r.ok ? await r.json() : null;
+        if (status?.available) return status.url;
+      } catch {
+        // not up yet
+      }
+    }
+    await sleep(250);
+  }
+  throw new Error('the MCP endpoint did not come up');
+}
+
+class Driver {
+  constructor(port) {
+    this.port = port;
+  }
+  async request(method, path, body) {
+    const r = await fetch(`http://127.0.0.1:${this.port}${path}`, {
+      method,
+      headers: { 'Content-Type': 'application/json' },
+      body: body === undefined ? undefined : JSON.stringify(body),
+    });
+    return (await r.json()).value;
+  }
+  async connect() {
+    for (let i = 0; i < 240; i++) {
+      try {
+        const value = await this.request('POST', '/session', {
+          capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': {} } },
+        });
+        if (value?.sessionId) {
+          this.session = value.sessionId;
+          return;
+        }
+      } catch {
+        // driver not up yet
+      }
+      await sleep(250);
+    }
+    throw new Error('WebKitWebDriver did not connect');
+  }
+  // Runs an async function body in the page and returns its result.
+  async run(body) {
+    const script = `const done = arguments[arguments.length - 1];
+      Promise.resolve((async () => {${body}})()).then(done, (e) => done('ERROR ' + (e && e.message)));`;
+    return this.request('POST', `/session/${this.session}/execute/async`, { script, args: [] });
+  }
+}
+
+function stop(child) {
+  return new Promise((done) => {
+    if (child.exitCode !== null || child.signalCode !== null) return done();
+    const timer = setTimeout(() => child.kill('SIGKILL'), 10_000);
+    child.once('exit', () => {
+      clearTimeout(timer);
+      done();
+    });
+    child.kill('SIGTERM');
+  });
+}
+
+function startApp(dataDir, home, inspector) {
+  return spawn(appPath, [], {
+    env: {
+      ...process.env,
+      HOME: home,
+      MIROL_P0_DATA_DIR: dataDir,
+      WEBKIT_INSPECTOR_SERVER: `127.0.0.1:${inspector}`,
+    },
+    stdio: ['ignore', 'ignore', 'ignore'],
+  });
+}
+
+// One project written by the application itself serves as the template of the catalogue.
+async function templateDocument(root) {
+  const dataDir = join(root, 'template');
+  mkdirSync(dataDir);
+  const app = startApp(dataDir, join(root, 'home'), await freePort());
+  try {
+    const url = await endpoint(app);
+    await mcpCall(url, 1, 'create_project', { path: '/bench/template', title: 'template' });
+  } finally {
+    await stop(app);
+  }
+  return JSON.parse(readFileSync(join(dataDir, 'mirol.json'), 'utf8'));
+}
+
+function catalogue(template, size) {
+  const [sample] = template.projects;
+  const words = ['api', 'web', 'worker', 'docs', 'infra', 'mobile', 'data', 'tools'];
+  const projects = Array.from({ length: size }, (_, i) => ({
+    ...sample,
+    id: `bench-${String(i).padStart(6, '0')}-0000-4000-8000-000000000000`,
+    title: `${words[i % words.length]}-${i}`,
+    description: `Service ${i} handling ${words[(i * 7) % words.length]} traffic`,
+    path: `/home/dev/code/${words[i % words.length]}/${i}`,
+    presets: sample.presets.map((p, k) => ({ ...p, id: `bench-preset-${i}-${k}` })),
+    defaultPresetId: sample.presets.length > 0 ? `bench-preset-${i}-0` : sample.defaultPresetId,
+  }));
+  return { ...template, projects };
+}
+
+// Installed once per page: records, for every total the title shows, the wall-clock time at
+// which the first frame after the text changed had been drawn.
+const WATCH = `
+  const title = document.querySelector('[data-testid="view-title"]');
+  if (!title) return 'no title';
+  window.__benchSeen = new Map();
+  const note = () => {
+    const match = /[（(](\\d+)[）)]/.exec(title.textContent || '');
+    if (!match) return;
+    const count = Number(match[1]);
+    if (window.__benchSeen.has(count)) return;
+    const changed = performance.timeOrigin + performance.now();
+    window.__benchSeen.set(count, null);
+    window.__benchChanged = changed;
+    // The task after the next animation frame runs once that frame has been drawn.
+    requestAnimationFrame(() =>
+      setTimeout(() => window.__benchSeen.set(count, performance.timeOrigin + performance.now()), 0),
+    );
+  };
+  new MutationObserver(note).observe(title, { childList: true, characterData: true, subtree: true });
+  note();
+  return 'ok';`;
+
+const waitFor = (count, seconds) => `
+  const deadline = performance.now() + ${seconds * 1000};
+  while (performance.now() < deadline) {
+    const at = window.__benchSeen && window.__benchSeen.get(${count});
+    if (typeof at === 'number') {
+      const last = (name) => {
+        const list = performance.getEntriesByName(name);
+        return list.length ? performance.timeOrigin + list[list.length - 1].startTime : null;
+      };
+      const stages = {
+        event: last('mirol:load-start'),
+        answered: last('mirol:load-answered'),
+        applied: last('mirol:load-applied'),
+        changed: window.__benchChanged,
+        frame: at,
+      };
+      performance.clearMarks();
+      return stages;
+    }
+    await new Promise((r) => setTimeout(r, 5));
+  }
+  return 'timeout';`;
+
+function percentile(values, p) {
+  const s = [...values].sort((a, b) => a - b);
+  return s[Math.min(s.length - 1, Math.floor((s.length * p) / 100))];
+}
+
+async function measure(root, template, size) {
+  const dataDir = join(root, `data-${size}`);
+  mkdirSync(dataDir);
+  writeFileSync(join(dataDir, 'mirol.json'), JSON.stringify(catalogue(template, size), null, 2));
+  const inspector = await freePort();
+  const app = startApp(dataDir, join(root, 'home'), inspector);
+  const driverPort = await freePort();
+  const driver = spawn('WebKitWebDriver', [`--port=${driverPort}`, `--target=127.0.0.1:${inspector}`], {
+    stdio: 'ignore',
+  });
+  try {
+    const url = await endpoint(app);
+    const page = new Driver(driverPort);
+    await page.connect();
+    const ready = await page.run(`
+      for (let i = 0; i < 1200; i++) {
+        const t = document.querySelector('[data-testid="view-title"]');
+        if (t && (t.textContent || '').includes('${size}')) return 'ok';
+        await new Promise((r) => setTimeout(r, 50));
+      }
+      return 'timeout';`);
+    if (ready !== 'ok') throw new Error(`board did not show ${size} projects: ${JSON.stringify(ready)}`);
+    const installed = await page.run(WATCH);
+    if (installed !== 'ok') throw new Error(`watch: ${installed}`);
+    const latencies = [];
+    const stages = [];
+    for (let i = 0; i < SAMPLES; i++) {
+      const expected = size + i + 1;
+      const sent = performance.timeOrigin + performance.now();
+      await mcpCall(url, i + 2, 'create_project', { path: `/bench/new-${i}`, title: `new ${i}` });
+      const seen = await page.run(waitFor(expected, 20));
+      if (typeof seen !== 'object' || seen === null) {
+        throw new Error(`count ${expected} never shown: ${JSON.stringify(seen)}`);
+      }
+      latencies.push(seen.frame - sent);
+      stages.push(seen);
+      stages.at(-1).sent = sent;
+      await sleep(300);
+    }
+    return { latencies, stages };
+  } finally {
+    await stop(driver);
+    await stop(app);
+  }
+}
+
+const root = mkdtempSync(join(tmpdir(), 'mirol-agent-latency-'));
+mkdirSync(join(root, 'home'));
+try {
+  const template = await templateDocument(root);
+  console.log(`agent create_project -> board count shown in the window; ${SAMPLES} samples per size`);
+  console.log(`load average at start: ${loadavg().map((l) => l.toFixed(2)).join(' ')}`);
+  console.log(`${'projects'.padStart(8)} ${'p50 ms'.padStart(8)} ${'p95 ms'.padStart(8)} ${'max ms'.padStart(8)}  goal`);
+  const goals = { 2000: 100, 10000: 250 };
+  const breakdown = [];
+  for (const size of SIZES) {
+    const { latencies: l, stages } = await measure(root, template, size);
+    const goal = goals[size] ? `p95 <= ${goals[size]}` : '';
+    console.log(
+      `${String(size).padStart(8)} ${percentile(l, 50).toFixed(0).padStart(8)} ${percentile(l, 95).toFixed(0).padStart(8)} ${Math.max(...l).toFixed(0).padStart(8)}  ${goal}`,
+    );
+    breakdown.push([size, stages]);
+  }
+  // Where the time goes, median per stage: the agent's write and the event's trip to the page;
+  // the reload over the bridge; normalising and storing the state; rendering until the count's
+  // text changed; then layout and paint until the next frame.
+  console.log('\nmedian ms per stage: write+event  load_config  apply  render  frame');
+  const span = (stages, from, to) =>
+    percentile(
+      stages.filter((s) => s[from] != null && s[to] != null).map((s) => s[to] - s[from]),
+      50,
+    );
+  for (const [size, stages] of breakdown) {
+    const cells = [
+      ['sent', 'event'],
+      ['event', 'answered'],
+      ['answered', 'applied'],
+      ['applied', 'changed'],
+      ['changed', 'frame'],
+    ].map(([a, b]) => (span(stages, a, b) ?? NaN).toFixed(1).padStart(8));
+    console.log(`${String(size).padStart(8)} ${cells.join(' ')}`);
+  }
+  console.log(`load average at end: ${loadavg().map((l) => l.toFixed(2)).join(' ')}`);
+} finally {
+  rmSync(root, { recursive: true, force: true });
+}
