@@ -1,7 +1,6 @@
 // Start-up, the main window and shutdown of the desktop application.
 
 #include <boost/json.hpp>
-
 #include <mutex>
 #include <optional>
 
@@ -12,6 +11,7 @@
 #include "app/version.h"
 #include "core/log.h"
 #include "shell/application.h"
+#include "update/handover.h"
 
 namespace mirol::app {
 namespace {
@@ -96,4 +96,8 @@ int run() {
 }  // namespace
 }  // namespace mirol::app
 
-int main() { return mirol::app::run(); }
+int main() {
+  // A hand-over replaces this executable and must not start GTK or open the configuration.
+  if (std::optional<int> handedOver = mirol::update::RunHandoverIfRequested()) return *handedOver;
+  return mirol::app::run();
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 
 #include "core/result.h"
 
@@ -17,5 +18,9 @@ struct HandoverRequest {
 
 // Starts the hand-over process and waits for its confirmation; on success the caller quits.
 Result<void> StartHandover(const HandoverRequest& request);
+
+// Called first thing in main: when this process was started as a hand-over, does the hand-over
+// and gives the exit code; otherwise nullopt and the application starts as usual.
+std::optional<int> RunHandoverIfRequested();
 
 }  // namespace mirol::update

@@ -1,7 +1,325 @@
+// The hand-over on Linux. The running executable starts a copy of itself in a session of its
+// own, with kHandoverChannelVariable naming one end of a socket pair as descriptor 3. The order
+// travels over that socket; the hand-over process checks the payload, answers "ready" (or
+// "error: <reason>") and then does its work once the application has ended. Renaming over a
+// running executable is allowed here, so the hand-over may run from the very file it replaces.
+
+#include <fcntl.h>
+#include <fmt/format.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
 #include "update/handover.h"
+#include "update/handover_steps.h"
+
+extern char** environ;
 
 namespace mirol::update {
 
-Result<void> StartHandover(const HandoverRequest&) { return Fail("update hand-over unavailable"); }
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr int kChildChannel = 3;
+constexpr auto kConfirmTimeout = 30s;
+constexpr auto kAppExitTimeout = 30s;
+// A new version that ends in failure this soon did not start.
+constexpr auto kStartGrace = 3s;
+constexpr int kReplaceAttempts = 20;
+constexpr auto kReplacePause = 250ms;
+
+class Fd {
+ public:
+  explicit Fd(int fd = -1) : fd_(fd) {}
+  ~Fd() { reset(); }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int get() const { return fd_; }
+  void reset(int fd = -1) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = fd;
+  }
+
+ private:
+  int fd_;
+};
+
+std::string sysError(int err) { return std::strerror(err); }
+
+// Owns the posix_spawn attribute and file-action objects.
+struct SpawnSetup {
+  posix_spawnattr_t attr;
+  posix_spawn_file_actions_t actions;
+  SpawnSetup() {
+    posix_spawnattr_init(&attr);
+    posix_spawn_file_actions_init(&actions);
+  }
+  ~SpawnSetup() {
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attr);
+  }
+  SpawnSetup(const SpawnSetup&) = delete;
+  SpawnSetup& operator=(const SpawnSetup&) = delete;
+};
+
+// A session of its own, default signal handling, no input, our output and error streams,
+// and optionally one channel at descriptor 3; nothing else is inherited.
+int configureSpawn(SpawnSetup& setup, int channel) {
+  sigset_t none, defaults;
+  sigemptyset(&none);
+  sigemptyset(&defaults);
+  for (int sig : {SIGPIPE, SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGCHLD}) sigaddset(&defaults, sig);
+  if (int rc = posix_spawnattr_setflags(
+          &setup.attr, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF)) {
+    return rc;
+  }
+  posix_spawnattr_setsigmask(&setup.attr, &none);
+  posix_spawnattr_setsigdefault(&setup.attr, &defaults);
+  posix_spawn_file_actions_t* fa = &setup.actions;
+  if (int rc = posix_spawn_file_actions_addopen(fa, 0, "/dev/null", O_RDONLY, 0)) return rc;
+  if (channel >= 0) {
+    if (int rc = posix_spawn_file_actions_adddup2(fa, channel, kChildChannel)) return rc;
+    return posix_spawn_file_actions_addclosefrom_np(fa, kChildChannel + 1);
+  }
+  return posix_spawn_file_actions_addclosefrom_np(fa, kChildChannel);
+}
+
+std::vector<std::string> environmentWith(std::optional<std::string> channel) {
+  std::string prefix = std::string(kHandoverChannelVariable) + "=";
+  std::vector<std::string> env;
+  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+    if (std::string_view(*entry).rfind(prefix, 0) != 0) env.emplace_back(*entry);
+  }
+  if (channel) env.push_back(prefix + *channel);
+  return env;
+}
+
+Result<pid_t> spawn(const fs::path& program, int channel, std::optional<std::string> marker) {
+  SpawnSetup setup;
+  int rc = configureSpawn(setup, channel);
+  pid_t pid = -1;
+  if (rc == 0) {
+    std::vector<std::string> env = environmentWith(std::move(marker));
+    std::vector<char*> envp;
+    for (std::string& entry : env) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    std::string path = program.string();
+    char* argv[] = {path.data(), nullptr};
+    rc = posix_spawn(&pid, path.c_str(), &setup.actions, &setup.attr, argv, envp.data());
+  }
+  if (rc != 0) return Fail(fmt::format("{}: {}", program.string(), sysError(rc)));
+  return pid;
+}
+
+bool sendAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t sent = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    if (sent < 0 && errno == EINTR) continue;
+    if (sent <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(sent));
+  }
+  return true;
+}
+
+// Reads until end of stream, or until the first newline when line is set; nullopt when the
+// deadline passes first.
+std::optional<std::string> receive(int fd, Clock::time_point deadline, bool line) {
+  std::string got;
+  char buffer[4096];
+  for (;;) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    if (left.count() <= 0) return std::nullopt;
+    pollfd p{fd, POLLIN, 0};
+    int ready = ::poll(&p, 1, static_cast<int>(left.count()));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) return ready == 0 ? std::nullopt : std::optional<std::string>(got);
+    ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return got;
+    got.append(buffer, static_cast<std::size_t>(n));
+    if (line && got.find('\n') != std::string::npos) return got.substr(0, got.find('\n'));
+  }
+}
+
+void stopChild(pid_t pid) {
+  ::kill(pid, SIGKILL);
+  while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+  }
+}
+
+}  // namespace
+
+Result<void> StartHandover(const HandoverRequest& request) {
+  int pair[2];
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
+    return Fail(fmt::format("updater: spawn helper: {}", sysError(errno)));
+  }
+  Fd ours(pair[0]);
+  Fd theirs(pair[1]);
+  // posix_spawn's dup2 onto the same number would keep close-on-exec set.
+  if (theirs.get() == kChildChannel) theirs.reset(::fcntl(pair[1], F_DUPFD_CLOEXEC, 10));
+
+  Result<pid_t> pid = spawn(request.executable, theirs.get(), std::to_string(kChildChannel));
+  if (!pid)
+    return Fail(Error::WithCause("updater: spawn helper: " + pid.error().Message(), pid.error()));
+  theirs.reset();
+
+  HandoverOrder order{request, static_cast<std::int64_t>(::getpid())};
+  std::optional<std::string> reply;
+  if (sendAll(ours.get(), EncodeHandoverOrder(order)) && ::shutdown(ours.get(), SHUT_WR) == 0) {
+    reply = receive(ours.get(), Clock::now() + kConfirmTimeout, true);
+  }
+  if (reply && *reply == kHandoverReady) return {};
+
+  stopChild(*pid);
+  std::string message = "updater: helper did not signal readiness";
+  constexpr std::string_view kErrorPrefix = "error: ";
+  if (reply && reply->rfind(kErrorPrefix, 0) == 0) {
+    message += ": " + reply->substr(kErrorPrefix.size());
+  }
+  return Fail(message);
+}
+
+namespace {
+
+// Our own descriptor for the application's process, taken while it is surely still running,
+// so that a reused process id cannot fool the wait.
+class AppWatch {
+ public:
+  explicit AppWatch(pid_t pid)
+      : pid_(pid), fd_(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0))) {}
+
+  bool waitForExit(std::chrono::milliseconds timeout) {
+    auto deadline = Clock::now() + timeout;
+    while (Clock::now() < deadline) {
+      if (fd_.get() >= 0) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        pollfd p{fd_.get(), POLLIN, 0};
+        int ready = ::poll(&p, 1, static_cast<int>(std::max<long long>(left.count(), 0)));
+        if (ready > 0) return true;
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready == 0) return false;
+      }
+      if (::kill(pid_, 0) != 0 && errno == ESRCH) return true;
+      std::this_thread::sleep_for(50ms);
+    }
+    return false;
+  }
+
+ private:
+  pid_t pid_;
+  Fd fd_;
+};
+
+Status replaceFile(const fs::path& from, const fs::path& to) {
+  for (int attempt = 1;; ++attempt) {
+    if (::rename(from.c_str(), to.c_str()) == 0) return {};
+    int err = errno;
+    bool inUse = err == ETXTBSY || err == EBUSY;
+    if (!inUse || attempt == kReplaceAttempts) {
+      return Fail(fmt::format("rename {} to {}: {}", from.string(), to.string(), sysError(err)));
+    }
+    std::this_thread::sleep_for(kReplacePause);
+  }
+}
+
+Status keepCopy(const fs::path& executable, const fs::path& backup) {
+  std::error_code ec;
+  fs::remove(backup, ec);
+  if (::link(executable.c_str(), backup.c_str()) == 0) return {};
+  // A file system without hard links gets a real copy.
+  fs::copy_file(executable, backup, fs::copy_options::overwrite_existing, ec);
+  if (ec) return Fail(fmt::format("copy to {}: {}", backup.string(), ec.message()));
+  return {};
+}
+
+Result<std::int64_t> startChecked(const fs::path& executable) {
+  Result<pid_t> pid = spawn(executable, -1, std::nullopt);
+  if (!pid) return Fail(pid.error());
+  auto deadline = Clock::now() + kStartGrace;
+  while (Clock::now() < deadline) {
+    int status = 0;
+    pid_t got = ::waitpid(*pid, &status, WNOHANG);
+    if (got == *pid) {
+      if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return *pid;
+      if (WIFEXITED(status)) return Fail(fmt::format("exit status {}", WEXITSTATUS(status)));
+      return Fail(fmt::format("signal: {}", strsignal(WTERMSIG(status))));
+    }
+    std::this_thread::sleep_for(50ms);
+  }
+  return *pid;
+}
+
+std::optional<int> channelFrom(const char* value) {
+  std::string_view text(value);
+  int fd = -1;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), fd);
+  if (ec != std::errc() || end != text.data() + text.size() || fd < 0) return std::nullopt;
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISSOCK(info.st_mode)) return std::nullopt;
+  return fd;
+}
+
+void answer(int fd, std::string_view line) {
+  sendAll(fd, std::string(line) + "\n");
+  ::close(fd);
+}
+
+}  // namespace
+
+std::optional<int> RunHandoverIfRequested() {
+  const char* value = std::getenv(kHandoverChannelVariable);
+  if (value == nullptr) return std::nullopt;
+  std::optional<int> channel = channelFrom(value);
+  // Whatever happens next, the version we start must not see the marker.
+  ::unsetenv(kHandoverChannelVariable);
+  if (!channel) return std::nullopt;
+  ::fcntl(*channel, F_SETFD, FD_CLOEXEC);
+
+  std::optional<std::string> bytes = receive(*channel, Clock::now() + kConfirmTimeout, false);
+  Result<HandoverOrder> order =
+      bytes ? DecodeHandoverOrder(*bytes) : Result<HandoverOrder>(Fail("no hand-over order"));
+  if (!order) {
+    answer(*channel, "error: " + order.error().Message());
+    return 1;
+  }
+  HandoverLog log(order->request.logFile);
+  log.Line(fmt::format("replacing {} with {}", order->request.executable.string(),
+                       order->request.payload.string()));
+  AppWatch app(static_cast<pid_t>(order->appPid));
+  Result<fs::path> installable = InstallableFile(order->request.payload, order->request.executable);
+  if (!installable) {
+    log.Line(fmt::format("refused the payload: {}", installable.error()));
+    answer(*channel, "error: " + installable.error().Message());
+    return 1;
+  }
+  answer(*channel, kHandoverReady);
+
+  HandoverSystem system{
+      [&app] { return app.waitForExit(kAppExitTimeout); },
+      replaceFile,
+      keepCopy,
+      startChecked,
+  };
+  return RunHandoverSteps(*order, *installable, system, log);
+}
 
 }  // namespace mirol::update
