@@ -5,6 +5,7 @@ import { Board } from './board';
 import { AppStateProvider, createAppStore, notify, useAppState } from './state';
 import type { Language } from './i18n';
 import { applyTheme } from './theme';
+import { UpdatePanel } from './update';
 
 // The board paints first; the settings code is fetched when the gear is first pressed.
 const SettingsDialog = lazy(() => import('./settings/SettingsDialog'));
@@ -12,9 +13,9 @@ const SettingsDialog = lazy(() => import('./settings/SettingsDialog'));
 const loadProjectEditor = () => import('./editor/ProjectEditor');
 const ProjectEditor = lazy(loadProjectEditor);
 
-// The software-update panel shown on the settings' about page.
-function renderUpdatePanel(_language: Language): ReactNode {
-  return null;
+// The software-update panel shown on the settings' about page (desktop app only).
+function renderUpdatePanel(language: Language): ReactNode {
+  return isDesktop() ? <UpdatePanel language={language} /> : null;
 }
 
 const windows = isWindowsPlatform();
