@@ -19,6 +19,8 @@ class Desktop {
   virtual Result<std::vector<std::string>> OpenDialog(const shell::DialogOptions& options) = 0;
   virtual Result<std::string> SaveDialog(const shell::DialogOptions& options) = 0;
   virtual void SetBackground(shell::Color color) = 0;
+  // Ends the application through its normal shutdown.
+  virtual void Quit() {}
 };
 
 class ShellDesktop : public Desktop {
@@ -34,6 +36,7 @@ class ShellDesktop : public Desktop {
     return app_.SaveDialog(options);
   }
   void SetBackground(shell::Color color) override { app_.SetBackground(color); }
+  void Quit() override { app_.Quit(); }
 
  private:
   shell::Application& app_;

@@ -8,7 +8,6 @@
 #include "app/operations.h"
 #include "app/prototype_service.h"
 #include "app/startup_failure.h"
-#include "app/version.h"
 #include "core/log.h"
 #include "shell/application.h"
 #include "update/handover.h"
@@ -31,13 +30,6 @@ int run() {
       "Mirol", "Mirol local project launcher", shell::AssetHandler(frontendAssets()),
       [&service](const shell::Call& call) { return Dispatch(service, call); },
       std::string(applicationId())});
-
-  // The updater is not part of this build; the update operations answer accordingly.
-  if (Result<std::string> version = appVersion(); !version) {
-    log::Printf("Application version unavailable; updater disabled: {}", version.error());
-  } else {
-    log::Printf("Updater initialization failed: {}", ErrUpdateUnavailable);
-  }
 
   std::once_flag shutdownOnce;
   std::optional<Error> closeError;

@@ -1,7 +1,6 @@
 #include "app/operations.h"
 
 #include <boost/json.hpp>
-
 #include <cmath>
 #include <functional>
 #include <string_view>
@@ -101,6 +100,11 @@ Result<std::string> snapshotResult(const Result<config::Snapshot>& snapshot) {
 Result<std::string> statusResult(const Status& status) {
   if (!status) return Fail(status.error());
   return nothing();
+}
+
+Result<std::string> updateStatusResult(const Result<update::Status>& status) {
+  if (!status) return Fail(status.error());
+  return update::StatusJson(*status);
 }
 
 std::string stringsJson(const std::vector<std::string>& items) {
@@ -314,14 +318,22 @@ const std::unordered_map<std::string_view, Operation>& operations() {
       if (!version) return Fail(version.error());
       return jsonText(*version);
     });
-    for (auto [operation, method] : {std::pair{"check_for_updates", "CheckForUpdates"},
-                                     std::pair{"download_update", "DownloadUpdate"},
-                                     std::pair{"restart_to_update", "RestartToUpdate"},
-                                     std::pair{"update_status", "UpdateStatus"}}) {
-      add(operation, method, [](PrototypeService& s, const Args&) -> Result<std::string> {
-        return statusResult(s.UpdateUnavailable());
-      });
-    }
+    add("check_for_updates", "CheckForUpdates",
+        [](PrototypeService& s, const Args&) -> Result<std::string> {
+          return updateStatusResult(s.CheckForUpdates());
+        });
+    add("download_update", "DownloadUpdate",
+        [](PrototypeService& s, const Args&) -> Result<std::string> {
+          return updateStatusResult(s.DownloadUpdate());
+        });
+    add("restart_to_update", "RestartToUpdate",
+        [](PrototypeService& s, const Args&) -> Result<std::string> {
+          return statusResult(s.RestartToUpdate());
+        });
+    add("update_status", "UpdateStatus",
+        [](PrototypeService& s, const Args&) -> Result<std::string> {
+          return updateStatusResult(s.UpdateStatus());
+        });
     return t;
   }();
   return table;

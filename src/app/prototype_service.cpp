@@ -86,10 +86,48 @@ tl::expected<std::unique_ptr<PrototypeService>, StartupError> PrototypeService::
                                    : newMcpController(*service->store, [self] {
                                        self->emit(kConfigUpdated, "null");
                                      });
+  service->startUpdater(options.version ? options.version() : appVersion(),
+                        std::move(options.update));
   return service;
 }
 
-PrototypeService::~PrototypeService() = default;
+// The updater reaches the page and the window through the service's attached desktop.
+class PrototypeService::UpdateHost final : public update::Application {
+ public:
+  explicit UpdateHost(PrototypeService& service) : service_(service) {}
+  void Emit(std::string_view name, std::string dataJson) override {
+    if (Desktop* target = service_.desktop()) target->Emit(name, std::move(dataJson));
+  }
+  void Quit() override {
+    if (Desktop* target = service_.desktop()) target->Quit();
+  }
+
+ private:
+  PrototypeService& service_;
+};
+
+void PrototypeService::startUpdater(const Result<std::string>& version,
+                                    update::ManagerOptions options) {
+  if (!version) {
+    log::Printf("Application version unavailable; updater disabled: {}", version.error());
+    return;
+  }
+  if (options.Engine.LogFile.empty()) {
+    options.Engine.LogFile = std::filesystem::path(dataDir) / kUpdateLogFile;
+  }
+  updateHost = std::make_unique<UpdateHost>(*this);
+  auto manager = update::Manager::New(updateHost.get(), *version, std::move(options));
+  if (!manager) {
+    log::Printf("Updater initialization failed: {}", manager.error());
+    return;
+  }
+  updateManager = std::move(*manager);
+  updateManager->StartPeriodicCheck(kFirstUpdateDelay, kUpdateInterval);
+}
+
+PrototypeService::~PrototypeService() {
+  if (updateManager) updateManager->StopPeriodicCheck();
+}
 
 void PrototypeService::AttachDesktop(Desktop* desktop) { app.store(desktop); }
 
@@ -248,6 +286,7 @@ Status PrototypeService::reconcileMCP() {
 }
 
 Status PrototypeService::close() {
+  if (updateManager) updateManager->StopPeriodicCheck();
   Status stopped;
   {
     std::lock_guard lock(mcpLifecycle);
@@ -293,6 +332,24 @@ Status PrototypeService::SetWindowBackground(int red, int green, int blue, int a
 
 Result<std::string> PrototypeService::Version() { return appVersion(); }
 
-Status PrototypeService::UpdateUnavailable() { return Fail(ErrUpdateUnavailable); }
+Result<update::Status> PrototypeService::CheckForUpdates() {
+  if (!updateManager) return Fail(ErrUpdateUnavailable);
+  return updateManager->Check(update::Context::WithTimeout(kUpdateCheckDeadline));
+}
+
+Result<update::Status> PrototypeService::DownloadUpdate() {
+  if (!updateManager) return Fail(ErrUpdateUnavailable);
+  return updateManager->DownloadAndInstall(update::Context::WithTimeout(kUpdateDownloadDeadline));
+}
+
+Status PrototypeService::RestartToUpdate() {
+  if (!updateManager) return Fail(ErrUpdateUnavailable);
+  return updateManager->Restart(update::Context::WithTimeout(kUpdateRestartDeadline));
+}
+
+Result<update::Status> PrototypeService::UpdateStatus() {
+  if (!updateManager) return Fail(ErrUpdateUnavailable);
+  return updateManager->Status();
+}
 
 }  // namespace mirol::app

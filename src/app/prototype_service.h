@@ -1,6 +1,8 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -17,6 +19,7 @@
 #include "model/config.h"
 #include "project/service.h"
 #include "shell/dialogs.h"
+#include "update/manager.h"
 
 namespace mirol::app {
 
@@ -24,6 +27,15 @@ inline const Error ErrUpdateUnavailable{"update service unavailable"};
 
 inline constexpr const char* kConfigUpdated = "mirol-config-updated";
 inline constexpr const char* kFilesDropped = "mirol-files-dropped";
+
+// The updater's schedule and the deadlines of its operations.
+inline constexpr std::chrono::seconds kFirstUpdateDelay{15};
+inline constexpr std::chrono::hours kUpdateInterval{24};
+inline constexpr std::chrono::seconds kUpdateCheckDeadline{30};
+inline constexpr std::chrono::minutes kUpdateDownloadDeadline{30};
+inline constexpr std::chrono::seconds kUpdateRestartDeadline{30};
+// Where the hand-over records what it did, beside the configuration.
+inline constexpr const char* kUpdateLogFile = "mirol-update.log";
 
 struct DirInfo {
   std::string Path;
@@ -42,6 +54,10 @@ class PrototypeService {
   struct Options {
     // The MCP server; null: the real loopback server.
     std::unique_ptr<McpController> mcp;
+    // The application version for the updater; null: the one built into the executable.
+    std::function<Result<std::string>()> version;
+    // The updater's settings; the defaults are the build's.
+    update::ManagerOptions update;
   };
 
   // Resolves the data directory ("MIROL_P0_DATA_DIR" or the per-user default) and opens it.
@@ -93,7 +109,10 @@ class PrototypeService {
   Status RevealPath(const std::string& path);
   Status SetWindowBackground(int red, int green, int blue, int alpha);
   Result<std::string> Version();
-  Status UpdateUnavailable();
+  Result<update::Status> CheckForUpdates();
+  Result<update::Status> DownloadUpdate();
+  Status RestartToUpdate();
+  Result<update::Status> UpdateStatus();
 
   // Starts the MCP server unless shutdown has begun.
   Status reconcileMCP();
@@ -105,6 +124,7 @@ class PrototypeService {
   Result<config::Snapshot> changed(Result<config::Snapshot> result);
   void emit(const char* name, std::string dataJson);
   Desktop* desktop();
+  void startUpdater(const Result<std::string>& version, update::ManagerOptions options);
 
   std::string dataDir;
   std::string legacyConfig;
@@ -115,6 +135,9 @@ class PrototypeService {
   bool mcpClosing = false;
   std::unique_ptr<McpController> mcpServer;
   std::atomic<Desktop*> app{nullptr};
+  class UpdateHost;
+  std::unique_ptr<UpdateHost> updateHost;
+  std::unique_ptr<update::Manager> updateManager;  // null when the updater is off
 };
 
 // Decodes page records through the strict configuration decoder.

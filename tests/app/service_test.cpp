@@ -223,11 +223,7 @@ TEST_F(ServiceTest, McpRestartNeverStartsAfterClose) {
 }
 
 TEST_F(ServiceTest, DirectCallsAndTheirArguments) {
-  for (const char* method : {"CheckForUpdates", "DownloadUpdate", "RestartToUpdate", "UpdateStatus"}) {
-    auto result = call(method);
-    ASSERT_FALSE(result);
-    EXPECT_EQ(result.error().Message(), "update service unavailable");
-  }
+  EXPECT_EQ(*call("UpdateStatus"), R"({"state":"idle","currentVersion":"1.4.2"})");
   EXPECT_EQ(*call("Version"), "\"1.4.2\"");
   EXPECT_EQ(call("no_such_operation").error().Message(), "unknown operation: no_such_operation");
 
@@ -255,6 +251,28 @@ TEST_F(ServiceTest, ImportConfigReportsAnUnreadableFile) {
   EXPECT_EQ(result.error().Message().rfind("无法读取配置文件: open ", 0), 0u)
       << result.error().Message();
   EXPECT_TRUE(desktop.taken().empty());
+}
+
+// Without a readable version the updater stays off and its operations say so.
+TEST(ServiceUpdater, UnavailableWithoutVersion) {
+  std::string pattern = (fs::temp_directory_path() / "mirol-service-XXXXXX").string();
+  ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+  fs::path root = pattern;
+  PrototypeService::Options options;
+  options.mcp = std::make_unique<FakeMcp>();
+  options.version = []() -> Result<std::string> { return Fail("no property list"); };
+  auto built = PrototypeService::NewAt((root / "config.json").string(), (root / "data").string(),
+                                       false, std::move(options));
+  ASSERT_TRUE(built);
+  auto& service = **built;
+  for (const char* method :
+       {"check_for_updates", "download_update", "restart_to_update", "update_status"}) {
+    auto result = Dispatch(service, shell::Call{method, {}});
+    ASSERT_FALSE(result) << method;
+    EXPECT_EQ(result.error().Message(), "update service unavailable");
+  }
+  ASSERT_TRUE(service.close());
+  fs::remove_all(root);
 }
 
 }  // namespace
