@@ -8,6 +8,7 @@
 #include "app/operations.h"
 #include "app/prototype_service.h"
 #include "app/startup_failure.h"
+#include "app/version.h"
 #include "core/log.h"
 #include "shell/application.h"
 #include "update/handover.h"

@@ -67,14 +67,17 @@ int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   return static_cast<Transfer*>(user)->context->Done() ? 1 : 0;
 }
 
+// callerBound: the caller's deadline, not the exchange limit, was the transfer's time limit.
 Error transportError(CURLcode code, const char* detail, const Context& context,
-                     std::chrono::milliseconds exchange, int maxRedirects) {
+                     std::chrono::milliseconds exchange, int maxRedirects, bool callerBound) {
   if (code == CURLE_TOO_MANY_REDIRECTS) {
     return Error(fmt::format("stopped after {} redirects", maxRedirects));
   }
   if (code == CURLE_ABORTED_BY_CALLBACK || code == CURLE_OPERATION_TIMEDOUT) {
     if (context.stop.stop_requested()) return Error("context canceled");
-    if (context.Done()) return Error("context deadline exceeded");
+    if (context.Done() || (code == CURLE_OPERATION_TIMEDOUT && callerBound)) {
+      return Error("context deadline exceeded");
+    }
     if (code == CURLE_OPERATION_TIMEDOUT) {
       return Error(fmt::format("exchange took longer than {} ms", exchange.count()));
     }
@@ -97,10 +100,10 @@ Result<HttpResponse> HttpClient::Get(const std::string& url,
   }
   auto remaining = std::chrono::duration_cast<std::chrono::milliseconds>(
       context.deadline - std::chrono::steady_clock::now());
-  auto limit = std::max<std::chrono::milliseconds>(
-      std::chrono::milliseconds(1), context.deadline == std::chrono::steady_clock::time_point::max()
-                                        ? limits_.Exchange
-                                        : std::min(limits_.Exchange, remaining));
+  bool callerBound = context.deadline != std::chrono::steady_clock::time_point::max() &&
+                     remaining < limits_.Exchange;
+  auto limit = std::max<std::chrono::milliseconds>(std::chrono::milliseconds(1),
+                                                   callerBound ? remaining : limits_.Exchange);
 
   Transfer transfer{easy.get(), &sink, &onStart, &context, std::nullopt, std::nullopt};
   char detail[CURL_ERROR_SIZE] = {};
@@ -130,7 +133,8 @@ Result<HttpResponse> HttpClient::Get(const std::string& url,
   CURLcode code = curl_easy_perform(e);
   if (transfer.sinkError) return Fail(*transfer.sinkError);
   if (code != CURLE_OK) {
-    return Fail(transportError(code, detail, context, limits_.Exchange, limits_.MaxRedirects));
+    return Fail(transportError(code, detail, context, limits_.Exchange, limits_.MaxRedirects,
+                               callerBound));
   }
   HttpResponse response;
   curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &response.Status);
