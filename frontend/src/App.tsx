@@ -21,6 +21,8 @@ function renderUpdatePanel(language: Language): ReactNode {
 const windows = isWindowsPlatform();
 const macDesktop = isMacPlatform() && isDesktop();
 const store = createAppStore(notify);
+// The first load leaves before React mounts the board.
+store.start();
 
 function ThemeSync() {
   const { config } = useAppState();

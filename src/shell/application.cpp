@@ -226,6 +226,9 @@ void onActivate(GtkApplication* app, gpointer data) {
 
   bool automation = automationRequested();
   WebKitWebContext* context = webkit_web_context_get_default();
+  // One local document with its assets in the binary: the page and resource caches meant for
+  // browsing would only hold memory.
+  webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
   if (automation) {
     webkit_web_context_set_automation_allowed(context, TRUE);
     g_signal_connect(context, "automation-started", G_CALLBACK(onAutomationStarted), state);

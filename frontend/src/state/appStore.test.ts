@@ -48,6 +48,42 @@ function setup(desktop = true) {
   return { store, calls, notify, flush };
 }
 
+describe('AppStore following the back end', () => {
+  it('loads once however often it is started, reloads on every change event, and stops listening', async () => {
+    const handlers = new Map<string, () => void>();
+    const unsubscribe = vi.fn();
+    const calls: string[] = [];
+    const dispatch = vi.fn(async (name: string) => {
+      calls.push(name);
+      return snap(`t${calls.length}`, `r${calls.length}`);
+    });
+    const store = new AppStore({
+      dispatch: dispatch as unknown as Dispatch,
+      isDesktop: () => true,
+      notify: { success: vi.fn(), error: vi.fn(), info: vi.fn() },
+      subscribe: (event, handler) => {
+        handlers.set(event, handler);
+        return unsubscribe;
+      },
+    });
+    store.start();
+    store.start();
+    await new Promise((r) => setTimeout(r, 0));
+    expect(calls).toEqual(['load_config']);
+    expect(store.revision).toBe('r1');
+
+    handlers.get('mirol-config-updated')!();
+    await new Promise((r) => setTimeout(r, 0));
+    expect(calls).toEqual(['load_config', 'load_config']);
+    expect(store.revision).toBe('r2');
+
+    store.stop();
+    expect(unsubscribe).toHaveBeenCalledTimes(1);
+    store.start();
+    expect(calls).toHaveLength(3);
+  });
+});
+
 describe('AppStore loads', () => {
   it('applies only the last started load', async () => {
     const { store, calls, flush } = setup();

@@ -5,6 +5,7 @@ import {
   interfaceDefaults,
   isDesktop as bridgeIsDesktop,
   normalizeConfig,
+  subscribe as bridgeSubscribe,
   type Config,
   type Dispatch,
   type OperationArgs,
@@ -35,6 +36,8 @@ export interface AppStoreDeps {
   isDesktop: () => boolean;
   notify: Notifier;
   windows?: boolean;
+  // Back-end events; without it the store never hears of changes made elsewhere.
+  subscribe?: (event: string, handler: () => void) => () => void;
 }
 
 export interface UpdateOptions {
@@ -61,6 +64,22 @@ export class AppStore {
     this.deps = deps;
     this.state = { config: interfaceDefaults(deps.windows), revision: '', loaded: false };
   }
+
+  private stopFollowing: (() => void) | null = null;
+
+  // Loads the configuration and reloads it whenever the back end reports a change. Called as
+  // soon as the page's code runs, so the first load travels while React mounts; later calls
+  // do nothing until `stop`.
+  start = (): void => {
+    if (this.stopFollowing) return;
+    this.stopFollowing = this.deps.subscribe?.('mirol-config-updated', () => void this.refresh()) ?? (() => {});
+    void this.refresh();
+  };
+
+  stop = (): void => {
+    this.stopFollowing?.();
+    this.stopFollowing = null;
+  };
 
   subscribe = (listener: () => void): (() => void) => {
     this.listeners.add(listener);
@@ -222,5 +241,5 @@ export class AppStore {
 }
 
 export function createAppStore(notify: Notifier): AppStore {
-  return new AppStore({ dispatch: bridgeDispatch, isDesktop: bridgeIsDesktop, notify });
+  return new AppStore({ dispatch: bridgeDispatch, isDesktop: bridgeIsDesktop, notify, subscribe: bridgeSubscribe });
 }

@@ -1,5 +1,4 @@
 import { createContext, useContext, useEffect, useMemo, useSyncExternalStore, type ReactNode } from 'react';
-import { subscribe } from '../bridge';
 import { makeTranslator, normalizeLanguage, type Language, type Translate } from '../i18n';
 import type { AppStore, AppStateView } from './appStore';
 
@@ -15,8 +14,8 @@ export function AppStateProvider({ store, children }: { store: AppStore; childre
   const state = useSyncExternalStore(store.subscribe, store.getState);
 
   useEffect(() => {
-    void store.refresh();
-    return subscribe('mirol-config-updated', () => void store.refresh());
+    store.start();
+    return store.stop;
   }, [store]);
 
   const value = useMemo<AppContextValue>(() => {
