@@ -244,3 +244,59 @@ test('the editor creates through the table and updates against the revision it o
   expect((await calls(page)).filter((c) => c[0] === 'update_project').at(-1)![2]).toBe('r-agent');
   await expect(page.locator('[data-project-card="p1"]')).toContainText('Edited again');
 });
+
+test('drops go to the back end silently; folders dropped on the window become projects', async ({ page }) => {
+  await page.evaluate(() => {
+    const w = window as any;
+    const base = w.__state.config.projects[0];
+    w.__state.config.projects.push({ ...base, id: 'p2', title: 'Two', path: '/srv/two' }, { ...base, id: 'p3', title: 'Three', path: '/srv/three' });
+    w.__state.revision = 'r-three';
+    w.__emit('mirol-config-updated');
+  });
+  await expect(page.locator('[data-project-card]')).toHaveCount(3);
+  const dragTo = async (from: string, to: string) => {
+    const a = (await page.locator(from).boundingBox())!;
+    const b = (await page.locator(to).boundingBox())!;
+    await page.mouse.move(a.x + a.width / 2, a.y + 20);
+    await page.mouse.down();
+    await page.mouse.move(a.x + a.width / 2 + 10, a.y + 24, { steps: 3 });
+    await page.mouse.move(b.x + b.width / 2, b.y + b.height / 2, { steps: 10 });
+    await page.mouse.up();
+  };
+  await dragTo('[data-project-card="p1"]', '[data-project-card="p3"]');
+  await expect.poll(async () => (await calls(page)).find((c) => c[0] === 'reorder_projects')).toEqual([
+    'reorder_projects',
+    'r-three',
+    ['p1', 'p2', 'p3'],
+    'p1',
+    'p3',
+  ]);
+  // Onto the category it already has, and onto the uncategorized row.
+  await dragTo('[data-project-card="p2"]', '[data-category-row="category-1"]');
+  await dragTo('[data-project-card="p2"]', '[data-category-row="uncategorized"]');
+  await expect.poll(async () => (await calls(page)).filter((c) => c[0] === 'move_project')).toEqual([
+    ['move_project', 'p2', 'category-1'],
+    ['move_project', 'p2', null],
+  ]);
+  await dragTo('[data-category-row="category-2"]', '[data-category-row="category-1"]');
+  await expect.poll(async () => (await calls(page)).find((c) => c[0] === 'reorder_categories')).toEqual([
+    'reorder_categories',
+    'category-2',
+    'category-1',
+  ]);
+  await expect(page.getByText('配置已保存')).toHaveCount(0);
+
+  // Folders dropped while a category is selected join it; plain files are not folders.
+  await page.locator('[data-category-row="category-2"]').click();
+  await page.evaluate(() => (window as any).__emit('mirol-files-dropped', ['/srv/new-one', '/srv/api', '/srv/notes.txt']));
+  await expect(page.getByText('已导入 1 个项目')).toBeVisible();
+  const imported = (await calls(page)).find((c) => c[0] === 'import_projects')![1] as any[];
+  expect(imported.map((p) => [p.title, p.path, p.categoryId])).toEqual([
+    ['new-one', '/srv/new-one', 'category-2'],
+    ['api', '/srv/api', 'category-2'],
+  ]);
+  await page.evaluate(() => (window as any).__emit('mirol-files-dropped', ['/srv/new-one']));
+  await expect(page.getByText('所有文件夹已存在')).toBeVisible();
+  await page.evaluate(() => (window as any).__emit('mirol-files-dropped', ['/srv/a.txt', '/srv/b.txt']));
+  await expect(page.getByText('未检测到有效的文件夹')).toBeVisible();
+});

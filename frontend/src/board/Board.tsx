@@ -2,6 +2,7 @@ import { useCallback, useEffect, useMemo, useState } from 'react';
 import { newId, type Project } from '../bridge';
 import { useAppState } from '../state';
 import { PointerMenu, PointerMenuItem } from '../ui';
+import { BoardDnd } from './BoardDnd';
 import { BoardHeader, BoardToolbar, type ViewMode } from './BoardHeader';
 import { CategoryNameDialog, DeleteCategoryDialog, type NameDialogState } from './CategoryDialogs';
 import { ALL_VIEW, countProjects, sameView, shownProjects, titleWithCount, viewTitle, type BoardView } from './logic';
@@ -9,6 +10,7 @@ import { McpDialog } from './McpDialog';
 import { ProjectList } from './ProjectList';
 import { Sidebar } from './Sidebar';
 import { useCategoryActions } from './useCategoryActions';
+import { useFolderImport } from './useFolderImport';
 import { useMcpStatus } from './useMcpStatus';
 import { useProgressiveCount } from './useProgressiveCount';
 import { useProjectActions } from './useProjectActions';
@@ -53,6 +55,7 @@ export function Board({ windows, macDesktop, onEditProject, onOpenSettings }: Bo
   const drawn = useProgressiveCount(projects.length, viewKey);
   const onEdit = useCallback((project: Project) => onEditProject(project), [onEditProject]);
   const onCreate = useCallback(() => onEditProject(null), [onEditProject]);
+  useFolderImport(view, windows, store, t);
 
   useEffect(() => {
     if (!loaded) return;
@@ -98,46 +101,48 @@ export function Board({ windows, macDesktop, onEditProject, onOpenSettings }: Bo
   return (
     <div className="flex h-full flex-col bg-window text-fg" onContextMenu={suppressNativeMenu}>
       {macDesktop ? <div className="h-10 shrink-0" style={{ WebkitAppRegion: 'drag' } as React.CSSProperties} /> : null}
-      <div className="flex min-h-0 flex-1">
-        <Sidebar
-          config={config}
-          t={t}
-          dark={dark}
-          view={view}
-          counts={counts}
-          onSelect={setView}
-          onBlankContextMenu={(x, y) => setMenu({ kind: 'blank', x, y })}
-          onCategoryContextMenu={(id, x, y) => setMenu({ kind: 'category', id, x, y })}
-          mcpStatus={mcpStatus}
-          onOpenMcp={() => setMcpOpen(true)}
-        />
-        <main className="flex min-w-0 flex-1 flex-col">
-          <BoardHeader
+      <BoardDnd shown={projects} mode={mode} t={t} actions={actions} changes={categories}>
+        <div className="flex min-h-0 flex-1">
+          <Sidebar
+            config={config}
             t={t}
-            title={title}
-            allView={view.kind === 'all'}
             dark={dark}
-            onNewProject={onCreate}
-            onToggleColorMode={toggleColorMode}
-            onOpenSettings={onOpenSettings}
+            view={view}
+            counts={counts}
+            onSelect={setView}
+            onBlankContextMenu={(x, y) => setMenu({ kind: 'blank', x, y })}
+            onCategoryContextMenu={(id, x, y) => setMenu({ kind: 'category', id, x, y })}
+            mcpStatus={mcpStatus}
+            onOpenMcp={() => setMcpOpen(true)}
           />
-          <BoardToolbar t={t} search={search} onSearch={setSearch} mode={mode} onMode={setMode} />
-          <div data-testid="board-content" className="min-h-0 flex-1 overflow-y-auto px-6 pb-6">
-            {loaded ? (
-              <ProjectList
-                t={t}
-                mode={mode}
-                search={search}
-                projects={projects}
-                drawn={drawn}
-                actions={actions}
-                onEdit={onEdit}
-                onCreate={onCreate}
-              />
-            ) : null}
-          </div>
-        </main>
-      </div>
+          <main className="flex min-w-0 flex-1 flex-col">
+            <BoardHeader
+              t={t}
+              title={title}
+              allView={view.kind === 'all'}
+              dark={dark}
+              onNewProject={onCreate}
+              onToggleColorMode={toggleColorMode}
+              onOpenSettings={onOpenSettings}
+            />
+            <BoardToolbar t={t} search={search} onSearch={setSearch} mode={mode} onMode={setMode} />
+            <div data-testid="board-content" className="min-h-0 flex-1 overflow-y-auto px-6 pb-6">
+              {loaded ? (
+                <ProjectList
+                  t={t}
+                  mode={mode}
+                  search={search}
+                  projects={projects}
+                  drawn={drawn}
+                  actions={actions}
+                  onEdit={onEdit}
+                  onCreate={onCreate}
+                />
+              ) : null}
+            </div>
+          </main>
+        </div>
+      </BoardDnd>
 
       {menu ? (
         <PointerMenu x={menu.x} y={menu.y} onClose={closeMenu}>

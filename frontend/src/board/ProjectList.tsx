@@ -1,9 +1,12 @@
+import { rectSortingStrategy, SortableContext, verticalListSortingStrategy } from '@dnd-kit/sortable';
+import { useMemo } from 'react';
 import type { Project } from '../bridge';
 import type { Translate } from '../i18n';
 import type { ViewMode } from './BoardHeader';
 import { NoProjects, NoSearchResults } from './EmptyState';
 import { ProjectCard } from './ProjectCard';
 import { LIST_COLUMNS, ProjectRow } from './ProjectRow';
+import { SortableProject } from './SortableProject';
 import type { ProjectActions } from './useProjectActions';
 
 export function ProjectList({
@@ -26,17 +29,22 @@ export function ProjectList({
   onEdit: (project: Project) => void;
   onCreate: () => void;
 }) {
+  const ids = useMemo(() => projects.map((p) => p.id), [projects]);
   if (projects.length === 0) {
     return search !== '' ? <NoSearchResults t={t} /> : <NoProjects t={t} onCreate={onCreate} />;
   }
   const visible = projects.slice(0, drawn);
   if (mode === 'card') {
     return (
-      <div className="grid grid-cols-1 gap-4 md:grid-cols-2 xl:grid-cols-3">
-        {visible.map((project, index) => (
-          <ProjectCard key={project.id} project={project} t={t} actions={actions} onEdit={onEdit} timing={index === 0} />
-        ))}
-      </div>
+      <SortableContext items={ids} strategy={rectSortingStrategy}>
+        <div className="grid grid-cols-1 gap-4 md:grid-cols-2 xl:grid-cols-3">
+          {visible.map((project, index) => (
+            <SortableProject key={project.id} id={project.id}>
+              <ProjectCard project={project} t={t} actions={actions} onEdit={onEdit} timing={index === 0} />
+            </SortableProject>
+          ))}
+        </div>
+      </SortableContext>
     );
   }
   return (
@@ -53,9 +61,13 @@ export function ProjectList({
         </div>
         <div role="columnheader" />
       </div>
-      {visible.map((project, index) => (
-        <ProjectRow key={project.id} project={project} t={t} actions={actions} onEdit={onEdit} timing={index === 0} />
-      ))}
+      <SortableContext items={ids} strategy={verticalListSortingStrategy}>
+        {visible.map((project, index) => (
+          <SortableProject key={project.id} id={project.id} className="[&:last-child>[role=row]]:border-b-0">
+            <ProjectRow project={project} t={t} actions={actions} onEdit={onEdit} timing={index === 0} />
+          </SortableProject>
+        ))}
+      </SortableContext>
     </div>
   );
 }

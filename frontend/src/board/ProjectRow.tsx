@@ -26,7 +26,7 @@ export const ProjectRow = memo(
       <div
         role="row"
         data-project-row={project.id}
-        className="grid h-[64px] items-center [contain-intrinsic-size:auto_64px] [content-visibility:auto] gap-3 border-b border-line px-4 last:border-b-0 hover:bg-muted/50"
+        className="grid h-[64px] items-center [contain-intrinsic-size:auto_64px] [content-visibility:auto] gap-3 border-b border-line px-4 hover:bg-muted/50"
         style={{ gridTemplateColumns: LIST_COLUMNS }}
       >
         <div role="cell" className="flex min-w-0 items-center gap-3">

@@ -1,9 +1,13 @@
+import { useDndContext, useDroppable } from '@dnd-kit/core';
+import { SortableContext, useSortable, verticalListSortingStrategy } from '@dnd-kit/sortable';
+import { CSS } from '@dnd-kit/utilities';
 import { Folder, FolderOpen, Info, LayoutGrid } from 'lucide-react';
-import type { MouseEvent, ReactNode } from 'react';
+import { forwardRef, type CSSProperties, type HTMLAttributes, type MouseEvent, type ReactNode } from 'react';
 import type { Config, McpStatus } from '../bridge';
 import { categoryDisplayName, type Translate } from '../i18n';
 import { cn, Logo } from '../ui';
 import { sameView, type BoardView, type Counts, ALL_VIEW, UNCATEGORIZED_VIEW } from './logic';
+import { categorySortId, categoryTargetId, dragType, UNCATEGORIZED_TARGET } from './dnd';
 import { FALLBACK_MCP_NAME } from './useMcpStatus';
 
 function FolderWithDot({ size }: { size: number }) {
@@ -15,15 +19,7 @@ function FolderWithDot({ size }: { size: number }) {
   );
 }
 
-function Row({
-  icon,
-  label,
-  count,
-  selected,
-  onClick,
-  onContextMenu,
-  testId,
-}: {
+interface RowProps {
   icon: ReactNode;
   label: string;
   count: number;
@@ -31,17 +27,31 @@ function Row({
   onClick: () => void;
   onContextMenu: (event: MouseEvent) => void;
   testId: string;
-}) {
+  // A project is being dragged over this row.
+  dropping?: boolean;
+  style?: CSSProperties;
+  dragProps?: HTMLAttributes<HTMLElement>;
+}
+
+const Row = forwardRef<HTMLButtonElement, RowProps>(function Row(
+  { icon, label, count, selected, onClick, onContextMenu, testId, dropping, style, dragProps },
+  ref,
+) {
   return (
     <button
+      ref={ref}
       type="button"
+      {...dragProps}
+      style={style}
       data-category-row={testId}
+      data-drop-over={dropping ? 'true' : undefined}
       aria-current={selected ? 'page' : undefined}
       onClick={onClick}
       onContextMenu={onContextMenu}
       className={cn(
         'flex h-9 w-full cursor-pointer items-center gap-2.5 rounded-lg px-2.5 text-left text-[13px] outline-none focus-visible:ring-2 focus-visible:ring-ring/50',
         selected ? 'bg-card font-medium text-fg shadow-[0_1px_2px_rgb(0_0_0/0.06)]' : 'text-fg-muted hover:bg-black/[0.04] hover:text-fg dark:hover:bg-white/[0.05]',
+        dropping && 'bg-accent/15 text-fg ring-2 ring-accent/60',
       )}
     >
       <span className={cn('flex w-4 justify-center', selected && 'text-accent')}>{icon}</span>
@@ -49,6 +59,37 @@ function Row({
       {count > 0 ? <span className="text-xs tabular-nums text-fg-muted">{count}</span> : null}
     </button>
   );
+});
+
+// A category row is sorted among the categories and takes dropped projects; it cannot be
+// picked up while a project is being dragged.
+function CategoryRow({ id, ...props }: Omit<RowProps, 'dropping' | 'style' | 'dragProps'> & { id: string }) {
+  const { active } = useDndContext();
+  const projectDragging = dragType(active?.data.current) === 'project';
+  const sortable = useSortable({ id: categorySortId(id), data: { type: 'category-sort' }, disabled: projectDragging });
+  const target = useDroppable({ id: categoryTargetId(id), data: { type: 'category' } });
+  const style: CSSProperties = {
+    transform: CSS.Translate.toString(sortable.transform),
+    transition: sortable.transition,
+    ...(sortable.isDragging ? { opacity: 0.6, position: 'relative', zIndex: 10 } : {}),
+  };
+  return (
+    <Row
+      {...props}
+      ref={(node) => {
+        sortable.setNodeRef(node);
+        target.setNodeRef(node);
+      }}
+      style={style}
+      dragProps={sortable.listeners}
+      dropping={projectDragging && target.isOver}
+    />
+  );
+}
+
+function UncategorizedRow(props: Omit<RowProps, 'dropping'>) {
+  const target = useDroppable({ id: UNCATEGORIZED_TARGET, data: { type: 'uncategorized' } });
+  return <Row {...props} ref={target.setNodeRef} dropping={target.isOver} />;
 }
 
 export function Sidebar({
@@ -104,22 +145,25 @@ export function Sidebar({
           onClick={() => onSelect(ALL_VIEW)}
           onContextMenu={silent}
         />
-        {config.categories.map((category) => (
-          <Row
-            key={category.id}
-            testId={category.id}
-            icon={<FolderOpen size={16} />}
-            label={categoryDisplayName(category, t)}
-            count={counts.byCategory.get(category.id) ?? 0}
-            selected={sameView(view, { kind: 'category', id: category.id })}
-            onClick={() => onSelect({ kind: 'category', id: category.id })}
-            onContextMenu={(event) => {
-              silent(event);
-              onCategoryContextMenu(category.id, event.clientX, event.clientY);
-            }}
-          />
-        ))}
-        <Row
+        <SortableContext items={config.categories.map((c) => categorySortId(c.id))} strategy={verticalListSortingStrategy}>
+          {config.categories.map((category) => (
+            <CategoryRow
+              key={category.id}
+              id={category.id}
+              testId={category.id}
+              icon={<FolderOpen size={16} />}
+              label={categoryDisplayName(category, t)}
+              count={counts.byCategory.get(category.id) ?? 0}
+              selected={sameView(view, { kind: 'category', id: category.id })}
+              onClick={() => onSelect({ kind: 'category', id: category.id })}
+              onContextMenu={(event) => {
+                silent(event);
+                onCategoryContextMenu(category.id, event.clientX, event.clientY);
+              }}
+            />
+          ))}
+        </SortableContext>
+        <UncategorizedRow
           testId="uncategorized"
           icon={<FolderWithDot size={16} />}
           label={t('uncategorized')}

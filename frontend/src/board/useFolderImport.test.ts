@@ -1,0 +1,71 @@
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { makeTranslator } from '../i18n';
+import { notify } from '../state';
+import { importDroppedFolders, projectsFromFolders } from './useFolderImport';
+
+const folders = [
+  { path: '/home/ann/api', name: 'api' },
+  { path: '/home/ann/web', name: 'web' },
+];
+const t = makeTranslator('zh-CN');
+
+afterEach(() => {
+  delete window.mirol;
+  vi.restoreAllMocks();
+});
+
+describe('projects built from dropped folders', () => {
+  it.each([
+    [{ kind: 'all' } as const, null],
+    [{ kind: 'uncategorized' } as const, null],
+    [{ kind: 'category', id: 'c1' } as const, 'c1'],
+  ])('in the %o view get category %s', (view, categoryId) => {
+    const projects = projectsFromFolders(folders, view, false);
+    expect(projects.map((p) => [p.title, p.path, p.categoryId])).toEqual([
+      ['api', '/home/ann/api', categoryId],
+      ['web', '/home/ann/web', categoryId],
+    ]);
+    for (const p of projects) {
+      expect(p).toMatchObject({ description: '', url: '', icon: 'bot', iconColor: 'blue', editorId: null });
+      expect(p.presets).toEqual([{ id: p.defaultPresetId, name: 'Start', command: './start.sh' }]);
+    }
+    expect(new Set(projects.flatMap((p) => [p.id, p.presets[0].id])).size).toBe(4);
+  });
+
+  it('uses the Windows launch command on Windows', () => {
+    expect(projectsFromFolders(folders, { kind: 'all' }, true)[0].presets[0].command).toBe('.\\start.bat');
+  });
+});
+
+describe('a folder drop', () => {
+  function shell(dirs: unknown) {
+    const call = vi.fn(async (method: string) => {
+      if (method === 'filter_dirs') return dirs;
+      throw new Error('unexpected');
+    });
+    window.mirol = { call, on: () => () => {} };
+    return call;
+  }
+
+  it.each([
+    ['no folder among the paths', [], null, ['error', '未检测到有效的文件夹']],
+    ['every folder already a project', folders, 0, ['info', '所有文件夹已存在']],
+    ['one new folder of three', folders, 1, ['success', '已导入 1 个项目']],
+  ] as const)('%s', async (_, dirs, added, [kind, message]) => {
+    const call = shell(dirs);
+    const store = { importProjectBatch: vi.fn().mockResolvedValue(added) };
+    const shown = { error: vi.spyOn(notify, 'error'), info: vi.spyOn(notify, 'info'), success: vi.spyOn(notify, 'success') };
+    await importDroppedFolders(['/a', '/b', 7], { kind: 'all' }, false, store, t);
+    expect(call).toHaveBeenCalledWith('filter_dirs', ['/a', '/b']);
+    expect(store.importProjectBatch).toHaveBeenCalledTimes(added === null ? 0 : 1);
+    expect(shown[kind]).toHaveBeenCalledWith(message);
+  });
+
+  it('reports a failed import', async () => {
+    shell(folders);
+    const error = vi.spyOn(notify, 'error');
+    const store = { importProjectBatch: vi.fn().mockRejectedValue(new Error('disk full')) };
+    await importDroppedFolders(['/a'], { kind: 'all' }, false, store, t);
+    expect(error).toHaveBeenCalledWith('导入失败: disk full');
+  });
+});

@@ -1,0 +1,58 @@
+import { useEffect, useRef } from 'react';
+import { defaultLaunchPreset, dispatch, errorText, newId, subscribe, type DirInfo, type Project } from '../bridge';
+import type { Translate } from '../i18n';
+import { notify, type AppStore } from '../state';
+import type { BoardView } from './logic';
+
+// One new project per dropped folder; it joins the category being viewed, if any.
+export function projectsFromFolders(folders: DirInfo[], view: BoardView, windows: boolean): Project[] {
+  return folders.map((folder) => {
+    const preset = { id: newId(), ...defaultLaunchPreset(windows) };
+    return {
+      id: newId(),
+      title: folder.name,
+      description: '',
+      path: folder.path,
+      url: '',
+      icon: 'bot',
+      iconColor: 'blue',
+      editorId: null,
+      categoryId: view.kind === 'category' ? view.id : null,
+      presets: [preset],
+      defaultPresetId: preset.id,
+    };
+  });
+}
+
+export async function importDroppedFolders(
+  paths: unknown,
+  view: BoardView,
+  windows: boolean,
+  store: Pick<AppStore, 'importProjectBatch'>,
+  t: Translate,
+): Promise<void> {
+  const list = Array.isArray(paths) ? paths.filter((p): p is string => typeof p === 'string') : [];
+  try {
+    const folders = await dispatch('filter_dirs', { paths: list });
+    if (folders.length === 0) {
+      notify.error(t('invalidFolderDrop'));
+      return;
+    }
+    const added = await store.importProjectBatch(projectsFromFolders(folders, view, windows));
+    if (added === 0) notify.info(t('foldersAlreadyExist'));
+    else notify.success(t('importedProjects', { count: added }));
+  } catch (error) {
+    notify.error(t('importProjectsFailed', { error: errorText(error) }));
+  }
+}
+
+// Folders dropped on the window (desktop app only). The subscription is renewed with the
+// selected view, so the projects go to the category selected at the moment of the drop.
+export function useFolderImport(view: BoardView, windows: boolean, store: AppStore, t: Translate) {
+  const tRef = useRef(t);
+  tRef.current = t;
+  useEffect(
+    () => subscribe('mirol-files-dropped', (paths) => void importDroppedFolders(paths, view, windows, store, tRef.current)),
+    [view, windows, store],
+  );
+}
