@@ -133,8 +133,8 @@ Result<HttpResponse> HttpClient::Get(const std::string& url,
   CURLcode code = curl_easy_perform(e);
   if (transfer.sinkError) return Fail(*transfer.sinkError);
   if (code != CURLE_OK) {
-    return Fail(transportError(code, detail, context, limits_.Exchange, limits_.MaxRedirects,
-                               callerBound));
+    return Fail(
+        transportError(code, detail, context, limits_.Exchange, limits_.MaxRedirects, callerBound));
   }
   HttpResponse response;
   curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &response.Status);

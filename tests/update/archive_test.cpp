@@ -75,9 +75,8 @@ TEST_F(ArchiveTest, SingleTopLevelEntryIsPromoted) {
                                  {"mirol/lib/link", "../bin/mirol", Entry::Symlink}});
     ASSERT_TRUE(payload) << name << ": " << payload.error().Message();
     EXPECT_EQ(*payload, staging / "mirol");
-    EXPECT_EQ(listing(staging),
-              (std::vector<std::string>{"mirol", "mirol/bin", "mirol/bin/mirol", "mirol/lib",
-                                        "mirol/lib/link"}))
+    EXPECT_EQ(listing(staging), (std::vector<std::string>{"mirol", "mirol/bin", "mirol/bin/mirol",
+                                                          "mirol/lib", "mirol/lib/link"}))
         << name;
     EXPECT_EQ(fs::read_symlink(staging / "mirol/lib/link"), "../bin/mirol");
     fs::remove_all(staging / "mirol");
@@ -114,9 +113,9 @@ TEST_F(ArchiveTest, RefusalsLeaveNothingBehind) {
       ASSERT_FALSE(got) << c.error;
       EXPECT_EQ(got.error().Message(), c.error) << (zip ? "zip" : "tar");
       // Only the archive itself is left: no scratch folder, nothing written outside.
-      EXPECT_EQ(listing(root), (std::vector<std::string>{
-                                   "mirol-update-test",
-                                   std::string("mirol-update-test/") + (zip ? "bad.zip" : "bad.tar.gz")}));
+      EXPECT_EQ(listing(root), (std::vector<std::string>{"mirol-update-test",
+                                                         std::string("mirol-update-test/") +
+                                                             (zip ? "bad.zip" : "bad.tar.gz")}));
       fs::remove(staging / (zip ? "bad.zip" : "bad.tar.gz"));
     }
   }
@@ -144,8 +143,9 @@ TEST_F(ArchiveTest, EntryAndSizeCaps) {
 }
 
 TEST_F(ArchiveTest, HardLinksAreSkippedAndGarbageIsReported) {
-  auto got = unpack("links.tar.gz",
-                    {{"app/", "", Entry::Directory}, {"app/a", "1"}, {"app/h", "app/a", Entry::Hardlink}});
+  auto got =
+      unpack("links.tar.gz",
+             {{"app/", "", Entry::Directory}, {"app/a", "1"}, {"app/h", "app/a", Entry::Hardlink}});
   ASSERT_TRUE(got) << got.error().Message();
   EXPECT_FALSE(fs::exists(staging / "app/h"));
 

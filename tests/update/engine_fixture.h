@@ -4,7 +4,6 @@
 #include <stdlib.h>
 
 #include <boost/json.hpp>
-
 #include <filesystem>
 #include <mutex>
 #include <string>
@@ -54,9 +53,8 @@ class EngineFixture : public ::testing::Test {
                     const std::string& fileName = "mirol", Reply reply = {}) {
     fields["url"] = "/dl/" + fileName;
     fields["size"] = static_cast<std::int64_t>(artifact.size());
-    boost::json::object feed{{"version", "1.5.0"},
-                             {"name", "Spring"},
-                             {"artifacts", boost::json::array{fields}}};
+    boost::json::object feed{
+        {"version", "1.5.0"}, {"name", "Spring"}, {"artifacts", boost::json::array{fields}}};
     server.Serve("/updates/stable.json", Reply{200, boost::json::serialize(feed)});
     reply.body = artifact;
     server.Serve("/dl/" + fileName, reply);

@@ -46,10 +46,10 @@ TEST_F(EngineTest, ChecksDownloadsVerifiesAndStages) {
   for (auto& [name, data] : recorded) {
     if (names.empty() || names.back() != name) names.push_back(name);
   }
-  EXPECT_EQ(names, (std::vector<std::string>{
-                       kEventCheckStarted, kEventUpdateAvailable, kEventDownloadStarted,
-                       kEventDownloadProgress, kEventDownloadComplete, kEventVerifying,
-                       kEventInstalling, kEventUpdateReady}));
+  EXPECT_EQ(names, (std::vector<std::string>{kEventCheckStarted, kEventUpdateAvailable,
+                                             kEventDownloadStarted, kEventDownloadProgress,
+                                             kEventDownloadComplete, kEventVerifying,
+                                             kEventInstalling, kEventUpdateReady}));
   EXPECT_EQ(recorded[0].second, "null");
   auto available = boost::json::parse(recorded[1].second).as_object();
   EXPECT_EQ(available["provider"].as_string(), "endpoint");
@@ -157,9 +157,9 @@ TEST_F(EngineTest, Ed25519phOverTheStreamedArtifact) {
 
 TEST_F(EngineTest, ArchivePayloadIsUnpacked) {
   // A zip made at test time: one folder holding the executable.
-  testing::writeArchive(root / "made.zip",
-                        {{"mirol/", "", testing::Entry::Directory}, {"mirol/bin/mirol", "new build"}},
-                        true);
+  testing::writeArchive(
+      root / "made.zip",
+      {{"mirol/", "", testing::Entry::Directory}, {"mirol/bin/mirol", "new build"}}, true);
   std::string zip = readFile(root / "made.zip");
   serveRelease(zip, signedSha256(zip), "Mirol-1.5.0.zip");
   auto engine = *Engine::New(config, recorder());
@@ -209,8 +209,10 @@ TEST_F(EngineTest, OneDownloadAtATimeAndNoneWithoutRelease) {
   slow.pause = std::chrono::milliseconds(60);
   serveRelease(artifact, signedSha256(artifact), "mirol", slow);
   ASSERT_TRUE(engine->Check(Context{}));
-  auto first = std::async(std::launch::async, [&] { return engine->DownloadAndInstall(Context{}); });
-  while (engine->State() != "downloading") std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  auto first =
+      std::async(std::launch::async, [&] { return engine->DownloadAndInstall(Context{}); });
+  while (engine->State() != "downloading")
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   auto second = engine->DownloadAndInstall(Context{});
   ASSERT_FALSE(second);
   EXPECT_EQ(second.error().Message(), "updater: download already in progress");
@@ -253,7 +255,8 @@ TEST_F(EngineTest, ReadOnlyInstallationFailsTheDownloadAtOnce) {
   fs::permissions(root / "app", fs::perms::owner_all);
   ASSERT_FALSE(done);
   EXPECT_EQ(done.error().Message().rfind("updater: staging dir: cannot write to the folder of the "
-                                         "executable (" + folder.string() + "): ",
+                                         "executable (" +
+                                             folder.string() + "): ",
                                          0),
             0u)
       << done.error().Message();

@@ -41,12 +41,11 @@ TEST(Versions, PrecedenceTable) {
 }
 
 TEST(Feed, RequestUrlSortsTheQueryOrFillsPlaceholders) {
-  EXPECT_EQ(*BuildRequestUrl("https://h.test/updates/stable.json", "windows", "amd64", "1.4.2",
-                             "stable"),
-            "https://h.test/updates/stable.json?arch=amd64&channel=stable&platform=windows&"
-            "version=1.4.2");
-  EXPECT_EQ(*BuildRequestUrl("https://h.test/f.json?version=0&z=a+b", "linux", "amd64", "1 2",
-                             ""),
+  EXPECT_EQ(
+      *BuildRequestUrl("https://h.test/updates/stable.json", "windows", "amd64", "1.4.2", "stable"),
+      "https://h.test/updates/stable.json?arch=amd64&channel=stable&platform=windows&"
+      "version=1.4.2");
+  EXPECT_EQ(*BuildRequestUrl("https://h.test/f.json?version=0&z=a+b", "linux", "amd64", "1 2", ""),
             "https://h.test/f.json?arch=amd64&platform=linux&version=1+2&z=a+b");
   EXPECT_EQ(*BuildRequestUrl("https://h.test/{{platform}}/{{arch}}/{{version}}.json", "linux",
                              "amd64", "1.4.2/x", "stable"),
@@ -105,8 +104,7 @@ TEST(Feed, DecodingRules) {
             "endpoint: manifest 1.5.0, artifact for linux/amd64: artifact signature is not valid "
             "base64",
             false},
-           {R"({"version":5})", "endpoint: decode manifest: field version: expected a text",
-            false},
+           {R"({"version":5})", "endpoint: decode manifest: field version: expected a text", false},
            {R"([1,2])", "endpoint: decode manifest: feed document is not a JSON object", false},
        }) {
     auto got = decode(c.body);
@@ -121,7 +119,8 @@ TEST(Feed, DecodingRules) {
 }
 
 TEST(Feed, ArtifactChoiceUrlAndDefaults) {
-  auto got = decode(R"({"version":"1.5.0","name":"Spring","publishedAt":"2026-03-01T10:00:00.5+08:00",
+  auto got =
+      decode(R"({"version":"1.5.0","name":"Spring","publishedAt":"2026-03-01T10:00:00.5+08:00",
     "metadata":{"k":1},
     "artifacts":[{"platform":"darwin","arch":"arm64","url":"mac.zip"},
                  {"platform":"Linux","arch":"x64","url":"dl/Mirol-1.5.0.TAR.GZ?sig=1","size":12,
@@ -148,7 +147,8 @@ TEST(Feed, ArtifactChoiceUrlAndDefaults) {
             R"("provider":""})");
 
   // A bare name replaces the last segment, without the feed's query; no time is the zero time.
-  auto bare = decode(R"({"version":"1.5.0","publishedAt":"yesterday","artifacts":[{"url":"mirol"}]})");
+  auto bare =
+      decode(R"({"version":"1.5.0","publishedAt":"yesterday","artifacts":[{"url":"mirol"}]})");
   ASSERT_TRUE(bare && *bare);
   boost::json::object bareJson = ReleaseJson(**bare);
   EXPECT_EQ(bareJson["metadata"].as_object()["endpoint.artifact.url"].as_string(),
@@ -173,7 +173,8 @@ TEST(Feed, Times) {
 class FeedServer : public ::testing::Test {
  protected:
   Result<std::optional<Release>> check(HttpLimits limits = {}) {
-    auto source = FeedSource::New(FeedSettings{server.Url("/updates/stable.json")}, HttpClient(limits));
+    auto source =
+        FeedSource::New(FeedSettings{server.Url("/updates/stable.json")}, HttpClient(limits));
     return source->Check("1.4.2", "linux", "amd64", Context{});
   }
   TestServer server;
@@ -216,8 +217,8 @@ TEST_F(FeedServer, RedirectLimitAndBodyCap) {
   ASSERT_FALSE(eleven);
   EXPECT_EQ(eleven.error().Message(), "endpoint: fetch manifest: stopped after 10 redirects");
 
-  std::string big = R"({"version":"1.5.0","artifacts":[{"url":"a"}],"notes":")" +
-                    std::string(200, 'x') + "\"}";
+  std::string big =
+      R"({"version":"1.5.0","artifacts":[{"url":"a"}],"notes":")" + std::string(200, 'x') + "\"}";
   server.Serve("/big.json", Reply{200, big});
   source = FeedSource::New(FeedSettings{server.Url("/big.json"), "stable", 64}, HttpClient());
   auto cut = source->Check("1.4.2", "linux", "amd64", Context{});
@@ -233,10 +234,36 @@ TEST_F(FeedServer, ExchangeLimitCoversTheBody) {
   // The caller's deadline is far away; the exchange limit still ends it.
   auto source = FeedSource::New(FeedSettings{server.Url("/updates/stable.json")},
                                 HttpClient(HttpLimits{std::chrono::milliseconds(300)}));
-  auto got = source->Check("1.4.2", "linux", "amd64",
-                           Context::WithTimeout(std::chrono::minutes(30)));
+  auto got =
+      source->Check("1.4.2", "linux", "amd64", Context::WithTimeout(std::chrono::minutes(30)));
   ASSERT_FALSE(got);
   EXPECT_EQ(got.error().Message(), "endpoint: fetch manifest: exchange took longer than 300 ms");
+}
+
+}  // namespace
+}  // namespace mirol::update
+
+namespace mirol::update {
+namespace {
+
+// Credentials go only where they were meant for: a redirect to another host loses them.
+TEST(HttpClientTest, AuthorizationStaysWithItsHost) {
+  testing::TestServer origin;
+  testing::TestServer elsewhere;
+  std::string otherHost = elsewhere.Url("/feed.json");
+  otherHost.replace(otherHost.find("127.0.0.1"), 9, "localhost");
+  origin.Serve("/same", testing::Reply{302, "", {{"Location", origin.Url("/feed.json")}}});
+  origin.Serve("/away", testing::Reply{302, "", {{"Location", otherHost}}});
+  origin.Serve("/feed.json", testing::Reply{200, "{}"});
+  elsewhere.Serve("/feed.json", testing::Reply{200, "{}"});
+  HttpClient client;
+  auto ignore = [](std::span<const std::uint8_t>) -> mirol::Status { return {}; };
+  std::map<std::string, std::string> headers{{"Authorization", "Bearer secret"}};
+  ASSERT_TRUE(client.Get(origin.Url("/same"), headers, ignore, Context{}));
+  EXPECT_EQ(origin.LastHeader("/feed.json", "Authorization"), "Bearer secret");
+  ASSERT_TRUE(client.Get(origin.Url("/away"), headers, ignore, Context{}));
+  EXPECT_EQ(elsewhere.Requests("/feed.json"), 1);
+  EXPECT_EQ(elsewhere.LastHeader("/feed.json", "Authorization"), "");
 }
 
 }  // namespace

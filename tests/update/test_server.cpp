@@ -7,7 +7,8 @@ namespace mirol::update::testing {
 namespace http = boost::beast::http;
 using boost::asio::ip::tcp;
 
-TestServer::TestServer() : acceptor_(io_, tcp::endpoint(boost::asio::ip::make_address("127.0.0.1"), 0)) {
+TestServer::TestServer()
+    : acceptor_(io_, tcp::endpoint(boost::asio::ip::make_address("127.0.0.1"), 0)) {
   port_ = acceptor_.local_endpoint().port();
   acceptor_thread_ = std::thread([this] { acceptLoop(); });
 }
