@@ -78,21 +78,23 @@ TEST_F(PayloadTest, AFolderInstallsItsShallowestFileNamedLikeTheExecutableOrItsO
 TEST_F(PayloadTest, EmptyLinkedMissingAndHollowPayloadsAreRefused) {
   writeFile(dir.path() / "empty", "");
   writeFile(dir.path() / "real", "binary");
-  fs::create_symlink(dir.path() / "real", dir.path() / "link");
-  fs::create_directory_symlink(dir.path(), dir.path() / "dirlink");
   fs::create_directories(dir.path() / "hollow" / "sub");
   writeFile(dir.path() / "hollow" / "sub" / "mirol", "");
-  fs::create_symlink(dir.path() / "real", dir.path() / "hollow" / "mirol");
-
   struct Case {
-    const char* name;
+    std::string name;
     std::string message;
-  } cases[] = {
-      {"empty", "payload is empty"},
-      {"link", "payload is a symbolic link"},
-      {"dirlink", "payload is a symbolic link"},
-      {"hollow", "payload folder holds no non-empty file"},
   };
+  std::vector<Case> cases = {{"empty", "payload is empty"},
+                             {"hollow", "payload folder holds no non-empty file"}};
+  // Symbolic links where the file system has them (wine's does not).
+  std::error_code noLinks;
+  fs::create_symlink(dir.path() / "real", dir.path() / "link", noLinks);
+  if (!noLinks) {
+    fs::create_directory_symlink(dir.path(), dir.path() / "dirlink");
+    fs::create_symlink(dir.path() / "real", dir.path() / "hollow" / "mirol");
+    cases.push_back({"link", "payload is a symbolic link"});
+    cases.push_back({"dirlink", "payload is a symbolic link"});
+  }
   for (const Case& c : cases) {
     Result<fs::path> got = installable(dir.path() / c.name);
     ASSERT_FALSE(got) << c.name;

@@ -1,0 +1,347 @@
+// The hand-over on Windows. A running executable cannot be replaced there, so the hand-over
+// runs from a copy of it in the temporary folder. It is started detached, with two inherited
+// pipe ends named by kHandoverChannelVariable ("<read handle>,<write handle>"); the order
+// arrives on the first, the confirmation goes back on the second.
+
+#include <fmt/format.h>
+#include <windows.h>
+
+#include <charconv>
+#include <chrono>
+#include <cstdint>
+#include <cwchar>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/random.h"
+#include "core/text.h"
+#include "update/handover.h"
+#include "update/handover_steps.h"
+
+namespace mirol::update {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr auto kConfirmTimeout = 30s;
+constexpr DWORD kAppExitTimeoutMs = 30000;
+// A new version that ends in failure this soon did not start.
+constexpr DWORD kStartGraceMs = 3000;
+constexpr int kReplaceAttempts = 20;
+constexpr auto kReplacePause = 250ms;
+
+struct HandleCloser {
+  void operator()(HANDLE h) const {
+    if (h != nullptr && h != INVALID_HANDLE_VALUE) CloseHandle(h);
+  }
+};
+using UniqueHandle = std::unique_ptr<void, HandleCloser>;
+
+std::string systemMessage(DWORD code) {
+  wchar_t* text = nullptr;
+  DWORD n = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::string message;
+  if (n != 0 && text != nullptr) message = std::string(TrimSpace(FromUtf16({text, n})));
+  if (text != nullptr) LocalFree(text);
+  if (message.empty()) message = fmt::format("Windows error {}", code);
+  return message;
+}
+
+std::string narrow(const fs::path& path) { return FromUtf16(path.wstring()); }
+
+std::wstring quoted(const fs::path& program) { return L"\"" + program.wstring() + L"\""; }
+
+// Our environment without the marker, plus the marker when given, as a CreateProcessW block.
+std::wstring environmentBlock(const std::optional<std::wstring>& marker) {
+  std::wstring prefix = ToUtf16(std::string(kHandoverChannelVariable) + "=").value();
+  std::wstring block;
+  if (wchar_t* env = GetEnvironmentStringsW()) {
+    for (const wchar_t* entry = env; *entry != L'\0'; entry += std::wcslen(entry) + 1) {
+      std::wstring_view text(entry);
+      if (_wcsnicmp(entry, prefix.c_str(), prefix.size()) == 0) continue;
+      block.append(text);
+      block.push_back(L'\0');
+    }
+    FreeEnvironmentStringsW(env);
+  }
+  if (marker) {
+    block += prefix + *marker;
+    block.push_back(L'\0');
+  }
+  block.push_back(L'\0');
+  return block;
+}
+
+struct Started {
+  UniqueHandle process;
+  DWORD pid = 0;
+};
+
+// Starts program detached from any console, in a process group of its own, inheriting only
+// the handles given.
+Result<Started> startProcess(const fs::path& program, const std::vector<HANDLE>& inherit,
+                             const std::optional<std::wstring>& marker) {
+  STARTUPINFOEXW info{};
+  info.StartupInfo.cb = sizeof(info);
+  std::vector<char> attributes;
+  if (!inherit.empty()) {
+    SIZE_T size = 0;
+    InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+    attributes.resize(size);
+    info.lpAttributeList = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(attributes.data());
+    if (!InitializeProcThreadAttributeList(info.lpAttributeList, 1, 0, &size) ||
+        !UpdateProcThreadAttribute(info.lpAttributeList, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST,
+                                   const_cast<HANDLE*>(inherit.data()),
+                                   inherit.size() * sizeof(HANDLE), nullptr, nullptr)) {
+      return Fail(systemMessage(GetLastError()));
+    }
+  }
+  std::wstring command = quoted(program);
+  std::wstring env = environmentBlock(marker);
+  PROCESS_INFORMATION pi{};
+  DWORD flags = CREATE_UNICODE_ENVIRONMENT | CREATE_NEW_PROCESS_GROUP | DETACHED_PROCESS |
+                (inherit.empty() ? 0 : EXTENDED_STARTUPINFO_PRESENT);
+  BOOL ok = CreateProcessW(program.wstring().c_str(), command.data(), nullptr, nullptr,
+                           inherit.empty() ? FALSE : TRUE, flags, env.data(), nullptr,
+                           &info.StartupInfo, &pi);
+  DWORD err = GetLastError();
+  if (info.lpAttributeList != nullptr) DeleteProcThreadAttributeList(info.lpAttributeList);
+  if (!ok) return Fail(fmt::format("{}: {}", narrow(program), systemMessage(err)));
+  CloseHandle(pi.hThread);
+  return Started{UniqueHandle(pi.hProcess), pi.dwProcessId};
+}
+
+bool writeAll(HANDLE pipe, std::string_view bytes) {
+  while (!bytes.empty()) {
+    DWORD written = 0;
+    if (!WriteFile(pipe, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr)) {
+      return false;
+    }
+    bytes.remove_prefix(written);
+  }
+  return true;
+}
+
+// Reads until the writer closes, or until the first newline when line is set; nullopt when
+// the deadline passes first. Anonymous pipes have no timeouts, so the pipe is peeked.
+std::optional<std::string> receive(HANDLE pipe, Clock::time_point deadline, bool line) {
+  std::string got;
+  char buffer[4096];
+  while (Clock::now() < deadline) {
+    DWORD available = 0;
+    if (!PeekNamedPipe(pipe, nullptr, 0, nullptr, &available, nullptr)) return got;
+    if (available == 0) {
+      std::this_thread::sleep_for(20ms);
+      continue;
+    }
+    DWORD n = 0;
+    if (!ReadFile(pipe, buffer, sizeof buffer, &n, nullptr) || n == 0) return got;
+    got.append(buffer, n);
+    if (line && got.find('\n') != std::string::npos) return got.substr(0, got.find('\n'));
+  }
+  return std::nullopt;
+}
+
+std::wstring handleText(HANDLE h) {
+  return std::to_wstring(static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(h)));
+}
+
+struct Pipe {
+  UniqueHandle read, write;
+};
+
+Result<Pipe> makePipe() {
+  HANDLE r = nullptr, w = nullptr;
+  if (!CreatePipe(&r, &w, nullptr, 0)) return Fail(systemMessage(GetLastError()));
+  return Pipe{UniqueHandle(r), UniqueHandle(w)};
+}
+
+Result<fs::path> helperCopy(const fs::path& executable) {
+  Result<std::string> suffix = RandomHex(8);
+  if (!suffix) return Fail(suffix.error());
+  std::error_code ec;
+  fs::path helper = fs::temp_directory_path(ec) / ("mirol-handover-" + *suffix + ".exe");
+  if (ec) return Fail(ec.message());
+  if (!CopyFileW(executable.wstring().c_str(), helper.wstring().c_str(), TRUE)) {
+    return Fail(fmt::format("copy {}: {}", narrow(executable), systemMessage(GetLastError())));
+  }
+  return helper;
+}
+
+}  // namespace
+
+Result<void> StartHandover(const HandoverRequest& request) {
+  auto spawnFailure = [](const Error& cause) {
+    return Fail(Error::WithCause("updater: spawn helper: " + cause.Message(), cause));
+  };
+  Result<fs::path> helper = helperCopy(request.executable);
+  if (!helper) return spawnFailure(helper.error());
+  Result<Pipe> order = makePipe();
+  Result<Pipe> reply = order ? makePipe() : Result<Pipe>(Fail(order.error()));
+  if (!reply) {
+    DeleteFileW(helper->wstring().c_str());
+    return spawnFailure(reply.error());
+  }
+  HANDLE childRead = order->read.get();
+  HANDLE childWrite = reply->write.get();
+  SetHandleInformation(childRead, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
+  SetHandleInformation(childWrite, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
+  Result<Started> child = startProcess(*helper, {childRead, childWrite},
+                                       handleText(childRead) + L"," + handleText(childWrite));
+  order->read.reset();
+  reply->write.reset();
+  if (!child) {
+    DeleteFileW(helper->wstring().c_str());
+    return spawnFailure(child.error());
+  }
+
+  HandoverOrder sent{request, static_cast<std::int64_t>(GetCurrentProcessId())};
+  std::optional<std::string> answer;
+  if (writeAll(order->write.get(), EncodeHandoverOrder(sent))) {
+    order->write.reset();
+    answer = receive(reply->read.get(), Clock::now() + kConfirmTimeout, true);
+  }
+  if (answer && *answer == kHandoverReady) return {};
+
+  TerminateProcess(child->process.get(), 1);
+  WaitForSingleObject(child->process.get(), 5000);
+  DeleteFileW(helper->wstring().c_str());
+  std::string message = "updater: helper did not signal readiness";
+  constexpr std::string_view kErrorPrefix = "error: ";
+  if (answer && answer->rfind(kErrorPrefix, 0) == 0) {
+    message += ": " + answer->substr(kErrorPrefix.size());
+  }
+  return Fail(message);
+}
+
+namespace {
+
+bool inUse(DWORD err) {
+  return err == ERROR_SHARING_VIOLATION || err == ERROR_LOCK_VIOLATION ||
+         err == ERROR_ACCESS_DENIED;
+}
+
+Status replaceFile(const fs::path& from, const fs::path& to) {
+  for (int attempt = 1;; ++attempt) {
+    if (MoveFileExW(from.wstring().c_str(), to.wstring().c_str(),
+                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+      return {};
+    }
+    DWORD err = GetLastError();
+    if (!inUse(err) || attempt == kReplaceAttempts) {
+      return Fail(fmt::format("move {} to {}: {}", narrow(from), narrow(to), systemMessage(err)));
+    }
+    std::this_thread::sleep_for(kReplacePause);
+  }
+}
+
+Status keepCopy(const fs::path& executable, const fs::path& backup) {
+  if (CopyFileW(executable.wstring().c_str(), backup.wstring().c_str(), FALSE)) return {};
+  return Fail(fmt::format("copy to {}: {}", narrow(backup), systemMessage(GetLastError())));
+}
+
+Result<std::int64_t> startChecked(const fs::path& executable) {
+  Result<Started> started = startProcess(executable, {}, std::nullopt);
+  if (!started) return Fail(started.error());
+  if (WaitForSingleObject(started->process.get(), kStartGraceMs) == WAIT_OBJECT_0) {
+    DWORD code = 0;
+    GetExitCodeProcess(started->process.get(), &code);
+    if (code != 0) return Fail(fmt::format("exit status {}", code));
+  }
+  return static_cast<std::int64_t>(started->pid);
+}
+
+std::optional<HANDLE> pipeFrom(std::string_view text) {
+  unsigned long long value = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  HANDLE h = reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(value));
+  if (GetFileType(h) != FILE_TYPE_PIPE) return std::nullopt;
+  return h;
+}
+
+struct Channel {
+  HANDLE in, out;
+};
+
+std::optional<Channel> channelFrom(std::string_view value) {
+  std::size_t comma = value.find(',');
+  if (comma == std::string_view::npos) return std::nullopt;
+  std::optional<HANDLE> in = pipeFrom(value.substr(0, comma));
+  std::optional<HANDLE> out = pipeFrom(value.substr(comma + 1));
+  if (!in || !out) return std::nullopt;
+  return Channel{*in, *out};
+}
+
+void answer(const Channel& channel, std::string_view line) {
+  writeAll(channel.out, std::string(line) + "\n");
+  CloseHandle(channel.out);
+  CloseHandle(channel.in);
+}
+
+// The copy we run from cannot remove itself; it goes at the next restart where permitted,
+// and otherwise with the temporary folder.
+void forgetOwnCopy() {
+  wchar_t self[MAX_PATH];
+  DWORD n = GetModuleFileNameW(nullptr, self, MAX_PATH);
+  if (n == 0 || n == MAX_PATH) return;
+  if (fs::path(self).filename().wstring().rfind(L"mirol-handover-", 0) != 0) return;
+  MoveFileExW(self, nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+}
+
+}  // namespace
+
+std::optional<int> RunHandoverIfRequested() {
+  const wchar_t* name = L"MIROL_HANDOVER_CHANNEL";
+  wchar_t value[64];
+  DWORD n = GetEnvironmentVariableW(name, value, 64);
+  if (n == 0 || n >= 64) return std::nullopt;
+  std::optional<Channel> channel = channelFrom(FromUtf16({value, n}));
+  // Whatever happens next, the version we start must not see the marker.
+  SetEnvironmentVariableW(name, nullptr);
+  if (!channel) return std::nullopt;
+  SetHandleInformation(channel->in, HANDLE_FLAG_INHERIT, 0);
+  SetHandleInformation(channel->out, HANDLE_FLAG_INHERIT, 0);
+
+  std::optional<std::string> bytes = receive(channel->in, Clock::now() + kConfirmTimeout, false);
+  Result<HandoverOrder> order =
+      bytes ? DecodeHandoverOrder(*bytes) : Result<HandoverOrder>(Fail("no hand-over order"));
+  if (!order) {
+    answer(*channel, "error: " + order.error().Message());
+    return 1;
+  }
+  HandoverLog log(order->request.logFile);
+  log.Line(fmt::format("replacing {} with {}", narrow(order->request.executable),
+                       narrow(order->request.payload)));
+  UniqueHandle app(OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(order->appPid)));
+  Result<fs::path> installable = InstallableFile(order->request.payload, order->request.executable);
+  if (!installable) {
+    log.Line(fmt::format("refused the payload: {}", installable.error()));
+    answer(*channel, "error: " + installable.error().Message());
+    return 1;
+  }
+  answer(*channel, kHandoverReady);
+
+  HandoverSystem system{
+      [&app] {
+        // A process we cannot open has already ended.
+        return !app || WaitForSingleObject(app.get(), kAppExitTimeoutMs) == WAIT_OBJECT_0;
+      },
+      replaceFile,
+      keepCopy,
+      startChecked,
+  };
+  int code = RunHandoverSteps(*order, *installable, system, log);
+  forgetOwnCopy();
+  return code;
+}
+
+}  // namespace mirol::update
