@@ -27,7 +27,8 @@ endfunction()
 # On Linux every GoogleTest case becomes one ctest test; under wine each program is one test,
 # because discovering cases would mean starting wine at build time.
 function(mirol_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;LABELS" ${ARGN})
+  # LOCK names a resource that tests must not share while running (the display's pointer).
+  cmake_parse_arguments(ARG "" "LOCK" "SOURCES;DEPS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} mirol_gtest_main)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
@@ -36,7 +37,11 @@ function(mirol_test name)
     set_tests_properties(${name} PROPERTIES LABELS "windows;${ARG_LABELS}")
   else()
     include(GoogleTest)
+    set(properties LABELS "${ARG_LABELS}")
+    if(ARG_LOCK)
+      list(APPEND properties RESOURCE_LOCK ${ARG_LOCK})
+    endif()
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                         PROPERTIES LABELS "${ARG_LABELS}")
+                         PROPERTIES ${properties})
   endif()
 endfunction()

@@ -1,0 +1,249 @@
+// The board in the real binary: a project created through the editor, a real pointer drag
+// that reorders projects, and folders dropped on the window, each checked in mirol.json.
+
+#include <gtest/gtest.h>
+#include <stdio.h>
+
+#include <boost/json.hpp>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "harness.h"
+
+namespace mirol::desktop {
+namespace {
+
+namespace fs = std::filesystem;
+namespace json = boost::json;
+using namespace std::chrono_literals;
+
+// Page helpers: React reads typed text from input events, so values are set the way typing
+// sets them; the pointer's last position tells where the page sits on the screen.
+const char* const kPageHelpers = R"(
+  window.__ui = {
+    byName(name) {
+      return [...document.querySelectorAll('button')].find(
+        (e) => e.textContent.trim() === name || e.getAttribute('aria-label') === name);
+    },
+    press(name) { const e = this.byName(name); if (!e) return false; e.click(); return true; },
+    type(selector, text) {
+      const e = document.querySelector(selector);
+      if (!e) return false;
+      Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(e, text);
+      e.dispatchEvent(new Event('input', { bubbles: true }));
+      return true;
+    },
+    center(selector) {
+      const r = document.querySelector(selector).getBoundingClientRect();
+      return [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)];
+    },
+    pointer: null,
+  };
+  window.addEventListener('pointermove', (e) => (window.__ui.pointer = [e.clientX, e.clientY]), true);
+  return true;
+)";
+
+std::string shell(const std::string& command) {
+  std::string out;
+  if (FILE* pipe = ::popen(command.c_str(), "r")) {
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) out += buffer;
+    ::pclose(pipe);
+  }
+  return out;
+}
+
+void xdotool(const std::string& args) { shell("xdotool " + args + " 2>/dev/null"); }
+
+class BoardDesktopTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs a display (run under xvfb-run)";
+    if (shell("command -v xdotool").empty()) GTEST_SKIP() << "needs xdotool";
+    std::string pattern = (fs::temp_directory_path() / "mirol-board-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    root = pattern;
+    dataDir = root / "data";
+  }
+  void TearDown() override {
+    if (app.pid > 0) Kill(app);
+    if (!root.empty()) fs::remove_all(root);
+  }
+
+  void startApp() {
+    int inspector = FreePort();
+    app = Spawn(MIROL_APP_PATH,
+                {{"MIROL_P0_DATA_DIR", dataDir.string()},
+                 {"WEBKIT_INSPECTOR_SERVER", "127.0.0.1:" + std::to_string(inspector)}},
+                root / "app.log");
+    page = std::make_unique<PageDriver>(inspector);
+    ASSERT_TRUE(page->Connect(60s)) << ReadFile(app.log);
+    ASSERT_TRUE(waitFor("return document.documentElement.dataset.boardReady === 'true';"))
+        << ReadFile(app.log);
+    ASSERT_EQ(page->Run(kPageHelpers), "true");
+  }
+
+  bool waitFor(const std::string& script, std::chrono::milliseconds timeout = 20s) {
+    auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (page->Run(script) == "true") return true;
+      std::this_thread::sleep_for(100ms);
+    }
+    return false;
+  }
+
+  static std::string quoted(const std::string& text) { return json::serialize(json::string(text)); }
+
+  bool pageShows(const std::string& text) {
+    return waitFor("return document.body.innerText.includes(" + quoted(text) + ");");
+  }
+
+  // The stored projects' field, in file order, once the file holds count projects.
+  std::vector<std::string> storedProjects(const char* field, std::size_t count) {
+    std::vector<std::string> values;
+    for (int i = 0; i < 100; ++i) {
+      values.clear();
+      std::error_code ec;
+      json::value doc = json::parse(ReadFile(dataDir / "mirol.json"), ec);
+      if (!ec && doc.is_object() && doc.as_object().contains("projects")) {
+        for (const json::value& p : doc.at("projects").as_array()) {
+          values.emplace_back(p.at(field).as_string());
+        }
+        if (values.size() == count) return values;
+      }
+      std::this_thread::sleep_for(100ms);
+    }
+    return values;
+  }
+
+  // The stored project ids once they are in the wanted order, or as they are after a while.
+  std::vector<std::string> storedIds(const std::vector<std::string>& wanted) {
+    std::vector<std::string> ids;
+    for (int i = 0; i < 50 && ids != wanted; ++i) {
+      ids = storedProjects("id", wanted.size());
+      if (ids != wanted) std::this_thread::sleep_for(100ms);
+    }
+    return ids;
+  }
+
+  // Where the page's top-left corner is on the screen: move the real pointer and read where
+  // the page saw it.
+  bool pageOrigin(int& x, int& y) {
+    std::string geometry = shell("xdotool search --onlyvisible --pid " + std::to_string(app.pid) +
+                                 " 2>/dev/null | head -1");
+    if (geometry.empty()) return false;
+    const std::string window = geometry.substr(0, geometry.find('\n'));
+    xdotool("windowactivate --sync " + window);
+    std::string out = shell("xdotool getwindowgeometry --shell " + window);
+    int wx = std::atoi(out.substr(out.find("X=") + 2).c_str());
+    int wy = std::atoi(out.substr(out.find("Y=") + 2).c_str());
+    const int probeX = wx + 600, probeY = wy + 400;
+    xdotool("mousemove " + std::to_string(probeX) + " " + std::to_string(probeY));
+    xdotool("mousemove " + std::to_string(probeX + 1) + " " + std::to_string(probeY + 1));
+    if (!waitFor("return window.__ui.pointer !== null;", 5s)) return false;
+    json::value seen = json::parse(page->Run("return window.__ui.pointer;"));
+    x = probeX + 1 - static_cast<int>(seen.at(0).to_number<double>());
+    y = probeY + 1 - static_cast<int>(seen.at(1).to_number<double>());
+    return true;
+  }
+
+  fs::path root;
+  fs::path dataDir;
+  Process app;
+  std::unique_ptr<PageDriver> page;
+};
+
+TEST_F(BoardDesktopTest, CreatesAProjectThroughTheEditor) {
+  ASSERT_NO_FATAL_FAILURE(startApp());
+  const fs::path folder = root / "work" / "alpha";
+  fs::create_directories(folder);
+
+  ASSERT_EQ(page->Run("return window.__ui.press('新建项目');"), "true");
+  ASSERT_TRUE(waitFor("return !!document.querySelector('#project-title');"));
+  // Saving without a title is refused before anything is sent.
+  ASSERT_EQ(page->Run("return window.__ui.press('保存');"), "true");
+  EXPECT_TRUE(pageShows("项目标题不能为空"));
+  ASSERT_EQ(page->Run("return window.__ui.type('#project-title', 'Alpha service');"), "true");
+  ASSERT_EQ(page->Run("return window.__ui.type('#project-path', " + quoted(folder.string()) + ");"),
+            "true");
+  ASSERT_EQ(page->Run("return window.__ui.press('保存');"), "true");
+  EXPECT_TRUE(waitFor("return !document.querySelector('[role=dialog]');"));
+  EXPECT_TRUE(pageShows("配置已保存"));
+
+  std::vector<std::string> titles = storedProjects("title", 1);
+  ASSERT_EQ(titles, std::vector<std::string>{"Alpha service"});
+  const std::string file = ReadFile(dataDir / "mirol.json");
+  EXPECT_NE(file.find(folder.string()), std::string::npos) << file;
+  EXPECT_NE(file.find("./start.sh"), std::string::npos) << file;
+  EXPECT_TRUE(pageShows("Alpha service"));
+}
+
+TEST_F(BoardDesktopTest, ARealPointerDragReordersProjects) {
+  ASSERT_NO_FATAL_FAILURE(startApp());
+  for (const char* name : {"one", "two", "three"}) {
+    const std::string project =
+        std::string(R"({"id":"p-)") + name + R"(","title":")" + name + R"(","path":")" +
+        (root / name).string() + R"(","presets":[],"icon":"bot","iconColor":"blue"})";
+    ASSERT_NE(page->Run("await window.mirol.call('create_project', " + project + "); return 1;")
+                  .find('1'),
+              std::string::npos);
+  }
+  ASSERT_TRUE(waitFor("return document.querySelectorAll('[data-project-card]').length === 3;"));
+  const std::vector<std::string> created{"p-one", "p-two", "p-three"};
+  ASSERT_EQ(storedIds(created), created);
+
+  int ox = 0, oy = 0;
+  ASSERT_TRUE(pageOrigin(ox, oy)) << "the page never saw the pointer";
+  json::value from = json::parse(page->Run("return window.__ui.center('[data-project-card=\"p-one\"]');"));
+  json::value to = json::parse(page->Run("return window.__ui.center('[data-project-card=\"p-three\"]');"));
+  const int x0 = ox + static_cast<int>(from.at(0).to_number<double>());
+  const int y0 = oy + static_cast<int>(from.at(1).to_number<double>()) - 40;
+  const int x1 = ox + static_cast<int>(to.at(0).to_number<double>());
+  const int y1 = oy + static_cast<int>(to.at(1).to_number<double>());
+
+  xdotool("mousemove " + std::to_string(x0) + " " + std::to_string(y0));
+  xdotool("mousedown 1");
+  for (int step = 1; step <= 15; ++step) {
+    xdotool("mousemove " + std::to_string(x0 + (x1 - x0) * step / 15) + " " +
+            std::to_string(y0 + (y1 - y0) * step / 15));
+    std::this_thread::sleep_for(30ms);
+  }
+  EXPECT_TRUE(waitFor("return !!document.querySelector('[data-testid=drag-preview]');", 5s));
+  xdotool("mouseup 1");
+
+  const std::vector<std::string> reordered{"p-two", "p-three", "p-one"};
+  EXPECT_EQ(storedIds(reordered), reordered) << page->Run("return document.body.innerText;");
+  EXPECT_FALSE(page->Run("return document.body.innerText;").find("保存失败") != std::string::npos);
+}
+
+TEST_F(BoardDesktopTest, DroppedFoldersBecomeProjects) {
+  ASSERT_NO_FATAL_FAILURE(startApp());
+  const fs::path drops = root / "drops";
+  fs::create_directories(drops / "first");
+  fs::create_directories(drops / "second");
+  std::ofstream(drops / "notes.txt") << "not a folder";
+  const std::string paths = "[" + quoted((drops / "first").string()) + "," +
+                            quoted((drops / "notes.txt").string()) + "," +
+                            quoted((drops / "second").string()) + "]";
+  // The event the window's drop target emits for dropped files, with the same payload.
+  page->Run("window.__mirolDispatch('mirol-files-dropped', " + paths + "); return true;");
+  EXPECT_TRUE(pageShows("已导入 2 个项目"));
+  EXPECT_EQ(storedProjects("title", 2), (std::vector<std::string>{"first", "second"}));
+  EXPECT_EQ(storedProjects("path", 2),
+            (std::vector<std::string>{(drops / "first").string(), (drops / "second").string()}));
+
+  page->Run("window.__mirolDispatch('mirol-files-dropped', " + paths + "); return true;");
+  EXPECT_TRUE(pageShows("所有文件夹已存在"));
+  page->Run("window.__mirolDispatch('mirol-files-dropped', [" +
+            quoted((drops / "notes.txt").string()) + "]); return true;");
+  EXPECT_TRUE(pageShows("未检测到有效的文件夹"));
+  EXPECT_EQ(storedProjects("title", 2).size(), 2u);
+}
+
+}  // namespace
+}  // namespace mirol::desktop
