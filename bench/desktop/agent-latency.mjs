@@ -1,6 +1,7 @@
 // How quickly an agent's change reaches the window: an MCP create_project against the running
 // desktop application, then the moment the board's project count in the real window shows the
 // new total (seen by the page itself, on the same wall clock), at several catalogue sizes.
+// Also the memory of the application with its WebKit processes (total PSS) 8 s after start.
 //
 //   xvfb-run -a -s "-screen 0 1600x1000x24" dbus-run-session -- \
 //     node bench/desktop/agent-latency.mjs <build>/src/app/mirol [samples] [sizes...]
@@ -8,7 +9,7 @@
 // Needs WebKitWebDriver. Opens the fixed MCP ports 52501/52502, so run it alone (or in its own
 // network namespace).
 import { spawn } from 'node:child_process';
-import { mkdtempSync, mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, mkdirSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir, loadavg } from 'node:os';
 import { join, resolve } from 'node:path';
@@ -58,6 +59,33 @@ async function endpoint(app) {
     await sleep(250);
   }
   throw new Error('the MCP endpoint did not come up');
+}
+
+// Total PSS in MiB of a process and all its descendants.
+function treePss(root) {
+  const parent = new Map();
+  for (const name of readdirSync('/proc')) {
+    if (!/^\d+$/.test(name)) continue;
+    try {
+      const stat = readFileSync(`/proc/${name}/stat`, 'utf8');
+      parent.set(Number(name), Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]));
+    } catch {
+      // gone
+    }
+  }
+  const found = [root];
+  for (let i = 0; i < found.length; i++) {
+    for (const [pid, ppid] of parent) if (ppid === found[i]) found.push(pid);
+  }
+  let kib = 0;
+  for (const pid of found) {
+    try {
+      kib += Number(/^Pss:\s+(\d+)/m.exec(readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8'))?.[1] ?? 0);
+    } catch {
+      // gone
+    }
+  }
+  return kib / 1024;
 }
 
 class Driver {
@@ -206,6 +234,7 @@ async function measure(root, template, size) {
   mkdirSync(dataDir);
   writeFileSync(join(dataDir, 'mirol.json'), JSON.stringify(catalogue(template, size), null, 2));
   const inspector = await freePort();
+  const startedAt = Date.now();
   const app = startApp(dataDir, join(root, 'home'), inspector);
   const driverPort = await freePort();
   const driver = spawn('WebKitWebDriver', [`--port=${driverPort}`, `--target=127.0.0.1:${inspector}`], {
@@ -223,6 +252,8 @@ async function measure(root, template, size) {
       }
       return 'timeout';`);
     if (ready !== 'ok') throw new Error(`board did not show ${size} projects: ${JSON.stringify(ready)}`);
+    await sleep(Math.max(0, startedAt + 8000 - Date.now()));
+    const memory = treePss(app.pid);
     const installed = await page.run(WATCH);
     if (installed !== 'ok') throw new Error(`watch: ${installed}`);
     const latencies = [];
@@ -240,7 +271,7 @@ async function measure(root, template, size) {
       stages.at(-1).sent = sent;
       await sleep(300);
     }
-    return { latencies, stages };
+    return { latencies, stages, memory };
   } finally {
     await stop(driver);
     await stop(app);
@@ -253,14 +284,18 @@ try {
   const template = await templateDocument(root);
   console.log(`agent create_project -> board count shown in the window; ${SAMPLES} samples per size`);
   console.log(`load average at start: ${loadavg().map((l) => l.toFixed(2)).join(' ')}`);
-  console.log(`${'projects'.padStart(8)} ${'p50 ms'.padStart(8)} ${'p95 ms'.padStart(8)} ${'max ms'.padStart(8)}  goal`);
+  console.log(
+    `${'projects'.padStart(8)} ${'p50 ms'.padStart(8)} ${'p95 ms'.padStart(8)} ${'max ms'.padStart(8)} ${'PSS MiB'.padStart(8)}  goal`,
+  );
   const goals = { 2000: 100, 10000: 250 };
   const breakdown = [];
+  const memories = new Map();
   for (const size of SIZES) {
-    const { latencies: l, stages } = await measure(root, template, size);
+    const { latencies: l, stages, memory } = await measure(root, template, size);
+    memories.set(size, memory);
     const goal = goals[size] ? `p95 <= ${goals[size]}` : '';
     console.log(
-      `${String(size).padStart(8)} ${percentile(l, 50).toFixed(0).padStart(8)} ${percentile(l, 95).toFixed(0).padStart(8)} ${Math.max(...l).toFixed(0).padStart(8)}  ${goal}`,
+      `${String(size).padStart(8)} ${percentile(l, 50).toFixed(0).padStart(8)} ${percentile(l, 95).toFixed(0).padStart(8)} ${Math.max(...l).toFixed(0).padStart(8)} ${memory.toFixed(1).padStart(8)}  ${goal}`,
     );
     breakdown.push([size, stages]);
   }
@@ -282,6 +317,12 @@ try {
       ['changed', 'frame'],
     ].map(([a, b]) => (span(stages, a, b) ?? NaN).toFixed(1).padStart(8));
     console.log(`${String(size).padStart(8)} ${cells.join(' ')}`);
+  }
+  if (memories.has(20)) {
+    for (const [size, memory] of memories) {
+      if (size === 20) continue;
+      console.log(`memory ${size} / 20 projects: ${(memory / memories.get(20)).toFixed(2)}x (goal <= 1.5x)`);
+    }
   }
   console.log(`load average at end: ${loadavg().map((l) => l.toFixed(2)).join(' ')}`);
 } finally {

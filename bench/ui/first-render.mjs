@@ -1,4 +1,5 @@
-// Board first-render time in the web preview for a large catalogue against a small one, and
+// Board first-render time in the web preview for large catalogues against a small one, the
+// page's memory once the board has settled, the frame times while the board scrolls down, and
 // the size of the built bundle. Run after `npm run build` in frontend/:
 //   node bench/ui/first-render.mjs [runs]
 import { spawn } from 'node:child_process';
@@ -16,7 +17,9 @@ const { chromium } = require('@playwright/test');
 
 const RUNS = Number(process.argv[2] ?? 7);
 const PORT = 4391;
-const SIZES = [20, 2000];
+const SIZES = [20, 2000, 10000];
+const SCROLL_FRAMES = 120;
+const SCROLL_STEP = 120; // pixels per frame, a brisk wheel or a dragged scroll bar
 const STORAGE_KEY = 'mirol-go:p0-web-config';
 
 function makeConfig(count) {
@@ -80,13 +83,45 @@ async function measure(browser, config, count) {
         }).observe({ type: 'element', buffered: true });
       }),
   );
-  await page.waitForFunction((n) => document.querySelectorAll('[data-project-card]').length >= n, count, {
-    timeout: 120_000,
-    polling: 'raf',
-  });
-  const all = await page.evaluate(() => performance.now());
+  await page.waitForFunction(
+    (n) => (document.querySelector('[data-testid="view-title"]')?.textContent ?? '').includes(String(n)),
+    count,
+    { timeout: 120_000, polling: 'raf' },
+  );
+  const settled = await page.evaluate(() => performance.now());
+  // The page's memory once idle, after a full collection: the JavaScript heap and the DOM.
+  await page.waitForTimeout(1000);
+  const cdp = await context.newCDPSession(page);
+  await cdp.send('Performance.enable');
+  await cdp.send('HeapProfiler.collectGarbage');
+  const { metrics } = await cdp.send('Performance.getMetrics');
+  const metric = (name) => metrics.find((m) => m.name === name)?.value ?? 0;
+  // Scrolling: move the content area down by a fixed step every frame and keep the frame
+  // intervals; a stall shows as a long interval.
+  const frames = await page.evaluate(
+    ([steps, step]) =>
+      new Promise((resolve) => {
+        const scroller = document.querySelector('[data-testid="board-content"]');
+        const times = [];
+        let last = null;
+        const tick = (now) => {
+          if (last !== null) times.push(now - last);
+          last = now;
+          if (times.length >= steps) return resolve(times);
+          scroller.scrollTop += step;
+          requestAnimationFrame(tick);
+        };
+        requestAnimationFrame(tick);
+      }),
+    [SCROLL_FRAMES, SCROLL_STEP],
+  );
   await context.close();
-  return { first, all };
+  return { first, settled, heap: metric('JSHeapUsedSize'), nodes: metric('Nodes'), frames };
+}
+
+function percentile(values, p) {
+  const s = [...values].sort((a, b) => a - b);
+  return s[Math.min(s.length - 1, Math.floor((s.length * p) / 100))];
 }
 
 function bundleFigures() {
@@ -114,13 +149,16 @@ try {
     args: ['--no-sandbox', '--disable-gpu', '--disable-background-networking', '--disable-quic', '--no-first-run', '--disable-component-update', '--disable-sync'],
   });
   const configs = Object.fromEntries(SIZES.map((n) => [n, makeConfig(n)]));
-  const results = Object.fromEntries(SIZES.map((n) => [n, { first: [], all: [] }]));
+  const results = Object.fromEntries(SIZES.map((n) => [n, { first: [], settled: [], heap: [], nodes: [], frames: [] }]));
   await measure(browser, configs[20], 20); // warm the browser and the server's file cache
   for (let run = 0; run < RUNS; run++) {
     for (const n of run % 2 ? [...SIZES].reverse() : SIZES) {
       const r = await measure(browser, configs[n], n);
       results[n].first.push(r.first);
-      results[n].all.push(r.all);
+      results[n].settled.push(r.settled);
+      results[n].heap.push(r.heap);
+      results[n].nodes.push(r.nodes);
+      results[n].frames.push(...r.frames);
     }
   }
   await browser.close();
@@ -129,11 +167,31 @@ try {
   for (const n of SIZES) {
     console.log(
       `  ${String(n).padStart(5)} projects: first render ${median(results[n].first).toFixed(1)} ms` +
-        `  (every card drawn ${median(results[n].all).toFixed(1)} ms)`,
+        `  (count shown ${median(results[n].settled).toFixed(1)} ms)`,
     );
   }
-  const ratio = median(results[2000].first) / median(results[20].first);
-  console.log(`  ratio 2000/20: ${ratio.toFixed(2)}x (goal < 1.5x) ${ratio < 1.5 ? 'OK' : 'OVER'}`);
+  for (const n of SIZES.filter((n) => n !== 20)) {
+    const ratio = median(results[n].first) / median(results[20].first);
+    console.log(`  ratio ${n}/20: ${ratio.toFixed(2)}x (goal <= 1.5x) ${ratio <= 1.5 ? 'OK' : 'OVER'}`);
+  }
+  console.log('Page memory once settled, after a full collection (median)');
+  for (const n of SIZES) {
+    console.log(
+      `  ${String(n).padStart(5)} projects: JS heap ${(median(results[n].heap) / 1048576).toFixed(1)} MB, DOM nodes ${median(results[n].nodes).toFixed(0)}`,
+    );
+  }
+  for (const n of SIZES.filter((n) => n !== 20)) {
+    const ratio = median(results[n].heap) / median(results[20].heap);
+    console.log(`  JS heap ratio ${n}/20: ${ratio.toFixed(2)}x (goal <= 1.5x) ${ratio <= 1.5 ? 'OK' : 'OVER'}`);
+  }
+  console.log(`Scrolling the board ${SCROLL_STEP} px a frame for ${SCROLL_FRAMES} frames (all runs): frame interval`);
+  for (const n of SIZES) {
+    const f = results[n].frames;
+    console.log(
+      `  ${String(n).padStart(5)} projects: p50 ${percentile(f, 50).toFixed(1)} ms, p95 ${percentile(f, 95).toFixed(1)} ms, ` +
+        `max ${Math.max(...f).toFixed(1)} ms, frames over 50 ms: ${f.filter((x) => x > 50).length} of ${f.length}`,
+    );
+  }
 
   const { rows, js, css, sum } = bundleFigures();
   console.log('Bundle (frontend/dist/assets)');

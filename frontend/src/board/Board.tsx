@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useMemo, useState } from 'react';
+import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { newId, type Project } from '../bridge';
 import { useAppState } from '../state';
 import { PointerMenu, PointerMenuItem } from '../ui';
@@ -12,7 +12,6 @@ import { Sidebar } from './Sidebar';
 import { useCategoryActions } from './useCategoryActions';
 import { useFolderImport } from './useFolderImport';
 import { useMcpStatus } from './useMcpStatus';
-import { useProgressiveCount } from './useProgressiveCount';
 import { useProjectActions } from './useProjectActions';
 
 // The page is an application window: the browser's own menu is kept only where text can be
@@ -51,8 +50,7 @@ export function Board({ windows, macDesktop, onEditProject, onOpenSettings }: Bo
   const counts = useMemo(() => countProjects(config), [config]);
   const projects = useMemo(() => shownProjects(config, view, search), [config, view, search]);
   const dark = config.appearance.colorMode === 'dark';
-  const viewKey = `${view.kind}:${view.kind === 'category' ? view.id : ''}:${search}:${mode}`;
-  const drawn = useProgressiveCount(projects.length, viewKey);
+  const contentRef = useRef<HTMLDivElement>(null);
   const onEdit = useCallback((project: Project) => onEditProject(project), [onEditProject]);
   const onCreate = useCallback(() => onEditProject(null), [onEditProject]);
   useFolderImport(view, windows, store, t);
@@ -126,14 +124,14 @@ export function Board({ windows, macDesktop, onEditProject, onOpenSettings }: Bo
               onOpenSettings={onOpenSettings}
             />
             <BoardToolbar t={t} search={search} onSearch={setSearch} mode={mode} onMode={setMode} />
-            <div data-testid="board-content" className="min-h-0 flex-1 overflow-y-auto px-6 pb-6">
+            <div ref={contentRef} data-testid="board-content" className="min-h-0 flex-1 overflow-y-auto px-6 pb-6">
               {loaded ? (
                 <ProjectList
                   t={t}
                   mode={mode}
                   search={search}
                   projects={projects}
-                  drawn={drawn}
+                  scrollRef={contentRef}
                   actions={actions}
                   onEdit={onEdit}
                   onCreate={onCreate}

@@ -1,5 +1,6 @@
 import { rectSortingStrategy, SortableContext, verticalListSortingStrategy } from '@dnd-kit/sortable';
-import { useMemo } from 'react';
+import { defaultRangeExtractor, useVirtualizer, type Range } from '@tanstack/react-virtual';
+import { useCallback, useLayoutEffect, useMemo, useRef, useState, type RefObject } from 'react';
 import type { Project } from '../bridge';
 import type { Translate } from '../i18n';
 import type { ViewMode } from './BoardHeader';
@@ -7,43 +8,147 @@ import { NoProjects, NoSearchResults } from './EmptyState';
 import { ProjectCard } from './ProjectCard';
 import { LIST_COLUMNS, ProjectRow } from './ProjectRow';
 import { SortableProject } from './SortableProject';
+import { useGridColumns } from './useGridColumns';
 import type { ProjectActions } from './useProjectActions';
+
+// First guesses of a line's height; every drawn line is measured, so they only shape the
+// scroll bar until then.
+const CARD_LINE_ESTIMATE = 196;
+const ROW_ESTIMATE = 65;
+const OVERSCAN_LINES = 3;
+
+// Only the lines in and near the viewport are on the page, so a board of ten thousand projects
+// draws, reloads and scrolls like one of twenty. Sorting and dropping still see every shown
+// project: the sortable context holds all their ids.
+function useBoardLines(
+  scrollRef: RefObject<HTMLElement | null>,
+  listRef: RefObject<HTMLElement | null>,
+  lines: number,
+  estimate: number,
+  layoutKey: string,
+) {
+  const [scrollMargin, setScrollMargin] = useState(0);
+  // A line holding the keyboard focus stays on the page while it is scrolled away.
+  const focused = useRef<number | null>(null);
+  const rangeExtractor = useCallback((range: Range) => {
+    const indexes = defaultRangeExtractor(range);
+    const keep = focused.current;
+    if (keep === null || keep >= range.count || indexes.includes(keep)) return indexes;
+    return [...indexes, keep].sort((a, b) => a - b);
+  }, []);
+  const virtualizer = useVirtualizer({
+    count: lines,
+    getScrollElement: () => scrollRef.current,
+    estimateSize: () => estimate,
+    overscan: OVERSCAN_LINES,
+    scrollMargin,
+    rangeExtractor,
+  });
+  useLayoutEffect(() => {
+    const scroller = scrollRef.current;
+    const list = listRef.current;
+    if (!scroller || !list) return;
+    const offset =
+      list.getBoundingClientRect().top - scroller.getBoundingClientRect().top + scroller.scrollTop;
+    setScrollMargin((current) => (Math.abs(current - offset) < 0.5 ? current : offset));
+  }, [scrollRef, listRef, layoutKey]);
+  const trackFocus = {
+    onFocus: (event: React.FocusEvent<HTMLElement>) => {
+      const line = (event.target as HTMLElement).closest<HTMLElement>('[data-index]');
+      focused.current = line ? Number(line.dataset.index) : null;
+    },
+    onBlur: (event: React.FocusEvent<HTMLElement>) => {
+      if (!event.currentTarget.contains(event.relatedTarget as Node | null)) focused.current = null;
+    },
+  };
+  return { virtualizer, scrollMargin, trackFocus };
+}
 
 export function ProjectList({
   t,
   mode,
   search,
   projects,
-  drawn,
   actions,
   onEdit,
   onCreate,
+  scrollRef,
 }: {
   t: Translate;
   mode: ViewMode;
   search: string;
-  // Every shown project; only the first `drawn` are put on the page so far.
+  // Every shown project, in display order.
   projects: Project[];
-  drawn: number;
   actions: ProjectActions;
   onEdit: (project: Project) => void;
   onCreate: () => void;
+  // The scrolling content area that holds the list.
+  scrollRef: RefObject<HTMLElement | null>;
 }) {
   const ids = useMemo(() => projects.map((p) => p.id), [projects]);
+  const columns = useGridColumns();
+  const perLine = mode === 'card' ? columns : 1;
+  const lineCount = Math.ceil(projects.length / perLine);
+  const listRef = useRef<HTMLDivElement>(null);
+  const { virtualizer, scrollMargin, trackFocus } = useBoardLines(
+    scrollRef,
+    listRef,
+    lineCount,
+    mode === 'card' ? CARD_LINE_ESTIMATE : ROW_ESTIMATE,
+    `${mode}:${projects.length === 0}`,
+  );
+
   if (projects.length === 0) {
     return search !== '' ? <NoSearchResults t={t} /> : <NoProjects t={t} onCreate={onCreate} />;
   }
-  const visible = projects.slice(0, drawn);
+
+  const lines = virtualizer.getVirtualItems();
+  const body = (
+    <div
+      ref={listRef}
+      className="relative w-full"
+      style={{ height: virtualizer.getTotalSize() }}
+      {...trackFocus}
+    >
+      {lines.map((line) => {
+        const start = line.index * perLine;
+        const members = projects.slice(start, start + perLine);
+        return (
+          <div
+            key={line.key}
+            data-index={line.index}
+            ref={virtualizer.measureElement}
+            className={mode === 'card' ? 'absolute top-0 left-0 grid w-full gap-4 pb-4' : 'absolute top-0 left-0 w-full'}
+            style={{
+              transform: `translateY(${line.start - scrollMargin}px)`,
+              gridTemplateColumns: mode === 'card' ? `repeat(${perLine}, minmax(0, 1fr))` : undefined,
+            }}
+          >
+            {members.map((project, k) =>
+              mode === 'card' ? (
+                <SortableProject key={project.id} id={project.id}>
+                  <ProjectCard project={project} t={t} actions={actions} onEdit={onEdit} timing={start + k === 0} />
+                </SortableProject>
+              ) : (
+                <SortableProject
+                  key={project.id}
+                  id={project.id}
+                  className={start + k === projects.length - 1 ? '[&>[role=row]]:border-b-0' : undefined}
+                >
+                  <ProjectRow project={project} t={t} actions={actions} onEdit={onEdit} timing={start + k === 0} />
+                </SortableProject>
+              ),
+            )}
+          </div>
+        );
+      })}
+    </div>
+  );
+
   if (mode === 'card') {
     return (
       <SortableContext items={ids} strategy={rectSortingStrategy}>
-        <div className="grid grid-cols-1 gap-4 md:grid-cols-2 xl:grid-cols-3">
-          {visible.map((project, index) => (
-            <SortableProject key={project.id} id={project.id}>
-              <ProjectCard project={project} t={t} actions={actions} onEdit={onEdit} timing={index === 0} />
-            </SortableProject>
-          ))}
-        </div>
+        {body}
       </SortableContext>
     );
   }
@@ -62,11 +167,7 @@ export function ProjectList({
         <div role="columnheader" />
       </div>
       <SortableContext items={ids} strategy={verticalListSortingStrategy}>
-        {visible.map((project, index) => (
-          <SortableProject key={project.id} id={project.id} className="[&:last-child>[role=row]]:border-b-0">
-            <ProjectRow project={project} t={t} actions={actions} onEdit={onEdit} timing={index === 0} />
-          </SortableProject>
-        ))}
+        {body}
       </SortableContext>
     </div>
   );

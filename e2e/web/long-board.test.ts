@@ -1,0 +1,81 @@
+import { expect, test, type Page } from '@playwright/test';
+import { seed, stored } from './fixtures';
+
+const COUNT = 10_000;
+
+function manyProjects() {
+  return Array.from({ length: COUNT }, (_, i) => ({
+    id: `p${i}`,
+    title: `Project ${i}`,
+    description: i % 2 ? `Service number ${i}` : '',
+    path: `/srv/code/${i}`,
+  }));
+}
+
+async function open(page: Page) {
+  await seed(page, { projects: manyProjects() });
+  await page.goto('/index.html');
+  await expect(page.locator('html[data-board-ready="true"]')).toHaveCount(1);
+  await expect(page.getByTestId('view-title')).toContainText(String(COUNT));
+}
+
+const content = (page: Page) => page.getByTestId('board-content');
+const scrollTo = (page: Page, where: 'top' | 'bottom') =>
+  content(page).evaluate((el, w) => {
+    el.scrollTop = w === 'top' ? 0 : el.scrollHeight;
+  }, where);
+
+for (const view of ['card', 'list'] as const) {
+  const attr = view === 'card' ? 'data-project-card' : 'data-project-row';
+
+  test(`${view} view: ten thousand projects put a screenful on the page and scroll to the last`, async ({ page }) => {
+    await open(page);
+    if (view === 'list') await page.getByRole('button', { name: '列表视图' }).click();
+    await expect(page.locator(`[${attr}="p0"]`)).toBeVisible();
+    expect(await page.locator(`[${attr}]`).count()).toBeLessThan(100);
+    await scrollTo(page, 'bottom');
+    await expect(page.locator(`[${attr}="p${COUNT - 1}"]`)).toBeInViewport();
+    await expect(page.locator(`[${attr}="p0"]`)).toHaveCount(0);
+    expect(await page.locator(`[${attr}]`).count()).toBeLessThan(100);
+  });
+}
+
+test('search, focus and reordering see every project of a long board', async ({ page }) => {
+  await open(page);
+
+  // A project far down the list is found, and the empty state still appears.
+  const search = page.getByPlaceholder('搜索项目（标题、简介、路径）');
+  await search.fill('Project 9876');
+  await expect(page.locator('[data-project-card]')).toHaveCount(1);
+  await expect(page.locator('[data-project-card="p9876"]')).toBeVisible();
+  await search.fill('nothing like this');
+  await expect(page.getByText('未找到匹配项目')).toBeVisible();
+  await search.fill('');
+
+  // The card holding the focus stays on the page while it is scrolled away, so the keyboard
+  // does not lose its place.
+  const edit = page.locator('[data-project-card="p1"]').getByRole('button', { name: '编辑项目' });
+  await edit.focus();
+  await scrollTo(page, 'bottom');
+  await expect(page.locator(`[data-project-card="p${COUNT - 1}"]`)).toBeInViewport();
+  expect(await page.evaluate(() => document.activeElement?.closest('[data-project-card]')?.getAttribute('data-project-card'))).toBe('p1');
+  await page.keyboard.press('Tab');
+  expect(await page.evaluate(() => document.activeElement?.closest('[data-project-card]') !== null)).toBe(true);
+  await scrollTo(page, 'top');
+
+  // Dropping the first card on the second reorders the whole catalogue, not the drawn part.
+  const from = (await page.locator('[data-project-card="p0"]').boundingBox())!;
+  const to = (await page.locator('[data-project-card="p1"]').boundingBox())!;
+  await page.mouse.move(from.x + from.width / 2, from.y + 12);
+  await page.mouse.down();
+  await page.mouse.move(from.x + from.width / 2 + 10, from.y + 16, { steps: 3 });
+  await page.mouse.move(to.x + to.width / 2, to.y + to.height / 2, { steps: 12 });
+  await page.mouse.move(to.x + to.width / 2 + 1, to.y + to.height / 2 + 1);
+  await page.mouse.up();
+  await expect
+    .poll(async () => {
+      const ids = (await stored(page)).projects.map((p: { id: string }) => p.id);
+      return [ids.length, ...ids.slice(0, 3), ids[COUNT - 1]];
+    })
+    .toEqual([COUNT, 'p1', 'p0', 'p2', `p${COUNT - 1}`]);
+});
