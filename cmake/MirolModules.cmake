@@ -1,11 +1,5 @@
 # Helpers shared by every module's CMakeLists.txt.
 
-function(mirol_add_subdirectory_if_present dir)
-  if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)
-    add_subdirectory(${dir})
-  endif()
-endfunction()
-
 # mirol_module(<name> SOURCES ... [LINUX_SOURCES ...] [WINDOWS_SOURCES ...] [DEPS ...])
 # One static library per module: mirol_<name>, with src/ as the include root so that
 # headers are included as "core/error.h", "model/config.h", ...

@@ -151,11 +151,6 @@ Result<shell::DialogOptions> dialogOptions(const json::object& object) {
 
 using Operation = std::function<Result<std::string>(PrototypeService&, const Args&)>;
 
-// Shorthand for decoding arguments: returns the error of the first that fails.
-#define MIROL_ARG(var, expr)                    \
-  auto var = (expr);                            \
-  if (!var) return Fail(var.error())
-
 const std::unordered_map<std::string_view, Operation>& operations() {
   static const std::unordered_map<std::string_view, Operation> table = [] {
     std::unordered_map<std::string_view, Operation> t;
@@ -166,32 +161,32 @@ const std::unordered_map<std::string_view, Operation>& operations() {
     add("load_config", "LoadConfig",
         [](PrototypeService& s, const Args&) { return snapshotResult(s.LoadConfig()); });
     add("save_config", "SaveConfig", [](PrototypeService& s, const Args& a) -> Result<std::string> {
-      MIROL_ARG(expected, a.text(1));
-      return snapshotResult(s.SaveConfig(a.raw(0), *expected));
+      auto expected = TRY(a.text(1));
+      return snapshotResult(s.SaveConfig(a.raw(0), expected));
     });
     add("export_config", "ExportConfig",
         [](PrototypeService& s, const Args& a) -> Result<std::string> {
-          MIROL_ARG(target, a.text(0));
-          return statusResult(s.ExportConfig(*target));
+          auto target = TRY(a.text(0));
+          return statusResult(s.ExportConfig(target));
         });
     add("import_config", "ImportConfig",
         [](PrototypeService& s, const Args& a) -> Result<std::string> {
-          MIROL_ARG(source, a.text(0));
-          MIROL_ARG(expected, a.text(1));
-          return snapshotResult(s.ImportConfig(*source, *expected));
+          auto source = TRY(a.text(0));
+          auto expected = TRY(a.text(1));
+          return snapshotResult(s.ImportConfig(source, expected));
         });
     add("create_project", "CreateProject", [](PrototypeService& s, const Args& a) {
       return snapshotResult(s.CreateProject(a.raw(0)));
     });
     add("update_project", "UpdateProject",
         [](PrototypeService& s, const Args& a) -> Result<std::string> {
-          MIROL_ARG(expected, a.text(1));
-          return snapshotResult(s.UpdateProject(a.raw(0), *expected));
+          auto expected = TRY(a.text(1));
+          return snapshotResult(s.UpdateProject(a.raw(0), expected));
         });
     add("delete_project", "DeleteProject",
         [](PrototypeService& s, const Args& a) -> Result<std::string> {
-          MIROL_ARG(id, a.text(0));
-          return snapshotResult(s.DeleteProject(*id));
+          auto id = TRY(a.text(0));
+          return snapshotResult(s.DeleteProject(id));
         });
     add("import_projects", "ImportProjects",
         [](PrototypeService& s, const Args& a) -> Result<std::string> {
@@ -202,45 +197,45 @@ const std::unordered_map<std::string_view, Operation>& operations() {
         });
     add("create_category", "CreateCategory",
         [](PrototypeService& s, const Args& a) -> Result<std::string> {
-          MIROL_ARG(id, a.text(0));
-          MIROL_ARG(name, a.text(1));
-          return snapshotResult(s.CreateCategory(*id, *name));
+          auto id = TRY(a.text(0));
+          auto name = TRY(a.text(1));
+          return snapshotResult(s.CreateCategory(id, name));
         });
     add("rename_category", "RenameCategory",
         [](PrototypeService& s, const Args& a) -> Result<std::string> {
-          MIROL_ARG(id, a.text(0));
-          MIROL_ARG(name, a.text(1));
-          return snapshotResult(s.RenameCategory(*id, *name));
+          auto id = TRY(a.text(0));
+          auto name = TRY(a.text(1));
+          return snapshotResult(s.RenameCategory(id, name));
         });
     add("delete_category", "DeleteCategory",
         [](PrototypeService& s, const Args& a) -> Result<std::string> {
-          MIROL_ARG(id, a.text(0));
-          return snapshotResult(s.DeleteCategory(*id));
+          auto id = TRY(a.text(0));
+          return snapshotResult(s.DeleteCategory(id));
         });
     add("move_project", "MoveProject",
         [](PrototypeService& s, const Args& a) -> Result<std::string> {
-          MIROL_ARG(id, a.text(0));
-          MIROL_ARG(category, a.optionalText(1));
-          return snapshotResult(s.MoveProject(*id, *category));
+          auto id = TRY(a.text(0));
+          auto category = TRY(a.optionalText(1));
+          return snapshotResult(s.MoveProject(id, category));
         });
     add("reorder_categories", "ReorderCategories",
         [](PrototypeService& s, const Args& a) -> Result<std::string> {
-          MIROL_ARG(active, a.text(0));
-          MIROL_ARG(target, a.text(1));
-          return snapshotResult(s.ReorderCategories(*active, *target));
+          auto active = TRY(a.text(0));
+          auto target = TRY(a.text(1));
+          return snapshotResult(s.ReorderCategories(active, target));
         });
     add("reorder_projects", "ReorderProjects",
         [](PrototypeService& s, const Args& a) -> Result<std::string> {
-          MIROL_ARG(expected, a.text(0));
-          MIROL_ARG(visible, a.texts(1));
-          MIROL_ARG(active, a.text(2));
-          MIROL_ARG(target, a.text(3));
-          return snapshotResult(s.ReorderProjects(*expected, *visible, *active, *target));
+          auto expected = TRY(a.text(0));
+          auto visible = TRY(a.texts(1));
+          auto active = TRY(a.text(2));
+          auto target = TRY(a.text(3));
+          return snapshotResult(s.ReorderProjects(expected, visible, active, target));
         });
     add("filter_dirs", "FilterDirs", [](PrototypeService& s, const Args& a) -> Result<std::string> {
-      MIROL_ARG(paths, a.texts(0));
+      auto paths = TRY(a.texts(0));
       json::array dirs;
-      for (const DirInfo& dir : s.FilterDirs(*paths)) {
+      for (const DirInfo& dir : s.FilterDirs(paths)) {
         dirs.emplace_back(json::object{{"path", dir.Path}, {"name", dir.Name}});
       }
       return json::serialize(dirs);
@@ -258,24 +253,24 @@ const std::unordered_map<std::string_view, Operation>& operations() {
         });
     add("open_in_editor", "OpenInEditor",
         [](PrototypeService& s, const Args& a) -> Result<std::string> {
-          MIROL_ARG(command, a.text(0));
-          MIROL_ARG(args, a.texts(1));
-          MIROL_ARG(path, a.text(2));
-          return statusResult(s.OpenInEditor(*command, *args, *path));
+          auto command = TRY(a.text(0));
+          auto args = TRY(a.texts(1));
+          auto path = TRY(a.text(2));
+          return statusResult(s.OpenInEditor(command, args, path));
         });
     add("run_in_terminal", "RunInTerminal",
         [](PrototypeService& s, const Args& a) -> Result<std::string> {
-          MIROL_ARG(terminal, a.object(0));
-          MIROL_ARG(dir, a.text(1));
-          MIROL_ARG(command, a.text(2));
+          auto terminal = TRY(a.object(0));
+          auto dir = TRY(a.text(1));
+          auto command = TRY(a.text(2));
           TerminalConfig config;
-          if (const json::value* kind = terminal->if_contains("kind"); kind && kind->is_string()) {
+          if (const json::value* kind = terminal.if_contains("kind"); kind && kind->is_string()) {
             config.Kind = std::string(kind->get_string());
           }
-          if (const json::value* cmd = terminal->if_contains("command"); cmd && cmd->is_string()) {
+          if (const json::value* cmd = terminal.if_contains("command"); cmd && cmd->is_string()) {
             config.Command = std::string(cmd->get_string());
           }
-          return statusResult(s.RunInTerminal(config, *dir, *command));
+          return statusResult(s.RunInTerminal(config, dir, command));
         });
     add("get_mcp_status", "GetMCPStatus", [](PrototypeService& s, const Args&) {
       return Result<std::string>(mcp::SerializeStatus(s.GetMCPStatus()));
@@ -284,34 +279,34 @@ const std::unordered_map<std::string_view, Operation>& operations() {
       return Result<std::string>(mcp::SerializeStatus(s.RestartMCP()));
     });
     add("open_dialog", "OpenDialog", [](PrototypeService& s, const Args& a) -> Result<std::string> {
-      MIROL_ARG(object, a.object(0));
-      MIROL_ARG(options, dialogOptions(*object));
-      auto chosen = s.OpenDialog(*options);
+      auto object = TRY(a.object(0));
+      auto options = TRY(dialogOptions(object));
+      auto chosen = s.OpenDialog(options);
       if (!chosen) return Fail(chosen.error());
       return stringsJson(*chosen);
     });
     add("save_dialog", "SaveDialog", [](PrototypeService& s, const Args& a) -> Result<std::string> {
-      MIROL_ARG(object, a.object(0));
-      MIROL_ARG(options, dialogOptions(*object));
-      auto chosen = s.SaveDialog(*options);
+      auto object = TRY(a.object(0));
+      auto options = TRY(dialogOptions(object));
+      auto chosen = s.SaveDialog(options);
       if (!chosen) return Fail(chosen.error());
       return jsonText(*chosen);
     });
     add("open_url", "OpenURL", [](PrototypeService& s, const Args& a) -> Result<std::string> {
-      MIROL_ARG(url, a.text(0));
-      return statusResult(s.OpenURL(*url));
+      auto url = TRY(a.text(0));
+      return statusResult(s.OpenURL(url));
     });
     add("reveal_path", "RevealPath", [](PrototypeService& s, const Args& a) -> Result<std::string> {
-      MIROL_ARG(path, a.text(0));
-      return statusResult(s.RevealPath(*path));
+      auto path = TRY(a.text(0));
+      return statusResult(s.RevealPath(path));
     });
     add("set_window_background", "SetWindowBackground",
         [](PrototypeService& s, const Args& a) -> Result<std::string> {
-          MIROL_ARG(red, a.integer(0));
-          MIROL_ARG(green, a.integer(1));
-          MIROL_ARG(blue, a.integer(2));
-          MIROL_ARG(alpha, a.integer(3));
-          return statusResult(s.SetWindowBackground(*red, *green, *blue, *alpha));
+          auto red = TRY(a.integer(0));
+          auto green = TRY(a.integer(1));
+          auto blue = TRY(a.integer(2));
+          auto alpha = TRY(a.integer(3));
+          return statusResult(s.SetWindowBackground(red, green, blue, alpha));
         });
     add("version", "Version", [](PrototypeService& s, const Args&) -> Result<std::string> {
       auto version = s.Version();
@@ -338,8 +333,6 @@ const std::unordered_map<std::string_view, Operation>& operations() {
   }();
   return table;
 }
-
-#undef MIROL_ARG
 
 }  // namespace
 

@@ -63,7 +63,6 @@ class Store {
 
  private:
   Store(DirectoryLock lock, std::string path, model::Config config, std::string revision);
-  Result<config::Snapshot> updateLocked(const std::string& expected, const Mutation& mutate);
   Status save(const std::string& bytes);
 
   std::mutex mu_;

@@ -20,4 +20,21 @@ inline tl::unexpected<Error> Fail(std::string message) {
   return tl::unexpected<Error>(Error(std::move(message)));
 }
 
+namespace detail {
+template <typename T>
+T TakeValue(tl::expected<T, Error>&& result) {
+  return std::move(*result);
+}
+inline void TakeValue(tl::expected<void, Error>&&) {}
+}  // namespace detail
+
 }  // namespace mirol
+
+// The value of a Result, or a return of its error from the enclosing function (which must
+// return a Result or Status):  auto config = TRY(Decode(bytes));  TRY(store.Close());
+#define TRY(...)                                                            \
+  ({                                                                        \
+    auto try_result_ = (__VA_ARGS__);                                       \
+    if (!try_result_) return ::mirol::Fail(std::move(try_result_).error()); \
+    ::mirol::detail::TakeValue(std::move(try_result_));                     \
+  })

@@ -1,6 +1,8 @@
 #include "core/text.h"
 
 #include <array>
+#include <cstdint>
+#include <cstring>
 
 namespace mirol {
 namespace {
@@ -50,7 +52,9 @@ std::size_t trailingSpace(std::string_view text) {
   return 0;
 }
 
-void appendUtf8(std::string& out, char32_t cp) {
+}  // namespace
+
+void AppendUtf8(std::string& out, char32_t cp) {
   if (cp < 0x80) {
     out.push_back(static_cast<char>(cp));
   } else if (cp < 0x800) {
@@ -68,8 +72,6 @@ void appendUtf8(std::string& out, char32_t cp) {
   }
 }
 
-}  // namespace
-
 std::size_t DecodeUtf8(std::string_view text, std::size_t i, char32_t& cp) {
   auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
   unsigned char b0 = byte(i);
@@ -83,6 +85,133 @@ std::size_t DecodeUtf8(std::string_view text, std::size_t i, char32_t& cp) {
   static constexpr char32_t kMinimum[] = {0, 0, 0x80, 0x800, 0x10000};
   if (cp < kMinimum[len] || cp > 0x10ffff || (cp >= 0xd800 && cp <= 0xdfff)) return 0;
   return len;
+}
+
+bool ValidUtf8(std::string_view text) {
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const auto* end = p + text.size();
+  while (p < end) {
+    if (end - p >= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, p, sizeof word);
+      if ((word & 0x8080808080808080ULL) == 0) {  // eight ASCII bytes at once
+        p += 8;
+        continue;
+      }
+    }
+    if (*p < 0x80) {
+      ++p;
+      continue;
+    }
+    std::size_t n = Utf8SequenceLength(p, end);
+    if (n == 0) return false;
+    p += n;
+  }
+  return true;
+}
+
+std::string AsciiLower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+bool EqualFoldAscii(std::string_view a, std::string_view b) {
+  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+namespace {
+
+// Bytes that are written as they are in every style: printable ASCII without an escape of its
+// own. Most text is made of them only, so the escaper skips runs of them by table.
+constexpr std::array<bool, 256> kPlainBytes = [] {
+  std::array<bool, 256> plain{};
+  for (int c = 0x20; c < 0x80; ++c) plain[c] = true;
+  for (char c : {'"', '\\', '<', '>', '&'}) plain[static_cast<unsigned char>(c)] = false;
+  return plain;
+}();
+
+}  // namespace
+
+void AppendJsonString(std::string& out, std::string_view text, JsonStringStyle style) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  const auto* end = bytes + text.size();
+  out += '"';
+  std::size_t plainFrom = 0;  // start of the bytes not yet copied
+  auto escape = [&](std::size_t at, std::size_t length, std::string_view replacement) {
+    out.append(text.substr(plainFrom, at - plainFrom));
+    out += replacement;
+    plainFrom = at + length;
+  };
+  for (std::size_t i = 0; i < text.size();) {
+    unsigned char c = bytes[i];
+    if (kPlainBytes[c]) {
+      ++i;
+      continue;
+    }
+    if (c >= 0x80) {
+      std::size_t n = Utf8SequenceLength(bytes + i, end);
+      if (n == 0) {
+        escape(i, 1, "\\ufffd");
+        ++i;
+        continue;
+      }
+      // U+2028 and U+2029 are E2 80 A8 and E2 80 A9.
+      if (n == 3 && c == 0xE2 && bytes[i + 1] == 0x80 && (bytes[i + 2] & 0xFE) == 0xA8) {
+        escape(i, 3, bytes[i + 2] == 0xA8 ? "\\u2028" : "\\u2029");
+      }
+      i += n;
+      continue;
+    }
+    switch (c) {
+      case '"':
+        escape(i, 1, "\\\"");
+        break;
+      case '\\':
+        escape(i, 1, "\\\\");
+        break;
+      case '\n':
+        escape(i, 1, "\\n");
+        break;
+      case '\r':
+        escape(i, 1, "\\r");
+        break;
+      case '\t':
+        escape(i, 1, "\\t");
+        break;
+      case '\b':
+        escape(i, 1, style.shortControls ? "\\b" : "\\u0008");
+        break;
+      case '\f':
+        escape(i, 1, style.shortControls ? "\\f" : "\\u000c");
+        break;
+      case '<':
+        if (style.escapeHTML) escape(i, 1, "\\u003c");
+        break;
+      case '>':
+        if (style.escapeHTML) escape(i, 1, "\\u003e");
+        break;
+      case '&':
+        if (style.escapeHTML) escape(i, 1, "\\u0026");
+        break;
+      default:
+        if (c < 0x20) {
+          const char hex[] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 0xF]};
+          escape(i, 1, std::string_view(hex, sizeof hex));
+        }
+    }
+    ++i;
+  }
+  out.append(text.substr(plainFrom));
+  out += '"';
 }
 
 std::string_view TrimSpace(std::string_view text) {
@@ -127,7 +256,7 @@ std::string FromUtf16(std::wstring_view units) {
       }
     }
     if (cp >= 0xd800 && cp <= 0xdfff) cp = kReplacement;
-    appendUtf8(out, cp);
+    AppendUtf8(out, cp);
   }
   return out;
 }

@@ -106,7 +106,7 @@ Result<std::string> completeExtension(std::string_view path) {
   std::vector<std::string> exts = pathExts(getEnv("PATHEXT"));
   std::string_view e = ext(full);
   for (const std::string& known : exts) {
-    if (equalFold(e, known)) return full;
+    if (EqualFoldAscii(e, known)) return full;
   }
   return findExecutable(full, exts);
 }

@@ -21,12 +21,7 @@ constexpr std::string_view kShellScript =
     "trap : INT; \"${SHELL:-/bin/sh}\" -c \"$2\"; trap - INT; "
     "exec \"${SHELL:-/bin/sh}\" -i";
 
-bool isCustom(std::string_view kind) {
-  std::string lowered(kind);
-  std::transform(lowered.begin(), lowered.end(), lowered.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return lowered == "custom";
-}
+bool isCustom(std::string_view kind) { return EqualFoldAscii(kind, "custom"); }
 
 std::optional<std::string> locate(std::string_view program) {
   if (program.find('/') != std::string_view::npos) {

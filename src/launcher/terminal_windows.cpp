@@ -34,7 +34,7 @@ Status startWindowsTerminal(std::string_view folder, const std::vector<std::stri
 
 Status launchShellWindow(std::string_view shell, std::string_view folder,
                          std::string_view command) {
-  const bool powershell = equalFold(TrimSpace(shell), "powershell");
+  const bool powershell = EqualFoldAscii(TrimSpace(shell), "powershell");
   const std::string program = powershell ? "powershell.exe" : "cmd.exe";
   Result<std::wstring> verb = ToUtf16("open");
   Result<std::wstring> file = ToUtf16(program);

@@ -3,20 +3,14 @@
 #include <algorithm>
 #include <set>
 
+#include "core/text.h"
+
 namespace mirol::launcher::win {
 namespace {
 
 bool isSlash(char c) { return c == '\\' || c == '/'; }
 
 bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string lowerAscii(std::string_view text) {
-  std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(), lower);
-  return out;
-}
 
 std::string fromSlash(std::string text) {
   std::replace(text.begin(), text.end(), '/', '\\');
@@ -154,7 +148,7 @@ std::vector<std::string> pathExts(std::string_view pathext) {
   std::string_view rest = pathext;
   while (true) {
     std::size_t semi = rest.find(';');
-    std::string e = lowerAscii(rest.substr(0, semi));
+    std::string e = AsciiLower(rest.substr(0, semi));
     if (!e.empty()) exts.push_back(e.front() == '.' ? e : "." + e);
     if (semi == std::string_view::npos) break;
     rest.remove_prefix(semi + 1);
@@ -176,14 +170,9 @@ std::string_view ext(std::string_view path) {
   return {};
 }
 
-bool equalFold(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                            [](char x, char y) { return lower(x) == lower(y); });
-}
-
 bool isBatchFile(std::string_view path) {
   std::string_view e = ext(path);
-  return equalFold(e, ".bat") || equalFold(e, ".cmd");
+  return EqualFoldAscii(e, ".bat") || EqualFoldAscii(e, ".cmd");
 }
 
 void appendArg(std::string& line, std::string_view arg, bool forceQuotes) {
@@ -287,7 +276,7 @@ std::vector<std::string> editorEnvironment(const std::vector<std::string>& paren
       if (!it->empty()) kept.push_back(*it);
       continue;
     }
-    if (!seen.insert(lowerAscii(std::string_view(*it).substr(0, eq))).second) continue;
+    if (!seen.insert(AsciiLower(std::string_view(*it).substr(0, eq))).second) continue;
     kept.push_back(*it);
   }
   std::reverse(kept.begin(), kept.end());

@@ -39,8 +39,6 @@ bool hasExt(std::string_view path);
 // The extension of the file name part of path including its dot, or "".
 std::string_view ext(std::string_view path);
 
-bool equalFold(std::string_view a, std::string_view b);
-
 // ".bat" or ".cmd": started through the command interpreter.
 bool isBatchFile(std::string_view path);
 

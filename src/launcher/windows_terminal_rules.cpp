@@ -15,7 +15,7 @@ bool isPlain(std::string_view folder, std::string_view command) {
   return true;
 }
 
-bool isPowerShell(std::string_view kind) { return equalFold(TrimSpace(kind), "powershell"); }
+bool isPowerShell(std::string_view kind) { return EqualFoldAscii(TrimSpace(kind), "powershell"); }
 
 std::vector<std::string> shellArgs(bool powershell, std::string_view command) {
   if (powershell) {

@@ -35,12 +35,6 @@ std::size_t codePoints(std::string_view text) {
   return count;
 }
 
-std::string lowerASCII(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
-
 }  // namespace
 
 std::string_view text(const Args& args, std::string_view key) {
@@ -109,7 +103,7 @@ std::optional<std::size_t> duplicatePath(const model::Config& config, std::strin
 }
 
 bool englishCommands(const model::Config& config) {
-  std::string language = lowerASCII(TrimSpace(config.Appearance.Language));
+  std::string language = AsciiLower(TrimSpace(config.Appearance.Language));
   return language.size() >= 2 && language.compare(0, 2, "en") == 0;
 }
 
@@ -134,13 +128,13 @@ Result<std::vector<model::LaunchPreset>> parseCommands(const Args& args, bool en
         return Fail(fmt::format("Command name must be 20 characters or fewer (got {})", n));
       }
       auto id = newID();
-      if (!id) return tl::unexpected(id.error());
+      if (!id) return Fail(id.error());
       presets.push_back(model::LaunchPreset{*id, std::move(name), std::move(command)});
     }
   }
   if (presets.empty()) {
     auto id = newID();
-    if (!id) return tl::unexpected(id.error());
+    if (!id) return Fail(id.error());
     presets.push_back(model::LaunchPreset{*id, commandName(0, english), "./start.sh"});
   }
   return presets;
@@ -211,7 +205,7 @@ std::string inferredProjectTitle(std::string_view path) {
 
 Result<std::string> newID() {
   auto hex = RandomHex(16);
-  if (!hex) return tl::unexpected(hex.error());
+  if (!hex) return Fail(hex.error());
   return "mcp-" + *hex;
 }
 

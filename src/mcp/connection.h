@@ -42,9 +42,9 @@ class Serving : public std::enable_shared_from_this<Serving> {
     std::function<void(const Serving*, const boost::system::error_code&)> ended;
   };
 
-  // Binds 127.0.0.1:port; on failure returns null and sets failure to the listen error's text.
-  static std::shared_ptr<Serving> Listen(std::uint16_t port, std::shared_ptr<Handler> handler,
-                                         Hooks hooks, std::string& failure);
+  // Binds 127.0.0.1:port; fails with the listen error's text.
+  static Result<std::shared_ptr<Serving>> Listen(std::uint16_t port,
+                                                 std::shared_ptr<Handler> handler, Hooks hooks);
   Serving(std::shared_ptr<Handler> handler, Hooks hooks);
   ~Serving();
 

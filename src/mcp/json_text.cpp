@@ -5,51 +5,14 @@
 #include <boost/json/serialize.hpp>
 #include <vector>
 
+#include "core/text.h"
+
 namespace mirol::mcp {
 namespace {
 
-// Bytes that cannot be copied as they are: controls, the quote, the backslash, the HTML
-// characters (when escaped) and the lead byte of U+2028/U+2029.
-bool special(unsigned char c, bool escapeHTML) {
-  return c < 0x20 || c == '"' || c == '\\' || c == 0xe2 ||
-         (escapeHTML && (c == '<' || c == '>' || c == '&'));
-}
-
+// Backspace and form feed keep their six-character escapes in replies.
 void writeString(std::string_view text, bool escapeHTML, std::string& out) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  out += '"';
-  std::size_t run = 0;  // start of the bytes not yet copied
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    unsigned char c = static_cast<unsigned char>(text[i]);
-    if (!special(c, escapeHTML)) continue;
-    // U+2028 and U+2029 end lines in JavaScript source; other E2 sequences are copied.
-    bool separator = c == 0xe2 && i + 2 < text.size() &&
-                     static_cast<unsigned char>(text[i + 1]) == 0x80 &&
-                     (static_cast<unsigned char>(text[i + 2]) & 0xfe) == 0xa8;
-    if (c == 0xe2 && !separator) continue;
-    out.append(text.data() + run, i - run);
-    if (separator) {
-      out += (static_cast<unsigned char>(text[i + 2]) == 0xa8) ? "\\u2028" : "\\u2029";
-      i += 2;
-    } else if (c == '"') {
-      out += "\\\"";
-    } else if (c == '\\') {
-      out += "\\\\";
-    } else if (c == '\n') {
-      out += "\\n";
-    } else if (c == '\r') {
-      out += "\\r";
-    } else if (c == '\t') {
-      out += "\\t";
-    } else {
-      out += "\\u00";
-      out += kHex[c >> 4];
-      out += kHex[c & 0xf];
-    }
-    run = i + 1;
-  }
-  out.append(text.data() + run, text.size() - run);
-  out += '"';
+  AppendJsonString(out, text, JsonStringStyle{escapeHTML, false});
 }
 
 void newline(const WriteOptions& options, int depth, std::string& out) {
@@ -221,6 +184,56 @@ std::optional<std::string_view> RawMember(std::string_view text, std::string_vie
     if (i < text.size() && text[i] == ',') i = skipSpace(text, i + 1);
   }
   return found;
+}
+
+namespace {
+
+// The code unit of the \uXXXX escape at text[i] (the backslash), or -1.
+int escapedUnit(std::string_view text, std::size_t i) {
+  if (i + 6 > text.size() || text[i] != '\\' || text[i + 1] != 'u') return -1;
+  int unit = 0;
+  for (std::size_t k = i + 2; k < i + 6; ++k) {
+    char c = text[k];
+    int digit = c >= '0' && c <= '9'   ? c - '0'
+                : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                       : -1;
+    if (digit < 0) return -1;
+    unit = unit * 16 + digit;
+  }
+  return unit;
+}
+
+bool isHigh(int unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+bool isLow(int unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+
+}  // namespace
+
+std::string ReplaceLoneSurrogates(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  bool inString = false;
+  for (std::size_t i = 0; i < text.size();) {
+    char c = text[i];
+    if (!inString || c != '\\') {
+      if (c == '"') inString = !inString;
+      out += c;
+      ++i;
+      continue;
+    }
+    int unit = escapedUnit(text, i);
+    if (isHigh(unit) && isLow(escapedUnit(text, i + 6))) {
+      out.append(text.substr(i, 12));
+      i += 12;
+    } else if (isHigh(unit) || isLow(unit)) {
+      out += "\\ufffd";
+      i += 6;
+    } else {
+      out.append(text.substr(i, 2));  // any other escape: its second byte is never a quote
+      i += 2;
+    }
+  }
+  return out;
 }
 
 std::string EscapeRawHTML(std::string_view raw) {

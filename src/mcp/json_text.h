@@ -20,6 +20,10 @@ void WriteSorted(const boost::json::value& value, WriteOptions options, std::str
 // written (the last one when repeated); nullopt when there is none.
 std::optional<std::string_view> RawMember(std::string_view object, std::string_view key);
 
+// The JSON text with every \u escape of an unpaired surrogate (which JSON allows but no
+// UTF-8 text can hold) replaced by \ufffd, the escape of U+FFFD; everything else unchanged.
+std::string ReplaceLoneSurrogates(std::string_view text);
+
 // A raw JSON token made safe to embed in an HTML-escaped document: <, > and & inside strings
 // become Unicode escapes, which leaves the value unchanged.
 std::string EscapeRawHTML(std::string_view raw);

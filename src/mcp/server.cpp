@@ -92,17 +92,20 @@ mirol::Status Server::Start() {
       },
       [impl](const Serving* s, const boost::system::error_code& ec) { impl->servingEnded(s, ec); },
   };
-  std::string failure;
+  std::optional<Error> failure;
   for (std::uint16_t port : impl_->ports) {
-    auto serving = Serving::Listen(port, impl_->handler, hooks, failure);
-    if (!serving) continue;
-    impl_->serving = std::move(serving);
+    auto serving = Serving::Listen(port, impl_->handler, hooks);
+    if (!serving) {
+      failure = serving.error();
+      continue;
+    }
+    impl_->serving = std::move(*serving);
     impl_->lastError.clear();
     impl_->serving->Run();
     return {};
   }
-  impl_->lastError = failure;
-  return Fail(failure);
+  impl_->lastError = failure->Message();
+  return Fail(*failure);
 }
 
 mirol::Status Server::Stop(std::chrono::steady_clock::time_point deadline) {

@@ -94,97 +94,90 @@ Status overlayList(const Members& parent, int field, std::string_view key, const
 
 // Each overlay reads the members present in ascending key order, which decides the type
 // error reported when several values are wrongly typed.
-#define MIROL_TRY(expr)           \
-  do {                            \
-    Status status_ = (expr);      \
-    if (!status_) return status_; \
-  } while (false)
-
 Status overlayLaunchPreset(const Members& o, const Path& path, LaunchPreset& preset) {
   namespace f = shape::launch_preset;
-  if (o.Has(f::kCommand)) MIROL_TRY(readText(o, f::kCommand, "command", path, preset.Command));
-  if (o.Has(f::kId)) MIROL_TRY(readText(o, f::kId, "id", path, preset.ID));
-  if (o.Has(f::kName)) MIROL_TRY(readText(o, f::kName, "name", path, preset.Name));
+  if (o.Has(f::kCommand)) TRY(readText(o, f::kCommand, "command", path, preset.Command));
+  if (o.Has(f::kId)) TRY(readText(o, f::kId, "id", path, preset.ID));
+  if (o.Has(f::kName)) TRY(readText(o, f::kName, "name", path, preset.Name));
   return {};
 }
 
 Status overlayProject(const Members& o, const Path& path, Project& project) {
   namespace f = shape::project;
   if (o.Has(f::kCategoryId)) {
-    MIROL_TRY(readOptional(o, f::kCategoryId, "categoryId", path, project.CategoryID));
+    TRY(readOptional(o, f::kCategoryId, "categoryId", path, project.CategoryID));
   }
   if (o.Has(f::kDefaultPresetId)) {
-    MIROL_TRY(
-        readOptional(o, f::kDefaultPresetId, "defaultPresetId", path, project.DefaultPresetID));
+    TRY(readOptional(o, f::kDefaultPresetId, "defaultPresetId", path, project.DefaultPresetID));
   }
   if (o.Has(f::kDescription)) {
-    MIROL_TRY(readText(o, f::kDescription, "description", path, project.Description));
+    TRY(readText(o, f::kDescription, "description", path, project.Description));
   }
   if (o.Has(f::kEditorId)) {
-    MIROL_TRY(readOptional(o, f::kEditorId, "editorId", path, project.EditorID));
+    TRY(readOptional(o, f::kEditorId, "editorId", path, project.EditorID));
   }
-  if (o.Has(f::kIcon)) MIROL_TRY(readOptional(o, f::kIcon, "icon", path, project.Icon));
+  if (o.Has(f::kIcon)) TRY(readOptional(o, f::kIcon, "icon", path, project.Icon));
   if (o.Has(f::kIconColor)) {
-    MIROL_TRY(readOptional(o, f::kIconColor, "iconColor", path, project.IconColor));
+    TRY(readOptional(o, f::kIconColor, "iconColor", path, project.IconColor));
   }
-  if (o.Has(f::kId)) MIROL_TRY(readText(o, f::kId, "id", path, project.ID));
-  if (o.Has(f::kPath)) MIROL_TRY(readText(o, f::kPath, "path", path, project.Path));
+  if (o.Has(f::kId)) TRY(readText(o, f::kId, "id", path, project.ID));
+  if (o.Has(f::kPath)) TRY(readText(o, f::kPath, "path", path, project.Path));
   if (o.Has(f::kPresets)) {
-    MIROL_TRY(overlayList(o, f::kPresets, "presets", path, shape::kLaunchPreset, project.Presets,
-                          overlayLaunchPreset));
+    TRY(overlayList(o, f::kPresets, "presets", path, shape::kLaunchPreset, project.Presets,
+                    overlayLaunchPreset));
   }
-  if (o.Has(f::kTitle)) MIROL_TRY(readText(o, f::kTitle, "title", path, project.Title));
-  if (o.Has(f::kUrl)) MIROL_TRY(readText(o, f::kUrl, "url", path, project.URL));
+  if (o.Has(f::kTitle)) TRY(readText(o, f::kTitle, "title", path, project.Title));
+  if (o.Has(f::kUrl)) TRY(readText(o, f::kUrl, "url", path, project.URL));
   return {};
 }
 
 Status overlayCategory(const Members& o, const Path& path, Category& category) {
   namespace f = shape::category;
-  if (o.Has(f::kId)) MIROL_TRY(readText(o, f::kId, "id", path, category.ID));
-  if (o.Has(f::kName)) MIROL_TRY(readText(o, f::kName, "name", path, category.Name));
+  if (o.Has(f::kId)) TRY(readText(o, f::kId, "id", path, category.ID));
+  if (o.Has(f::kName)) TRY(readText(o, f::kName, "name", path, category.Name));
   return {};
 }
 
 Status overlayEditor(const Members& o, const Path& path, Editor& editor) {
   namespace f = shape::editor;
-  if (o.Has(f::kArgs)) MIROL_TRY(readTexts(o, f::kArgs, "args", path, editor.Args));
-  if (o.Has(f::kCommand)) MIROL_TRY(readText(o, f::kCommand, "command", path, editor.Command));
-  if (o.Has(f::kId)) MIROL_TRY(readText(o, f::kId, "id", path, editor.ID));
-  if (o.Has(f::kName)) MIROL_TRY(readText(o, f::kName, "name", path, editor.Name));
+  if (o.Has(f::kArgs)) TRY(readTexts(o, f::kArgs, "args", path, editor.Args));
+  if (o.Has(f::kCommand)) TRY(readText(o, f::kCommand, "command", path, editor.Command));
+  if (o.Has(f::kId)) TRY(readText(o, f::kId, "id", path, editor.ID));
+  if (o.Has(f::kName)) TRY(readText(o, f::kName, "name", path, editor.Name));
   return {};
 }
 
 Status overlayTerminalPreset(const Members& o, const Path& path, TerminalPreset& preset) {
   namespace f = shape::terminal_preset;
-  if (o.Has(f::kCommand)) MIROL_TRY(readText(o, f::kCommand, "command", path, preset.Command));
-  if (o.Has(f::kId)) MIROL_TRY(readText(o, f::kId, "id", path, preset.ID));
-  if (o.Has(f::kKind)) MIROL_TRY(readText(o, f::kKind, "kind", path, preset.Kind));
-  if (o.Has(f::kName)) MIROL_TRY(readText(o, f::kName, "name", path, preset.Name));
+  if (o.Has(f::kCommand)) TRY(readText(o, f::kCommand, "command", path, preset.Command));
+  if (o.Has(f::kId)) TRY(readText(o, f::kId, "id", path, preset.ID));
+  if (o.Has(f::kKind)) TRY(readText(o, f::kKind, "kind", path, preset.Kind));
+  if (o.Has(f::kName)) TRY(readText(o, f::kName, "name", path, preset.Name));
   return {};
 }
 
 Status overlayTerminal(const Members& o, const Path& path, Terminal& terminal) {
   namespace f = shape::terminal;
   if (o.Has(f::kCommand)) {
-    MIROL_TRY(readText(o, f::kCommand, "command", path, terminal.Command));
+    TRY(readText(o, f::kCommand, "command", path, terminal.Command));
   }
-  if (o.Has(f::kKind)) MIROL_TRY(readText(o, f::kKind, "kind", path, terminal.Kind));
+  if (o.Has(f::kKind)) TRY(readText(o, f::kKind, "kind", path, terminal.Kind));
   return {};
 }
 
 Status overlayAppearance(const Members& o, const Path& path, Appearance& appearance) {
   namespace f = shape::appearance;
   if (o.Has(f::kColorMode)) {
-    MIROL_TRY(readText(o, f::kColorMode, "colorMode", path, appearance.ColorMode));
+    TRY(readText(o, f::kColorMode, "colorMode", path, appearance.ColorMode));
   }
   if (o.Has(f::kInterfaceFont)) {
-    MIROL_TRY(readText(o, f::kInterfaceFont, "interfaceFont", path, appearance.InterfaceFont));
+    TRY(readText(o, f::kInterfaceFont, "interfaceFont", path, appearance.InterfaceFont));
   }
   if (o.Has(f::kLanguage)) {
-    MIROL_TRY(readText(o, f::kLanguage, "language", path, appearance.Language));
+    TRY(readText(o, f::kLanguage, "language", path, appearance.Language));
   }
   if (o.Has(f::kThemeColor)) {
-    MIROL_TRY(readText(o, f::kThemeColor, "themeColor", path, appearance.ThemeColor));
+    TRY(readText(o, f::kThemeColor, "themeColor", path, appearance.ThemeColor));
   }
   return {};
 }
@@ -192,43 +185,40 @@ Status overlayAppearance(const Members& o, const Path& path, Appearance& appeara
 Status overlayDocument(const Members& o, const Path& path, Config& config) {
   namespace f = shape::document;
   if (o.Has(f::kAppearance)) {
-    MIROL_TRY(overlayAppearance(shape::ReadMembers(o.Raw(f::kAppearance), shape::kAppearance),
-                                Path{&path, "appearance"}, config.Appearance));
+    TRY(overlayAppearance(shape::ReadMembers(o.Raw(f::kAppearance), shape::kAppearance),
+                          Path{&path, "appearance"}, config.Appearance));
   }
   if (o.Has(f::kCategories)) {
-    MIROL_TRY(overlayList(o, f::kCategories, "categories", path, shape::kCategory,
-                          config.Categories, overlayCategory));
+    TRY(overlayList(o, f::kCategories, "categories", path, shape::kCategory, config.Categories,
+                    overlayCategory));
   }
   if (o.Has(f::kDefaultEditorId)) {
-    MIROL_TRY(
-        readOptional(o, f::kDefaultEditorId, "defaultEditorId", path, config.DefaultEditorID));
+    TRY(readOptional(o, f::kDefaultEditorId, "defaultEditorId", path, config.DefaultEditorID));
   }
   if (o.Has(f::kDefaultTerminalId)) {
-    MIROL_TRY(readOptional(o, f::kDefaultTerminalId, "defaultTerminalId", path,
-                           config.DefaultTerminalID));
+    TRY(readOptional(o, f::kDefaultTerminalId, "defaultTerminalId", path,
+                     config.DefaultTerminalID));
   }
   if (o.Has(f::kEditors)) {
-    MIROL_TRY(overlayList(o, f::kEditors, "editors", path, shape::kEditor, config.Editors,
-                          overlayEditor));
+    TRY(overlayList(o, f::kEditors, "editors", path, shape::kEditor, config.Editors,
+                    overlayEditor));
   }
   if (o.Has(f::kProjects)) {
-    MIROL_TRY(overlayList(o, f::kProjects, "projects", path, shape::kProject, config.Projects,
-                          overlayProject));
+    TRY(overlayList(o, f::kProjects, "projects", path, shape::kProject, config.Projects,
+                    overlayProject));
   }
   if (o.Has(f::kTerminal)) {
     // A present "terminal" starts from empty texts, not from the base's "system".
     config.Terminal = Terminal{};
-    MIROL_TRY(overlayTerminal(shape::ReadMembers(o.Raw(f::kTerminal), shape::kTerminal),
-                              Path{&path, "terminal"}, config.Terminal));
+    TRY(overlayTerminal(shape::ReadMembers(o.Raw(f::kTerminal), shape::kTerminal),
+                        Path{&path, "terminal"}, config.Terminal));
   }
   if (o.Has(f::kTerminals)) {
-    MIROL_TRY(overlayList(o, f::kTerminals, "terminals", path, shape::kTerminalPreset,
-                          config.Terminals, overlayTerminalPreset));
+    TRY(overlayList(o, f::kTerminals, "terminals", path, shape::kTerminalPreset, config.Terminals,
+                    overlayTerminalPreset));
   }
   return {};
 }
-
-#undef MIROL_TRY
 
 }  // namespace
 

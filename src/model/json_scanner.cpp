@@ -7,6 +7,8 @@
 #include <cstring>
 #include <vector>
 
+#include "core/text.h"
+
 namespace mirol::model::json {
 namespace {
 
@@ -62,35 +64,7 @@ bool eightSpaces(const Byte* p) {
   return word == 0x2020202020202020ULL;
 }
 
-bool isContinuation(Byte c) { return (c & 0xC0) == 0x80; }
-
-// Length of the valid multi-byte UTF-8 sequence at p (with *p >= 0x80), or 0 when invalid.
-std::size_t sequenceLength(const Byte* p, const Byte* end) {
-  Byte c = *p;
-  std::size_t left = static_cast<std::size_t>(end - p);
-  if (c >= 0xC2 && c <= 0xDF) return left >= 2 && isContinuation(p[1]) ? 2 : 0;
-  if (c >= 0xE0 && c <= 0xEF) {
-    if (left < 3 || !isContinuation(p[1]) || !isContinuation(p[2])) return 0;
-    if (c == 0xE0 && p[1] < 0xA0) return 0;  // overlong
-    if (c == 0xED && p[1] > 0x9F) return 0;  // an encoded surrogate
-    return 3;
-  }
-  if (c >= 0xF0 && c <= 0xF4) {
-    if (left < 4 || !isContinuation(p[1]) || !isContinuation(p[2]) || !isContinuation(p[3])) {
-      return 0;
-    }
-    if (c == 0xF0 && p[1] < 0x90) return 0;  // overlong
-    if (c == 0xF4 && p[1] > 0x8F) return 0;  // above U+10FFFF
-    return 4;
-  }
-  return 0;
-}
-
-bool eightAscii(const Byte* p) {
-  std::uint64_t word;
-  std::memcpy(&word, p, sizeof word);
-  return (word & 0x8080808080808080ULL) == 0;
-}
+std::size_t sequenceLength(const Byte* p, const Byte* end) { return Utf8SequenceLength(p, end); }
 
 // One flag bit per byte that is not a plain string byte (a double quote, a backslash, a
 // control byte or a byte above ASCII). Borrows can only set false flags above a true one, so
@@ -326,44 +300,13 @@ class Validator {
   const Byte* end_;
 };
 
-void appendUtf8(std::uint32_t cp, std::string& out) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
+void appendUtf8(std::uint32_t cp, std::string& out) { AppendUtf8(out, cp); }
 
 constexpr std::uint32_t kReplacement = 0xFFFD;
 
 }  // namespace
 
-bool ValidUtf8(std::string_view bytes) {
-  const Byte* p = reinterpret_cast<const Byte*>(bytes.data());
-  const Byte* end = p + bytes.size();
-  while (p < end) {
-    if (end - p >= 8 && eightAscii(p)) {
-      p += 8;
-    } else if (*p < 0x80) {
-      ++p;
-    } else {
-      std::size_t n = sequenceLength(p, end);
-      if (n == 0) return false;
-      p += n;
-    }
-  }
-  return true;
-}
+bool ValidUtf8(std::string_view bytes) { return mirol::ValidUtf8(bytes); }
 
 Validity CheckDocument(std::string_view bytes) { return Validator(bytes).Run(); }
 

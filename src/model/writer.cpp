@@ -1,117 +1,15 @@
 // The written form of the configuration: fixed key order, every key present, and the escaping
 // that keeps the file safe to embed in HTML and JavaScript.
-#include <array>
 #include <cstdint>
 #include <vector>
 
+#include "core/text.h"
 #include "model/config.h"
 
 namespace mirol::model {
 namespace {
 
-constexpr char kHexDigits[] = "0123456789abcdef";
-
-// Length of the valid multi-byte UTF-8 sequence at text[i], or 0.
-std::size_t sequenceLength(std::string_view text, std::size_t i) {
-  auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[i + k]); };
-  auto continuation = [&](std::size_t k) {
-    return i + k < text.size() && (byte(k) & 0xC0) == 0x80;
-  };
-  unsigned char c = byte(0);
-  if (c >= 0xC2 && c <= 0xDF) return continuation(1) ? 2 : 0;
-  if (c >= 0xE0 && c <= 0xEF) {
-    if (!continuation(1) || !continuation(2)) return 0;
-    if ((c == 0xE0 && byte(1) < 0xA0) || (c == 0xED && byte(1) > 0x9F)) return 0;
-    return 3;
-  }
-  if (c >= 0xF0 && c <= 0xF4) {
-    if (!continuation(1) || !continuation(2) || !continuation(3)) return 0;
-    if ((c == 0xF0 && byte(1) < 0x90) || (c == 0xF4 && byte(1) > 0x8F)) return 0;
-    return 4;
-  }
-  return 0;
-}
-
-// The escape of one ASCII byte, or nullptr when it is written as it is.
-constexpr const char* asciiEscape(unsigned char c) {
-  switch (c) {
-    case '"':
-      return "\\\"";
-    case '\\':
-      return "\\\\";
-    case '\b':
-      return "\\b";
-    case '\f':
-      return "\\f";
-    case '\n':
-      return "\\n";
-    case '\r':
-      return "\\r";
-    case '\t':
-      return "\\t";
-    case '<':
-      return "\\u003c";
-    case '>':
-      return "\\u003e";
-    case '&':
-      return "\\u0026";
-    default:
-      return nullptr;
-  }
-}
-
-// Bytes that are written as they are: printable ASCII without an escape of its own. Most text
-// is made of them only, so the writer skips over runs of them with one table look-up a byte.
-constexpr std::array<bool, 256> kPlainBytes = [] {
-  std::array<bool, 256> plain{};
-  for (int c = 0x20; c < 0x80; ++c) plain[c] = asciiEscape(static_cast<unsigned char>(c)) == nullptr;
-  return plain;
-}();
-
-void writeString(std::string_view text, std::string& out) {
-  out += '"';
-  std::size_t plainFrom = 0;
-  auto flush = [&](std::size_t upTo) { out.append(text.substr(plainFrom, upTo - plainFrom)); };
-  for (std::size_t i = 0; i < text.size();) {
-    unsigned char c = static_cast<unsigned char>(text[i]);
-    if (kPlainBytes[c]) {
-      ++i;
-      continue;
-    }
-    if (c >= 0x80) {
-      std::size_t n = sequenceLength(text, i);
-      // U+2028 and U+2029 end a line in JavaScript.
-      bool separator = n == 3 && c == 0xE2 && text[i + 1] == '\x80' &&
-                       (text[i + 2] == '\xA8' || text[i + 2] == '\xA9');
-      if (n != 0 && !separator) {
-        i += n;
-        continue;
-      }
-      flush(i);
-      // A byte that is not UTF-8 would make the file undecodable: write U+FFFD instead.
-      out += n == 0 ? "\\ufffd" : (text[i + 2] == '\xA8' ? "\\u2028" : "\\u2029");
-      i += n == 0 ? 1 : n;
-      plainFrom = i;
-      continue;
-    }
-    const char* escape = asciiEscape(c);
-    if (escape == nullptr && c >= 0x20) {
-      ++i;
-      continue;
-    }
-    flush(i);
-    if (escape != nullptr) {
-      out += escape;
-    } else {
-      out += "\\u00";
-      out += kHexDigits[c >> 4];
-      out += kHexDigits[c & 0xF];
-    }
-    plainFrom = ++i;
-  }
-  flush(text.size());
-  out += '"';
-}
+void writeString(std::string_view text, std::string& out) { AppendJsonString(out, text); }
 
 // Writes nested objects and arrays with or without indentation; empty containers stay "{}"
 // and "[]".

@@ -6,6 +6,8 @@
 #include <unordered_map>
 #include <utility>
 
+#include "core/text.h"
+
 namespace mirol::shell {
 
 Response NotFound() {
@@ -38,9 +40,7 @@ std::string_view ContentTypeFor(std::string_view path) {
   if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash)) {
     return "application/octet-stream";
   }
-  std::string ext(path.substr(dot));
-  std::transform(ext.begin(), ext.end(), ext.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  std::string ext = AsciiLower(path.substr(dot));
   for (const auto& [known, type] : kTypes) {
     if (ext == known) return type;
   }

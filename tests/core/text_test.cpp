@@ -20,6 +20,49 @@ TEST(TrimSpace, RemovesAsciiAndUnicodeSpaceAtBothEnds) {
   for (const Case& c : cases) EXPECT_EQ(TrimSpace(c.in), c.out) << c.in;
 }
 
+// The bytes of the configuration file and of MCP replies depend on these escapes.
+TEST(AppendJsonString, EscapesAreFixed) {
+  const JsonStringStyle file{true, true}, reply{true, false}, tool{false, false};
+  struct Case {
+    std::string in;
+    JsonStringStyle style;
+    std::string out;
+  } cases[] = {
+      {"", file, R"("")"},
+      {"plain \xC3\xA9\xE4\xB8\xAD\xF0\x9F\x98\x80", file,
+       "\"plain \xC3\xA9\xE4\xB8\xAD\xF0\x9F\x98\x80\""},
+      {"<b> & \"q\" \\ /", file, R"("\u003cb\u003e \u0026 \"q\" \\ /")"},
+      {"<b> & \"q\" \\ /", tool, R"("<b> & \"q\" \\ /")"},
+      {"\b\f\n\r\t", file, R"("\b\f\n\r\t")"},
+      {"\b\f\n\r\t", reply, R"("\u0008\u000c\n\r\t")"},
+      {std::string("\x00\x01\x1f\x7f", 4), file, "\"\\u0000\\u0001\\u001f\x7f\""},
+      {"\u2028\u2029\u202a", reply, "\"\\u2028\\u2029\u202a\""},
+      {"a\xFF"
+       "b\xC3",
+       file, R"("a\ufffdb\ufffd")"},                                          // stray and cut bytes
+      {"\xED\xA0\x80\xC0\xAF", tool, R"("\ufffd\ufffd\ufffd\ufffd\ufffd")"},  // surrogate, overlong
+  };
+  for (const Case& c : cases) {
+    std::string out = "x";
+    AppendJsonString(out, c.in, c.style);
+    EXPECT_EQ(out, "x" + c.out) << c.in;
+  }
+}
+
+TEST(AsciiCase, LowersAndComparesOnlyAsciiLetters) {
+  EXPECT_EQ(AsciiLower("PowerShell.EXE \xC3\x89"), "powershell.exe \xC3\x89");
+  EXPECT_TRUE(EqualFoldAscii("LocalHost", "localhost"));
+  EXPECT_FALSE(EqualFoldAscii("\xC3\x89", "\xC3\xA9"));  // É and é differ beyond ASCII
+  EXPECT_FALSE(EqualFoldAscii("custom", "custom "));
+}
+
+TEST(ValidUtf8, AcceptsUtf8Only) {
+  EXPECT_TRUE(ValidUtf8("a\xC3\xA9\xF0\x9F\x98\x80"));
+  for (std::string bad : {"\xFF", "\xC3", "\xED\xA0\x80", "\xC0\xAF", "\xF4\x90\x80\x80"}) {
+    EXPECT_FALSE(ValidUtf8(bad)) << bad;
+  }
+}
+
 TEST(Utf16, RoundTripsEveryPlane) {
   const std::string text = "C:\\项目\\a b\U0001F600";
   Result<std::wstring> wide = ToUtf16(text);
