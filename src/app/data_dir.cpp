@@ -1,6 +1,7 @@
 #include "app/data_dir.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -14,6 +15,9 @@ namespace {
 
 const char* const kNotDedicated =
     "MIROL_P0_DATA_DIR must be a dedicated directory under the system temp directory";
+
+const char* const kNotPrivate =
+    "MIROL_P0_DATA_DIR must be a directory of the current user that no one else can write";
 
 Error fsError(const std::error_code& ec, const fs::path& path, std::string_view op) {
   return Error(fmt::format("{} {}: {}", op, path.string(), ec.message()));
@@ -67,6 +71,12 @@ Result<DataLocation> dataDirFromVariable(std::string_view value, const fs::path&
   }
 
   if (Status made = makeDirs(resolved); !made) return Fail(made.error());
+  // An existing folder made by someone else could be read or swapped under us.
+  struct stat st {};
+  if (::stat(resolved.c_str(), &st) != 0) {
+    return Fail(fmt::format("stat {}: {}", resolved.string(), std::strerror(errno)));
+  }
+  if (st.st_uid != ::geteuid() || (st.st_mode & 022) != 0) return Fail(kNotPrivate);
   return DataLocation{resolved.string(), (resolved / "config.json").string()};
 }
 

@@ -1,10 +1,11 @@
 // Start-up, the main window and shutdown of the desktop application.
 
 #include <boost/json.hpp>
-#include <mutex>
+
 #include <optional>
 
 #include "app/frontend_assets.h"
+#include "app/lifecycle.h"
 #include "app/operations.h"
 #include "app/prototype_service.h"
 #include "app/startup_failure.h"
@@ -32,36 +33,16 @@ int run() {
       [&service](const shell::Call& call) { return Dispatch(service, call); },
       std::string(applicationId())});
 
-  std::once_flag shutdownOnce;
-  std::optional<Error> closeError;
-  auto shutdown = [&] {
-    std::call_once(shutdownOnce, [&] {
-      Status closed = service.close();
-      if (!closed) {
-        closeError = closed.error();
-        log::Printf("Application shutdown failed: {}", closed.error());
-      } else {
-        log::Printf("Application shutdown: store closed and MCP stopped");
-      }
-    });
-  };
-  app.OnShutdown(shutdown);
+  Shutdown shutdown(service);
+  app.OnShutdown([&shutdown] { shutdown(); });
 
-  shell::WindowSettings window;
-  window.Title = "Mirol";
-  window.Width = 1400;
-  window.Height = 860;
-  window.MinWidth = 960;
-  window.MinHeight = 580;
-  window.StartPath = "/";
-  window.Background = shell::Color{247, 249, 252, 255};
-  window.FileDrop = true;
+  const shell::WindowSettings window = MainWindowSettings();
   app.CreateWindow(window);
   ShellDesktop desktop(app);
   service.AttachDesktop(&desktop);
 
   app.OnStarted([&] {
-    app.SetSize(1400, 860);
+    app.SetSize(window.Width, window.Height);
     app.Focus();
     if (Status started = service.reconcileMCP(); !started) {
       log::Printf("MCP startup: {}", started.error());
@@ -75,15 +56,7 @@ int run() {
   Status ran = app.Run();
   shutdown();
   service.AttachDesktop(nullptr);
-  if (!ran) {
-    log::Printf("{}", ran.error());
-    return 1;
-  }
-  if (closeError) {
-    log::Printf("{}", *closeError);
-    return 1;
-  }
-  return 0;
+  return shutdown.ExitCode(ran);
 }
 
 }  // namespace

@@ -6,11 +6,13 @@
 #include <iterator>
 #include <system_error>
 
-#include "app/collaborators.h"
 #include "app/data_dir.h"
 #include "app/version.h"
 #include "config/paths.h"
 #include "core/log.h"
+#include "launcher/editor.h"
+#include "launcher/terminal.h"
+#include "model/json_scanner.h"
 
 namespace mirol::app {
 
@@ -80,7 +82,7 @@ tl::expected<std::unique_ptr<PrototypeService>, StartupError> PrototypeService::
   service->legacyConfig = legacyConfig;
   service->store = std::move(opened->store);
   service->projects = std::make_unique<project::Service>(*service->store);
-  service->fontCatalog = newFontCatalog();
+  service->fontCatalog = std::make_unique<fonts::Catalog>();
   PrototypeService* self = service.get();
   service->mcpServer = options.mcp ? std::move(options.mcp)
                                    : newMcpController(*service->store, [self] {
@@ -165,19 +167,37 @@ Result<config::Snapshot> PrototypeService::ImportConfig(const std::string& sourc
   return changed(store->Import(expected, *bytes));
 }
 
+namespace {
+
+// The page's text must be exactly one JSON value of the expected kind before it is placed into
+// a document: anything more could add members of its own.
+Status oneValue(std::string_view text, model::json::Kind kind, std::string_view what,
+                std::string_view expected) {
+  namespace json = model::json;
+  if (json::CheckDocument(text) != json::Validity::kValid) {
+    return Fail(fmt::format("{} is not valid JSON", what));
+  }
+  std::size_t first = text.find_first_not_of(" \t\r\n");
+  if (json::KindOf(text.substr(first)) != kind) {
+    return Fail(fmt::format("{} must be {}", what, expected));
+  }
+  return {};
+}
+
+}  // namespace
+
 Result<std::vector<model::Project>> decodeProjects(const std::string& projectsJson) {
-  Result<model::Config> decoded = model::Decode("{\"projects\":" + projectsJson + "}");
-  if (!decoded) return Fail(decoded.error());
-  return std::move(decoded->Projects);
+  TRY(oneValue(projectsJson, model::json::Kind::kArray, "projects", "a list"));
+  auto decoded = TRY(model::Decode("{\"projects\":" + projectsJson + "}"));
+  return std::move(decoded.Projects);
 }
 
 namespace {
 
 Result<model::Project> decodeOneProject(const std::string& projectJson) {
-  auto projects = decodeProjects("[" + projectJson + "]");
-  if (!projects) return Fail(projects.error());
-  if (projects->empty()) return Fail("project must be an object");
-  return std::move(projects->front());
+  TRY(oneValue(projectJson, model::json::Kind::kObject, "project", "an object"));
+  auto projects = TRY(decodeProjects("[" + projectJson + "]"));
+  return std::move(projects.front());
 }
 
 }  // namespace
@@ -250,18 +270,18 @@ std::vector<DirInfo> PrototypeService::FilterDirs(const std::vector<std::string>
 }
 
 Result<std::vector<fonts::Family>> PrototypeService::ListInstalledFontFamilies() {
-  return listFontFamilies(fontCatalog.get());
+  return fontCatalog->List();
 }
 
 Status PrototypeService::OpenInEditor(const std::string& command,
                                       const std::vector<std::string>& args,
                                       const std::string& path) {
-  return openEditor(command, args, path);
+  return launcher::OpenEditor(command, args, path);
 }
 
 Status PrototypeService::RunInTerminal(const TerminalConfig& terminal, const std::string& dir,
                                        const std::string& command) {
-  return runTerminal(terminal.Kind, terminal.Command, dir, command);
+  return launcher::RunTerminal(terminal.Kind, terminal.Command, dir, command);
 }
 
 mcp::Status PrototypeService::GetMCPStatus() { return mcpServer->Status(); }

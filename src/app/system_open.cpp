@@ -4,19 +4,16 @@
 #include <gio/gio.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 
 #include "app/prototype_service.h"
+#include "core/log.h"
+#include "core/text.h"
 
 namespace mirol::app {
 
 namespace {
-
-std::string lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return text;
-}
 
 Status launchDefault(const std::string& uri) {
   GError* error = nullptr;
@@ -43,7 +40,7 @@ std::string fileURI(const std::string& path) {
 // addresses go to the default handler, never a local file or an arbitrary scheme handler.
 Status PrototypeService::OpenURL(const std::string& url) {
   char* scheme = g_uri_parse_scheme(url.c_str());
-  std::string name = scheme != nullptr ? lower(scheme) : "";
+  std::string name = scheme != nullptr ? AsciiLower(scheme) : "";
   g_free(scheme);
   if (name != "http" && name != "https") {
     return Fail(fmt::format("unsupported URL scheme: {}", url));
@@ -51,24 +48,9 @@ Status PrototypeService::OpenURL(const std::string& url) {
   return launchDefault(url);
 }
 
-Status PrototypeService::RevealPath(const std::string& path) {
-  GError* error = nullptr;
-  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
-  if (bus != nullptr) {
-    std::string uri = fileURI(path);
-    const char* uris[] = {uri.c_str(), nullptr};
-    GVariant* reply = g_dbus_connection_call_sync(
-        bus, "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
-        "org.freedesktop.FileManager1", "ShowItems", g_variant_new("(^ass)", uris, ""), nullptr,
-        G_DBUS_CALL_FLAGS_NONE, 3000, nullptr, &error);
-    g_object_unref(bus);
-    if (reply != nullptr) {
-      g_variant_unref(reply);
-      return {};
-    }
-  }
-  g_clear_error(&error);
-  // No file manager answers on the session bus: open the containing folder instead.
+namespace {
+
+std::string parentURI(const std::string& path) {
   GFile* file = g_file_new_for_path(path.c_str());
   GFile* parent = g_file_get_parent(file);
   char* folder = g_file_get_uri(parent != nullptr ? parent : file);
@@ -76,7 +58,43 @@ Status PrototypeService::RevealPath(const std::string& path) {
   g_free(folder);
   if (parent != nullptr) g_object_unref(parent);
   g_object_unref(file);
-  return launchDefault(target);
+  return target;
+}
+
+// The file manager's answer arrives on the main loop; without one, the folder opens instead.
+void onShowItemsReply(GObject* bus, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<std::string> folder(static_cast<std::string*>(data));
+  GError* error = nullptr;
+  GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, &error);
+  if (reply != nullptr) {
+    g_variant_unref(reply);
+    return;
+  }
+  g_clear_error(&error);
+  if (Status opened = launchDefault(*folder); !opened) {
+    log::Printf("reveal in folder: {}", opened.error());
+  }
+}
+
+}  // namespace
+
+// Asks the session's file manager to show the item selected, without waiting for its answer
+// (one that never comes would hold the page's call for the whole D-Bus timeout).
+Status PrototypeService::RevealPath(const std::string& path) {
+  GError* error = nullptr;
+  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+  if (bus == nullptr) {
+    g_clear_error(&error);
+    return launchDefault(parentURI(path));
+  }
+  std::string uri = fileURI(path);
+  const char* uris[] = {uri.c_str(), nullptr};
+  g_dbus_connection_call(bus, "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
+                         "org.freedesktop.FileManager1", "ShowItems",
+                         g_variant_new("(^ass)", uris, ""), nullptr, G_DBUS_CALL_FLAGS_NONE, 3000,
+                         nullptr, onShowItemsReply, new std::string(parentURI(path)));
+  g_object_unref(bus);
+  return {};
 }
 
 }  // namespace mirol::app

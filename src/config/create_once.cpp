@@ -10,7 +10,8 @@ Status createOnce(const fs::path& path, std::string_view bytes) {
   auto temp = TempFile::Create(dir, ".mirol-migrate-");
   if (!temp) return Fail(temp.error());
   if (auto written = temp->WriteAndClose(bytes); !written) return written;
-  return linkFile(temp->Path(), path);
+  if (auto linked = linkFile(temp->Path(), path); !linked) return linked;
+  return syncDir(dir);
 }
 
 }  // namespace mirol::config

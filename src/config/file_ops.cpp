@@ -45,7 +45,8 @@ Status makeDirs(const fs::path& dir) {
   auto made = makeDir(clean);
   // Someone else may have created it meanwhile; a folder is all we need.
   if (!made && Is(made.error(), ErrFileExists) && fs::is_directory(clean, ec)) return {};
-  return made;
+  if (!made) return made;
+  return syncDir(parent.empty() ? fs::path(".") : parent);
 }
 
 Result<std::string> readFile(const fs::path& path) {

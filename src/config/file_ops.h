@@ -30,7 +30,11 @@ Error pathError(std::string_view op, const fs::path& path, const std::error_code
 // Lexically cleaned path without a trailing separator ("a//b/./c/../" -> "a/b").
 fs::path cleanPath(const fs::path& path);
 
-// Creates dir with its missing parents; each folder created here is owner-only.
+// Flushes a folder's entries (names created, linked or renamed in it) to stable storage.
+Status syncDir(const fs::path& dir);
+
+// Creates dir with its missing parents; each folder created here is owner-only, and its
+// parent is flushed so that the new name survives a crash.
 Status makeDirs(const fs::path& dir);
 // Creates one folder, owner-only; an existing folder is an error with ErrFileExists as cause.
 Status makeDir(const fs::path& dir);

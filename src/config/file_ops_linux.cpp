@@ -14,6 +14,16 @@ std::error_code lastError() { return std::error_code(errno, std::generic_categor
 
 }  // namespace
 
+Status syncDir(const fs::path& dir) {
+  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return Fail(pathError("open", dir, lastError()));
+  std::optional<Error> failure;
+  if (::fsync(fd) != 0) failure = pathError("sync", dir, lastError());
+  ::close(fd);
+  if (failure) return Fail(*failure);
+  return {};
+}
+
 Status makeDir(const fs::path& dir) {
   if (::mkdir(dir.c_str(), 0700) == 0) return {};
   Error failure = pathError("mkdir", dir, lastError());

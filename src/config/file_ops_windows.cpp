@@ -37,6 +37,10 @@ Error winError(std::string_view what, unsigned long code) {
   return Error(fmt::format("{}: {}", what, text));
 }
 
+// NTFS journals its folder entries: a created or renamed name is as durable as the file
+// data flushed before it, and folders cannot be flushed on their own.
+Status syncDir(const fs::path&) { return {}; }
+
 Status makeDir(const fs::path& dir) {
   if (::CreateDirectoryW(dir.c_str(), nullptr)) return {};
   const DWORD code = ::GetLastError();

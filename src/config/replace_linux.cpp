@@ -33,7 +33,10 @@ Status replaceFile(const fs::path& source, const fs::path& target) {
   }
   fs::path folder = target.parent_path();
   if (folder.empty()) folder = ".";
-  return syncPath(folder, O_RDONLY | O_DIRECTORY);
+  if (auto synced = syncDir(folder); !synced) {
+    return Fail(Error::WithCause(synced.error().Message(), ErrReplacedNotFlushed));
+  }
+  return {};
 }
 
 }  // namespace mirol::config

@@ -4,6 +4,7 @@
 
 #include "config/file_ops.h"
 #include "config/migrate.h"
+#include "core/log.h"
 #include "core/random.h"
 
 namespace mirol::config {
@@ -148,6 +149,12 @@ Status Store::save(const std::string& bytes) {
     return Fail(Error::Wrap("write configuration", written.error()));
   }
   if (auto replaced = replace_(temp->Path(), target); !replaced) {
+    // The new file is in place: reporting a failure would leave memory behind the file, and
+    // the next change would silently undo this one. The file is what counts.
+    if (Is(replaced.error(), ErrReplacedNotFlushed)) {
+      log::Printf("configuration saved but not flushed: {}", replaced.error());
+      return {};
+    }
     return Fail(Error::Wrap("replace configuration", replaced.error()));
   }
   return {};

@@ -14,11 +14,13 @@ namespace mirol::launcher {
 // Windows: Windows Terminal, then the shell's own window, then "cmd /C start" (PowerShell for
 // the kind "powershell", else the command prompt). Linux: the preset's program for the kind
 // "custom", else the first terminal emulator found on PATH.
-// Every attempt is appended to "mirol-terminal.log" in the temporary folder.
+// Every attempt is appended to the launch log "mirol-terminal.log".
 Status RunTerminal(std::string_view kind, std::string_view presetCommand, std::string_view folder,
                    std::string_view command);
 
-// Path of the launch log: "mirol-terminal.log" in the system's temporary folder.
+// Path of the launch log "mirol-terminal.log", in a folder only this user can enter: on Linux
+// $XDG_RUNTIME_DIR, else a 0700 folder "mirol-<uid>" of ours in the temporary folder; on
+// Windows the user's temporary folder. Empty when no such folder is available.
 std::string terminalLogPath();
 
 // Appends "<RFC 3339 local time> <message>\n" to the launch log with one write. A log that

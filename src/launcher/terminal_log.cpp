@@ -3,7 +3,6 @@
 #include <fmt/format.h>
 
 #include <cstdlib>
-#include <system_error>
 
 #include "launcher/terminal.h"
 
@@ -17,13 +16,6 @@ std::string rfc3339(const LocalTime& time) {
   long minutes = std::labs(time.offsetSeconds) / 60;
   return text + fmt::format("{}{:02}:{:02}", time.offsetSeconds < 0 ? '-' : '+', minutes / 60,
                             minutes % 60);
-}
-
-std::string terminalLogPath() {
-  std::error_code ec;
-  std::filesystem::path dir = std::filesystem::temp_directory_path(ec);
-  if (ec) return {};
-  return (dir / "mirol-terminal.log").string();
 }
 
 void logTerminalLine(std::string_view message) {

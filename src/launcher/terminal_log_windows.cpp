@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include "core/text.h"
+#include "launcher/terminal.h"
 #include "launcher/terminal_log.h"
 
 namespace mirol::launcher {
@@ -12,6 +13,14 @@ LocalTime localNow() {
   std::tm copy = now.fields;
   now.offsetSeconds = static_cast<long>(_mkgmtime(&copy) - t);
   return now;
+}
+
+// The temporary folder is the user's own on Windows.
+std::string terminalLogPath() {
+  std::error_code ec;
+  std::filesystem::path dir = std::filesystem::temp_directory_path(ec);
+  if (ec) return {};
+  return (dir / "mirol-terminal.log").string();
 }
 
 bool appendOnce(const std::filesystem::path& path, std::string_view data) {

@@ -16,9 +16,9 @@ Result<json::object> createCategory(model::Config& config, const Args& args) {
       return Fail(fmt::format("A Mirol category with this name already exists: {}", name));
   }
   auto id = newID();
-  if (!id) return tl::unexpected(id.error());
+  if (!id) return Fail(id.error());
   if (auto created = project::CreateCategoryIn(config, *id, name); !created) {
-    return tl::unexpected(created.error());
+    return Fail(created.error());
   }
   return json::object{{"category", categoryObject(config, config.Categories.back())}};
 }
@@ -36,7 +36,7 @@ Result<json::object> updateCategory(model::Config& config, const Args& args) {
     }
   }
   if (auto renamed = project::RenameCategoryAtIn(config, *index, name); !renamed) {
-    return tl::unexpected(renamed.error());
+    return Fail(renamed.error());
   }
   return json::object{{"category", categoryObject(config, config.Categories[*index])}};
 }
@@ -46,7 +46,7 @@ Result<json::object> deleteCategory(model::Config& config, const Args& args) {
   if (!index) return Fail("Category not found");
   model::Category deleted = config.Categories[*index];
   auto moved = project::DeleteCategoryAtIn(config, *index);
-  if (!moved) return tl::unexpected(moved.error());
+  if (!moved) return Fail(moved.error());
   return json::object{{"deletedCategory", json::object{{"id", deleted.ID}, {"name", deleted.Name}}},
                       {"movedProjectCount", *moved}};
 }
@@ -57,9 +57,8 @@ Result<json::object> moveProject(model::Config& config, const Args& args) {
   if (!present(args, "categoryId") && !present(args, "categoryName")) {
     return Fail("categoryId or categoryName is required. Use null to clear the category.");
   }
-  auto category = optionalCategory(config, args);
-  if (!category) return tl::unexpected(category.error());
-  config.Projects[*index].CategoryID = *category;
+  auto category = TRY(optionalCategory(config, args));
+  TRY(project::MoveProjectAtIn(config, *index, category));
   return json::object{{"project", projectDetail(config, config.Projects[*index])}};
 }
 

@@ -14,7 +14,10 @@
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/status.hpp>
 #include <boost/beast/http/string_body.hpp>
+#include <exception>
 #include <thread>
+
+#include "core/log.h"
 
 namespace mirol::mcp {
 
@@ -25,6 +28,21 @@ using tcp = net::ip::tcp;
 using error_code = boost::system::error_code;
 
 namespace {
+
+// Nothing a handler throws may end the process: the request gets a JSON-RPC internal error.
+Reply serveGuarded(Handler& handler, const std::optional<std::string>& body) {
+  try {
+    return handler.ServeMCP(body);
+  } catch (const std::exception& e) {
+    log::Printf("MCP request failed: {}", e.what());
+  } catch (...) {
+    log::Printf("MCP request failed: unknown exception");
+  }
+  return Reply{500, "application/json",
+               "{\"error\":{\"code\":-32603,\"message\":\"Internal error\"},\"id\":null,"
+               "\"jsonrpc\":\"2.0\"}\n",
+               false};
+}
 
 // The whole response as one buffer, so that it leaves in one write.
 std::string render(const Reply& reply,
@@ -165,7 +183,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
     auto guard = net::make_work_guard(serving_.ioc_);
     net::post(serving_.workers_, [self = shared_from_this(), body = std::move(body), keepAlive,
                                   guard = std::move(guard)]() mutable {
-      Reply reply = self->serving_.handler_->ServeMCP(body);
+      Reply reply = serveGuarded(*self->serving_.handler_, body);
       // The serving thread must drop the last reference: the destructor touches its state.
       auto& ioc = self->serving_.ioc_;
       net::post(ioc, [self = std::move(self), reply = std::move(reply), keepAlive]() mutable {
@@ -221,8 +239,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
   bool head_ = false;
 };
 
-std::shared_ptr<Serving> Serving::Listen(std::uint16_t port, std::shared_ptr<Handler> handler,
-                                         Hooks hooks, std::string& failure) {
+Result<std::shared_ptr<Serving>> Serving::Listen(std::uint16_t port,
+                                                 std::shared_ptr<Handler> handler, Hooks hooks) {
   auto serving = std::make_shared<Serving>(std::move(handler), std::move(hooks));
   tcp::endpoint endpoint(net::ip::make_address_v4("127.0.0.1"), port);
   error_code ec;
@@ -238,10 +256,7 @@ std::shared_ptr<Serving> Serving::Listen(std::uint16_t port, std::shared_ptr<Han
       }
     }
   }
-  if (ec) {
-    failure = fmt::format("listen tcp 127.0.0.1:{}: {}: {}", port, op, ec.message());
-    return nullptr;
-  }
+  if (ec) return Fail(fmt::format("listen tcp 127.0.0.1:{}: {}: {}", port, op, ec.message()));
   serving->port_ = acceptor.local_endpoint().port();
   return serving;
 }

@@ -5,15 +5,10 @@
 #include <cctype>
 #include <string>
 
+#include "core/text.h"
+
 namespace mirol::mcp {
 namespace {
-
-bool equalFold(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) ==
-                  std::tolower(static_cast<unsigned char>(y));
-         });
-}
 
 bool allDigits(std::string_view text) {
   return !text.empty() &&
@@ -21,7 +16,7 @@ bool allDigits(std::string_view text) {
 }
 
 bool isLocalHostName(std::string_view host) {
-  return equalFold(host, "localhost") || host == "127.0.0.1";
+  return EqualFoldAscii(host, "localhost") || host == "127.0.0.1";
 }
 
 // host:port with a non-bracketed host holding no colon; bracketed IPv6 literals never name a
@@ -42,17 +37,47 @@ bool validScheme(std::string_view scheme) {
   });
 }
 
-std::string lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+int hexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+std::optional<std::string> percentDecoded(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '%') {
+      out += text[i];
+      continue;
+    }
+    if (i + 2 >= text.size()) return std::nullopt;
+    int high = hexValue(text[i + 1]), low = hexValue(text[i + 2]);
+    if (high < 0 || low < 0) return std::nullopt;
+    out += static_cast<char>(high * 16 + low);
+    i += 2;
+  }
   return out;
 }
 
-std::string pathOf(std::string_view target) {
-  return std::string(target.substr(0, target.find('?')));
-}
-
 }  // namespace
+
+std::optional<std::string> RequestPath(std::string_view target, std::string& authority) {
+  authority.clear();
+  target = target.substr(0, target.find_first_of("?#"));
+  if (!target.starts_with('/')) {
+    auto colon = target.find("://");
+    if (colon == std::string_view::npos) return std::nullopt;
+    std::string scheme = AsciiLower(target.substr(0, colon));
+    if (scheme != "http" && scheme != "https") return std::nullopt;
+    std::string_view rest = target.substr(colon + 3);
+    auto slash = rest.find('/');
+    authority = std::string(rest.substr(0, slash));
+    target = slash == std::string_view::npos ? std::string_view("/") : rest.substr(slash);
+  }
+  return percentDecoded(target);
+}
 
 bool validHost(std::string_view value, std::uint16_t port) {
   std::string_view host, portText;
@@ -64,7 +89,7 @@ bool validOrigin(std::string_view origin) {
   if (origin.find_first_of("?#") != std::string_view::npos) return false;
   auto colon = origin.find(':');
   if (colon == std::string_view::npos || !validScheme(origin.substr(0, colon))) return false;
-  std::string scheme = lower(origin.substr(0, colon));
+  std::string scheme = AsciiLower(origin.substr(0, colon));
   std::string_view rest = origin.substr(colon + 1);
   // No authority means an opaque or path-only value; a slash after the authority is a path.
   if (rest.substr(0, 2) != "//") return false;
@@ -99,7 +124,12 @@ GuardDecision Guard(const RequestHead& head, const GuardState& state,
   if (head.origins.size() > 1 || (head.origins.size() == 1 && !validOrigin(head.origins.front()))) {
     return reply(PlainError(403, "forbidden origin"));
   }
-  const std::string path = pathOf(head.target);
+  std::string authority;
+  const std::string path = RequestPath(head.target, authority).value_or("");
+  // An absolute target names the host itself; it must be one this server answers for.
+  if (!authority.empty() && !validHost(authority, state.port)) {
+    return reply(PlainError(403, "forbidden host"));
+  }
   if (path == "/mcp" && head.method != "OPTIONS") {
     const auto& versions = head.protocolVersions;
     if (!versions.empty() && (versions.size() != 1 || versions.front() != kProtocolVersion)) {

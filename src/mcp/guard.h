@@ -45,6 +45,12 @@ bool validHost(std::string_view host, std::uint16_t port);
 // desktop shells' own schemes on localhost.
 bool validOrigin(std::string_view origin);
 
+// The path a request target names: the origin form ("/mcp?x") or the absolute form
+// ("http://127.0.0.1:52501/mcp"), without its query and with percent-escapes decoded. The
+// authority of an absolute form goes to authority (empty otherwise). nullopt for a target that
+// is neither, or whose escapes are malformed.
+std::optional<std::string> RequestPath(std::string_view target, std::string& authority);
+
 // The request guard and router, in order: availability, Host, Origin, protocol version,
 // cross-origin headers, then the routes. status is called only for the status routes.
 GuardDecision Guard(const RequestHead& head, const GuardState& state,

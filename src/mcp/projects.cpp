@@ -24,11 +24,11 @@ Result<json::object> createProject(model::Config& config, const Args& args) {
   if (title.empty()) title = trimmed(args, "name");
   if (title.empty()) title = inferredProjectTitle(path);
   auto presets = parseCommands(args, englishCommands(config));
-  if (!presets) return tl::unexpected(presets.error());
+  if (!presets) return Fail(presets.error());
   auto id = newID();
-  if (!id) return tl::unexpected(id.error());
+  if (!id) return Fail(id.error());
   auto editor = editorID(config, args, false);
-  if (!editor) return tl::unexpected(editor.error());
+  if (!editor) return Fail(editor.error());
 
   model::Project project;
   project.ID = *id;
@@ -40,7 +40,7 @@ Result<json::object> createProject(model::Config& config, const Args& args) {
   project.Presets = std::move(*presets);
   project.DefaultPresetID = project.Presets.front().ID;
   if (auto created = project::CreateProjectIn(config, project); !created) {
-    return tl::unexpected(created.error());
+    return Fail(created.error());
   }
   return json::object{{"project", projectDetail(config, config.Projects.back())},
                       {"optionalInfoPrompt", kOptionalInfoPrompt},
@@ -71,22 +71,22 @@ Result<json::object> updateProject(model::Config& config, const Args& args) {
   if (present(args, "description")) record.Description = trimmed(args, "description");
   if (present(args, "categoryId") || present(args, "categoryName")) {
     auto category = optionalCategory(config, args);
-    if (!category) return tl::unexpected(category.error());
+    if (!category) return Fail(category.error());
     record.CategoryID = *category;
   }
   if (present(args, "editorId") || present(args, "editorName")) {
     auto editor = editorID(config, args, true);
-    if (!editor) return tl::unexpected(editor.error());
+    if (!editor) return Fail(editor.error());
     record.EditorID = *editor;
   }
   if (present(args, "commands")) {
     auto presets = parseCommands(args, englishCommands(config));
-    if (!presets) return tl::unexpected(presets.error());
+    if (!presets) return Fail(presets.error());
     record.Presets = std::move(*presets);
     record.DefaultPresetID = record.Presets.front().ID;
   }
   if (auto updated = project::UpdateProjectAtIn(config, *index, record); !updated) {
-    return tl::unexpected(updated.error());
+    return Fail(updated.error());
   }
   return json::object{{"project", projectDetail(config, config.Projects[*index])}};
 }
@@ -94,8 +94,7 @@ Result<json::object> updateProject(model::Config& config, const Args& args) {
 Result<json::object> deleteProject(model::Config& config, const Args& args) {
   auto index = selectProject(config, args);
   if (!index) return Fail("Project not found");
-  model::Project deleted = std::move(config.Projects[*index]);
-  config.Projects.erase(config.Projects.begin() + static_cast<std::ptrdiff_t>(*index));
+  model::Project deleted = project::DeleteProjectAtIn(config, *index);
   return json::object{
       {"deletedProject",
        json::object{{"id", deleted.ID}, {"name", deleted.Title}, {"path", deleted.Path}}}};

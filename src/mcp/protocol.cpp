@@ -6,6 +6,7 @@
 
 #include "mcp/catalogue.h"
 #include "mcp/json_text.h"
+#include "model/json_scanner.h"
 
 namespace mirol::mcp {
 namespace json = boost::json;
@@ -131,10 +132,18 @@ Reply ReadOnlyProtocol::ServeMCP(const std::optional<std::string>& body) {
   if (!body || body->size() > kMaxBodyBytes) {
     return PlainError(400, "request body too large or unreadable");
   }
+  // JSON allows an unpaired surrogate escape, which no UTF-8 text can hold: it becomes U+FFFD,
+  // as the configuration decoder does.
+  std::string repaired;
+  std::string_view text = *body;
+  if (!model::json::ValidSurrogates(text)) {
+    repaired = ReplaceLoneSurrogates(text);
+    text = repaired;
+  }
   json::parse_options options;
   options.max_depth = kMaxDepth;
   boost::system::error_code ec;
-  json::value message = json::parse(*body, ec, {}, options);
+  json::value message = json::parse(text, ec, {}, options);
   if (ec) return rpcError(400, "null", -32700, "Parse error");
   if (!message.is_object()) return invalidRequest();
   const json::object& request = message.get_object();
@@ -152,7 +161,7 @@ Reply ReadOnlyProtocol::ServeMCP(const std::optional<std::string>& body) {
   if (!method || !method->is_string() || method->get_string().empty()) return invalidRequest();
   if (!id) return Reply{202, "", "", false};
 
-  std::string rawID = EscapeRawHTML(RawMember(*body, "id").value_or("null"));
+  std::string rawID = EscapeRawHTML(RawMember(text, "id").value_or("null"));
   const std::string_view name = method->get_string();
   const Level level = LevelOf(categories_, projects_);
   if (name == "ping") return rpcResult(rawID, json::object{});
@@ -161,7 +170,7 @@ Reply ReadOnlyProtocol::ServeMCP(const std::optional<std::string>& body) {
         rawID, json::object{
                    {"protocolVersion", "2025-06-18"},
                    {"capabilities", json::object{{"tools", json::object{{"listChanged", false}}}}},
-                   {"serverInfo", json::object{{"name", "MIROL MCP"}, {"version", "1.4.2"}}},
+                   {"serverInfo", json::object{{"name", "MIROL MCP"}, {"version", MIROL_VERSION}}},
                    {"instructions", Instructions(level)}});
   }
   if (name == "tools/list") return rpcResult(rawID, json::object{{"tools", Tools(level)}});
@@ -201,7 +210,7 @@ Result<json::object> ReadOnlyProtocol::Call(std::string_view name, const Args& a
     return Fail(fmt::format("Unknown tool: {}", name));
   }
   auto snapshot = store_->snapshot();
-  if (!snapshot) return tl::unexpected(snapshot.error());
+  if (!snapshot) return Fail(snapshot.error());
   const model::Config& config = snapshot->Config;
 
   if (name == "list_projects") {
@@ -254,11 +263,11 @@ Result<json::object> ReadOnlyProtocol::mutate(
   json::object result;
   auto updated = store_->update([&](model::Config& config) -> mirol::Status {
     auto outcome = tool(config);
-    if (!outcome) return tl::unexpected(outcome.error());
+    if (!outcome) return Fail(outcome.error());
     result = std::move(*outcome);
     return {};
   });
-  if (!updated) return tl::unexpected(updated.error());
+  if (!updated) return Fail(updated.error());
   if (onChange_) onChange_();
   return result;
 }

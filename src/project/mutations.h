@@ -43,6 +43,8 @@ Status UpdateProjectAtIn(model::Config& config, std::size_t index, const model::
 
 // Removes the first project with the id and returns it.
 Result<model::Project> DeleteProjectIn(model::Config& config, std::string_view id);
+// Removes the project at index (which must be in range) and returns it.
+model::Project DeleteProjectAtIn(model::Config& config, std::size_t index);
 
 // --- Categories -------------------------------------------------------------------------------
 
@@ -62,6 +64,9 @@ Result<int> DeleteCategoryAtIn(model::Config& config, std::size_t index);
 // categoryID is absent or empty. The project keeps its place in the list.
 Status MoveProjectIn(model::Config& config, std::string_view projectID,
                      const model::OptionalText& categoryID);
+// The same for the project at index (which must be in range).
+Status MoveProjectAtIn(model::Config& config, std::size_t index,
+                       const model::OptionalText& categoryID);
 
 // --- Ordering ---------------------------------------------------------------------------------
 

@@ -91,26 +91,44 @@ Status UpdateProjectAtIn(model::Config& config, std::size_t index, const model::
   return {};
 }
 
-Result<model::Project> DeleteProjectIn(model::Config& config, std::string_view id) {
-  auto& projects = config.Projects;
+namespace {
+
+std::optional<std::size_t> projectIndex(const model::Config& config, std::string_view id) {
+  const auto& projects = config.Projects;
   auto it = std::find_if(projects.begin(), projects.end(),
                          [&](const model::Project& p) { return p.ID == id; });
-  if (it == projects.end()) return Fail("project not found");
+  if (it == projects.end()) return std::nullopt;
+  return static_cast<std::size_t>(it - projects.begin());
+}
+
+}  // namespace
+
+Result<model::Project> DeleteProjectIn(model::Config& config, std::string_view id) {
+  auto index = projectIndex(config, id);
+  if (!index) return Fail("project not found");
+  return DeleteProjectAtIn(config, *index);
+}
+
+model::Project DeleteProjectAtIn(model::Config& config, std::size_t index) {
+  auto it = config.Projects.begin() + static_cast<std::ptrdiff_t>(index);
   model::Project removed = std::move(*it);
-  projects.erase(it);
+  config.Projects.erase(it);
   return removed;
 }
 
 Status MoveProjectIn(model::Config& config, std::string_view projectID,
                      const model::OptionalText& categoryID) {
-  auto& projects = config.Projects;
-  auto it = std::find_if(projects.begin(), projects.end(),
-                         [&](const model::Project& p) { return p.ID == projectID; });
-  if (it == projects.end()) return Fail("project not found");
+  auto index = projectIndex(config, projectID);
+  if (!index) return Fail("project not found");
+  return MoveProjectAtIn(config, *index, categoryID);
+}
+
+Status MoveProjectAtIn(model::Config& config, std::size_t index,
+                       const model::OptionalText& categoryID) {
   if (namesCategory(categoryID) && !hasCategory(config, *categoryID)) {
     return Fail("category not found");
   }
-  it->CategoryID = namesCategory(categoryID) ? categoryID : std::nullopt;
+  config.Projects[index].CategoryID = namesCategory(categoryID) ? categoryID : std::nullopt;
   return {};
 }
 

@@ -46,11 +46,15 @@ struct Application::State : std::enable_shared_from_this<Application::State> {
   WebKitWebView* view = nullptr;
   GtkCssProvider* css = nullptr;
 
-  // Calls still running on worker threads; Run waits for them briefly before returning, so
-  // that the handler's owner outlives them.
+  // Calls still running on worker threads; Run waits for all of them before returning, so
+  // that whatever the handler uses outlives them.
   std::mutex callsMu;
   std::condition_variable callsDone;
   int callsInFlight = 0;
+  // Set once the main loop has ended: dialogs asked for afterwards are answered at once.
+  std::atomic<bool> closing{false};
+  // Answers "closed" to each dialog still open when the main loop ends. GTK thread only.
+  std::vector<std::function<void()>> openDialogs;
 
   void applyBackground(Color color) {
     if (gtkWindow == nullptr) return;
@@ -210,6 +214,76 @@ WebKitWebView* buildView(State& state, bool automation) {
   return view;
 }
 
+// The page is laid out for a fixed scale: WebKit's own zoom (a touchpad or touchscreen pinch,
+// Ctrl with the wheel, Ctrl with plus, minus or zero) stays off.
+bool isZoomKey(guint keyval) {
+  switch (keyval) {
+    case GDK_KEY_plus:
+    case GDK_KEY_equal:
+    case GDK_KEY_minus:
+    case GDK_KEY_0:
+    case GDK_KEY_KP_Add:
+    case GDK_KEY_KP_Subtract:
+    case GDK_KEY_KP_0:
+    case GDK_KEY_ZoomIn:
+    case GDK_KEY_ZoomOut:
+      return true;
+    default:
+      return false;
+  }
+}
+
+gboolean onZoomKey(GtkEventControllerKey*, guint keyval, guint, GdkModifierType modifiers,
+                   gpointer) {
+  return (modifiers & GDK_CONTROL_MASK) != 0 && isZoomKey(keyval);
+}
+
+gboolean onZoomScroll(GtkEventControllerScroll* controller, double, double, gpointer) {
+  GdkModifierType modifiers =
+      gtk_event_controller_get_current_event_state(GTK_EVENT_CONTROLLER(controller));
+  return (modifiers & GDK_CONTROL_MASK) != 0;
+}
+
+// A pinch claimed by the window in the capture phase never reaches a zoom gesture of the view.
+void onPinch(GtkGestureZoom* gesture, double scale, gpointer) {
+  if (scale != 1.0) gtk_gesture_set_state(GTK_GESTURE(gesture), GTK_EVENT_SEQUENCE_CLAIMED);
+}
+
+void onZoomLevel(WebKitWebView* view, GParamSpec*, gpointer) {
+  if (webkit_web_view_get_zoom_level(view) != 1.0) webkit_web_view_set_zoom_level(view, 1.0);
+}
+
+void turnZoomOff(GtkWidget* window, WebKitWebView* view) {
+  GListModel* controllers = gtk_widget_observe_controllers(GTK_WIDGET(view));
+  for (guint i = 0; i < g_list_model_get_n_items(controllers); ++i) {
+    auto* controller = static_cast<GtkEventController*>(g_list_model_get_item(controllers, i));
+    if (GTK_IS_GESTURE_ZOOM(controller)) {
+      gtk_event_controller_set_propagation_phase(controller, GTK_PHASE_NONE);
+    }
+    g_object_unref(controller);
+  }
+  g_object_unref(controllers);
+
+  GtkGesture* pinch = gtk_gesture_zoom_new();
+  gtk_event_controller_set_propagation_phase(GTK_EVENT_CONTROLLER(pinch), GTK_PHASE_CAPTURE);
+  g_signal_connect(pinch, "scale-changed", G_CALLBACK(onPinch), nullptr);
+  gtk_widget_add_controller(window, GTK_EVENT_CONTROLLER(pinch));
+
+  GtkEventController* scroll =
+      gtk_event_controller_scroll_new(GTK_EVENT_CONTROLLER_SCROLL_BOTH_AXES);
+  gtk_event_controller_set_propagation_phase(scroll, GTK_PHASE_CAPTURE);
+  g_signal_connect(scroll, "scroll", G_CALLBACK(onZoomScroll), nullptr);
+  gtk_widget_add_controller(window, scroll);
+
+  GtkEventController* keys = gtk_event_controller_key_new();
+  gtk_event_controller_set_name(keys, "mirol-zoom-keys");
+  gtk_event_controller_set_propagation_phase(keys, GTK_PHASE_CAPTURE);
+  g_signal_connect(keys, "key-pressed", G_CALLBACK(onZoomKey), nullptr);
+  gtk_widget_add_controller(window, keys);
+
+  g_signal_connect(view, "notify::zoom-level", G_CALLBACK(onZoomLevel), nullptr);
+}
+
 void onActivate(GtkApplication* app, gpointer data) {
   auto* state = static_cast<State*>(data);
   if (!state->hasWindow || state->gtkWindow != nullptr) return;
@@ -237,6 +311,7 @@ void onActivate(GtkApplication* app, gpointer data) {
   g_object_add_weak_pointer(G_OBJECT(state->view), reinterpret_cast<gpointer*>(&state->view));
   state->applyBackground(ws.Background);
   gtk_window_set_child(state->gtkWindow, GTK_WIDGET(state->view));
+  turnZoomOff(window, state->view);
 
   if (ws.FileDrop) {
     GtkDropTarget* target = gtk_drop_target_new(GDK_TYPE_FILE_LIST, GDK_ACTION_COPY);
@@ -260,9 +335,22 @@ void onShutdown(GApplication*, gpointer data) {
 Result<std::vector<std::string>> runDialog(std::shared_ptr<State> state, bool save,
                                            const DialogOptions& options) {
   using Answer = std::vector<std::string>;
-  auto answer = std::make_shared<std::promise<Result<Answer>>>();
-  std::future<Result<Answer>> future = answer->get_future();
+  // Answered once: by the user, or as closed when the window goes away first.
+  struct Pending {
+    std::promise<Result<Answer>> promise;
+    std::atomic<bool> answered{false};
+    void set_value(Result<Answer> result) {
+      if (!answered.exchange(true)) promise.set_value(std::move(result));
+    }
+  };
+  auto answer = std::make_shared<Pending>();
+  std::future<Result<Answer>> future = answer->promise.get_future();
+  if (state->closing) return Fail("the window is closed");
   PostToMainThread([state, save, options, answer] {
+    if (state->closing || state->gtkWindow == nullptr) {
+      answer->set_value(Fail("the window is closed"));
+      return;
+    }
     GtkFileChooserAction action = save               ? GTK_FILE_CHOOSER_ACTION_SAVE
                                   : options.Directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER
                                                       : GTK_FILE_CHOOSER_ACTION_OPEN;
@@ -292,27 +380,28 @@ Result<std::vector<std::string>> runDialog(std::shared_ptr<State> state, bool sa
       gtk_file_chooser_add_filter(chooser, entry);
       g_object_unref(entry);
     }
-    auto* pending = new std::shared_ptr<std::promise<Result<Answer>>>(answer);
-    g_signal_connect(
-        native, "response", G_CALLBACK(+[](GtkNativeDialog* dialog, int response, gpointer data) {
-          auto* pending = static_cast<std::shared_ptr<std::promise<Result<Answer>>>*>(data);
-          Answer paths;
-          if (response == GTK_RESPONSE_ACCEPT) {
-            GListModel* files = gtk_file_chooser_get_files(GTK_FILE_CHOOSER(dialog));
-            for (guint i = 0; i < g_list_model_get_n_items(files); ++i) {
-              auto* file = static_cast<GFile*>(g_list_model_get_item(files, i));
-              char* path = g_file_get_path(file);
-              if (path != nullptr && *path != '\0') paths.emplace_back(path);
-              g_free(path);
-              g_object_unref(file);
-            }
-            g_object_unref(files);
-          }
-          (*pending)->set_value(std::move(paths));
-          delete pending;
-          g_object_unref(dialog);
-        }),
-        pending);
+    state->openDialogs.push_back([answer] { answer->set_value(Fail("the window is closed")); });
+    auto* pending = new std::shared_ptr<Pending>(answer);
+    g_signal_connect(native, "response",
+                     G_CALLBACK(+[](GtkNativeDialog* dialog, int response, gpointer data) {
+                       auto* pending = static_cast<std::shared_ptr<Pending>*>(data);
+                       Answer paths;
+                       if (response == GTK_RESPONSE_ACCEPT) {
+                         GListModel* files = gtk_file_chooser_get_files(GTK_FILE_CHOOSER(dialog));
+                         for (guint i = 0; i < g_list_model_get_n_items(files); ++i) {
+                           auto* file = static_cast<GFile*>(g_list_model_get_item(files, i));
+                           char* path = g_file_get_path(file);
+                           if (path != nullptr && *path != '\0') paths.emplace_back(path);
+                           g_free(path);
+                           g_object_unref(file);
+                         }
+                         g_object_unref(files);
+                       }
+                       (*pending)->set_value(std::move(paths));
+                       delete pending;
+                       g_object_unref(dialog);
+                     }),
+                     pending);
     gtk_native_dialog_show(GTK_NATIVE_DIALOG(native));
   });
   return future.get();
@@ -376,13 +465,26 @@ Status Application::Run() {
   char* argv[] = {name, nullptr};
   int status = g_application_run(G_APPLICATION(state_->app), 1, argv);
   state_->gtkWindow = nullptr;
-  {
-    std::unique_lock lock(state_->callsMu);
-    state_->callsDone.wait_for(lock, std::chrono::seconds(2),
-                               [this] { return state_->callsInFlight == 0; });
-  }
+  state_->closing = true;
+  for (auto& cancel : state_->openDialogs) cancel();
+  state_->openDialogs.clear();
+  waitForCalls();
   if (status != 0) return Fail("desktop application exited with status " + std::to_string(status));
   return {};
+}
+
+// A call may still need the GTK thread (a dialog's answer, its reply), so the main context
+// keeps being served while the last calls finish.
+void Application::waitForCalls() {
+  std::unique_lock lock(state_->callsMu);
+  while (state_->callsInFlight > 0) {
+    lock.unlock();
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+    lock.lock();
+    state_->callsDone.wait_for(lock, std::chrono::milliseconds(20),
+                               [this] { return state_->callsInFlight == 0; });
+  }
 }
 
 void Application::Quit() {

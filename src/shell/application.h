@@ -66,7 +66,8 @@ class Application {
   // The window is built when the application activates.
   void CreateWindow(WindowSettings settings);
 
-  // Runs until the application quits (its window closed); fails when GTK reports a failure.
+  // Runs until the application quits (its window closed) and every call of the page has
+  // finished; fails when GTK reports a failure.
   Status Run();
   void Quit();
 
@@ -83,6 +84,7 @@ class Application {
   struct State;
 
  private:
+  void waitForCalls();
   std::shared_ptr<State> state_;
 };
 

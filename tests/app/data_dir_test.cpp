@@ -1,10 +1,11 @@
+#include "app/data_dir.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
-
-#include "app/data_dir.h"
 
 namespace mirol::app {
 namespace {
@@ -61,6 +62,29 @@ TEST_F(DataDirTest, ResolvesLinksInTheTempDirectoryAndTheParent) {
 
   auto relative = dataDirFromVariable("..", temp);
   EXPECT_FALSE(relative);
+}
+
+// Another user could read or swap the configuration in a folder that is not ours alone.
+TEST_F(DataDirTest, RefusesAnExistingFolderOthersCanWriteOrOwn) {
+  const std::string kNotPrivate =
+      "MIROL_P0_DATA_DIR must be a directory of the current user that no one else can write";
+  fs::create_directories(temp / "shared");
+  fs::permissions(temp / "shared", fs::perms::all);
+  auto shared = dataDirFromVariable((temp / "shared").string(), temp);
+  ASSERT_FALSE(shared);
+  EXPECT_EQ(shared.error().Message(), kNotPrivate);
+
+  fs::create_directories(temp / "mine");
+  fs::permissions(temp / "mine", fs::perms::owner_all | fs::perms::group_read);
+  EXPECT_TRUE(dataDirFromVariable((temp / "mine").string(), temp));
+
+  if (::geteuid() != 0) return;  // only root can hand a folder to another user
+  fs::create_directories(temp / "theirs");
+  fs::permissions(temp / "theirs", fs::perms::owner_all);
+  ASSERT_EQ(::chown((temp / "theirs").c_str(), 65534, 65534), 0);
+  auto theirs = dataDirFromVariable((temp / "theirs").string(), temp);
+  ASSERT_FALSE(theirs);
+  EXPECT_EQ(theirs.error().Message(), kNotPrivate);
 }
 
 TEST_F(DataDirTest, AMissingParentIsAnError) {

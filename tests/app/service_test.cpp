@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "app/lifecycle.h"
 #include "app/operations.h"
 #include "app/prototype_service.h"
 
@@ -54,8 +57,12 @@ class FakeMcp : public McpController {
   mirol::Status Stop(std::chrono::steady_clock::time_point) override {
     ++stops;
     running = false;
+    if (onStop) onStop();
+    if (!stopError.empty()) return Fail(stopError);
     return {};
   }
+  std::function<void()> onStop;
+  std::string stopError;
   int starts = 0;
   int stops = 0;
   bool running = false;
@@ -153,6 +160,31 @@ TEST_F(ServiceTest, RecordsGoThroughTheStrictDecoder) {
   EXPECT_TRUE(projects[0].Presets.empty());
 }
 
+// Each argument is one JSON value: text that would close the list or object it is placed in
+// and add members of its own is refused, and nothing changes.
+TEST_F(ServiceTest, RecordArgumentsAreExactlyOneValue) {
+  std::string dir = folder("p");
+  std::string before = revision();
+  struct Case {
+    std::string method, arg, message;
+  } cases[] = {
+      {"create_project", projectJson("a", dir) + R"(],"defaultEditorId":"x","projects":[)",
+       "project is not valid JSON"},
+      {"create_project", "[" + projectJson("a", dir) + "]", "project must be an object"},
+      {"create_project", "", "project is not valid JSON"},
+      {"import_projects", R"([],"defaultEditorId":"x")", "projects is not valid JSON"},
+      {"import_projects", projectJson("a", dir), "projects must be a list"},
+      {"update_project", projectJson("a", dir) + "} {", "project is not valid JSON"},
+  };
+  for (const Case& c : cases) {
+    auto result = call(c.method, {c.arg, "\"" + before + "\""});
+    ASSERT_FALSE(result) << c.method << " " << c.arg;
+    EXPECT_EQ(result.error().Message(), c.message) << c.arg;
+  }
+  EXPECT_EQ(revision(), before);
+  EXPECT_TRUE(desktop.taken().empty());
+}
+
 TEST_F(ServiceTest, ImportThatAddsNothingEmitsNothing) {
   std::string list = "[" + projectJson("a", folder("one")) + "," + projectJson("b", folder("two")) + "]";
   auto first = call("import_projects", {list});
@@ -242,6 +274,53 @@ TEST_F(ServiceTest, DirectCallsAndTheirArguments) {
   EXPECT_FALSE(call("SetWindowBackground", {"1", "2", "3", "256"}));
   EXPECT_FALSE(call("OpenURL", {R"("file:///etc/passwd")"}));
   EXPECT_FALSE(call("delete_project", {"{}"}));
+}
+
+// The MCP server stops before the store closes, so that no agent write lands on a closed store;
+// a failing stop still closes the store, is logged and makes the exit code 1.
+TEST_F(ServiceTest, ShutdownFailureIsLoggedAndEndsWithExitCodeOne) {
+  bool storeOpenAtStop = false;
+  mcpServer->onStop = [&] { storeOpenAtStop = service->LoadConfig().has_value(); };
+  mcpServer->stopError = "listener did not stop";
+  Shutdown shutdown(*service);
+  ::testing::internal::CaptureStderr();
+  shutdown();
+  shutdown();  // the application's shutdown and the end of the run both ask; one close
+  int code = shutdown.ExitCode({});
+  std::string log = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(code, 1);
+  EXPECT_EQ(mcpServer->stops, 1);
+  EXPECT_TRUE(storeOpenAtStop);
+  EXPECT_NE(log.find(" Application shutdown failed: listener did not stop\n"), std::string::npos)
+      << log;
+  EXPECT_EQ(service->LoadConfig().error().Message(), "configuration store is closed");
+}
+
+TEST_F(ServiceTest, CleanShutdownEndsWithExitCodeZeroUnlessTheRunFailed) {
+  Shutdown clean(*service);
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(clean.ExitCode({}), 0);
+  std::string log = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(log.find(" Application shutdown: store closed and MCP stopped\n"), std::string::npos)
+      << log;
+  Shutdown failedRun(*service);
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(failedRun.ExitCode(Fail("desktop application exited with status 1")), 1);
+  ::testing::internal::GetCapturedStderr();
+}
+
+TEST(MainWindow, SizeMinimumAndBackground) {
+  shell::WindowSettings window = MainWindowSettings();
+  EXPECT_EQ(window.Title, "Mirol");
+  EXPECT_EQ(window.Width, 1400);
+  EXPECT_EQ(window.Height, 860);
+  EXPECT_EQ(window.MinWidth, 960);
+  EXPECT_EQ(window.MinHeight, 580);
+  EXPECT_EQ(window.StartPath, "/");
+  EXPECT_EQ((std::array<int, 4>{window.Background.R, window.Background.G, window.Background.B,
+                                window.Background.A}),
+            (std::array<int, 4>{247, 249, 252, 255}));
+  EXPECT_TRUE(window.FileDrop);
 }
 
 TEST_F(ServiceTest, ImportConfigReportsAnUnreadableFile) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "store_fixture.h"
 
 namespace mirol::config {
@@ -86,6 +88,42 @@ TEST_F(ImportExportTest, RefusedImportsWriteNothing) {
     EXPECT_EQ(BackupCount(), 0) << c.name;
     EXPECT_EQ(ReadAll(ConfigFile()), fileBefore) << c.name;
     EXPECT_EQ(Revision(), base->Revision) << c.name;
+  }
+}
+
+// Each step of the backup has its own message; the import stops there and changes nothing.
+TEST_F(ImportExportTest, BackupFailuresNameTheirStep) {
+  auto base = store_->Update("", AddProject("kept"));
+  ASSERT_TRUE(base);
+  const std::string incoming = model::SerializeIndented(model::DefaultConfig());
+  struct Case {
+    const char* name;
+    std::function<void()> arrange;
+    std::string prefix;
+  } cases[] = {
+      {"mirol.json is a folder",
+       [&] {
+         fs::remove(ConfigFile());
+         fs::create_directory(ConfigFile());
+       },
+       "读取现有配置失败: "},
+      {"backups is a file", [&] { WriteAll(Backups(), "not a folder"); }, "创建配置备份目录失败: "},
+      {"backups cannot take files", [&] { fs::create_directory_symlink("/proc", Backups()); },
+       "备份现有配置失败: "},
+  };
+  for (const auto& c : cases) {
+    const std::string before = fs::is_regular_file(ConfigFile()) ? ReadAll(ConfigFile()) : "";
+    c.arrange();
+    auto result = store_->Import(base->Revision, incoming);
+    ASSERT_FALSE(result) << c.name;
+    EXPECT_EQ(result.error().Message().rfind(c.prefix, 0), 0u)
+        << c.name << ": " << result.error().Message();
+    EXPECT_EQ(store_->Snapshot()->Config, base->Config) << c.name;
+    EXPECT_EQ(Revision(), base->Revision) << c.name;
+    // Put things back for the next case.
+    fs::remove_all(ConfigFile());
+    if (!before.empty()) WriteAll(ConfigFile(), before);
+    fs::remove_all(Backups());
   }
 }
 

@@ -151,6 +151,27 @@ TEST_F(StoreTest, RefusedChangeLeavesMemoryRevisionAndFileAsTheyWere) {
   EXPECT_TRUE(store->Update(base->Revision, AddProject("later")));
 }
 
+// A folder flush that fails after the rename leaves the new file in place; memory, revision and
+// file must then agree, so that the next change builds on it instead of undoing it.
+TEST_F(StoreTest, FolderFlushFailureAfterTheMoveKeepsTheNewFile) {
+  auto store = OpenStore();
+  ASSERT_TRUE(store);
+  store->SetReplace([](const fs::path& source, const fs::path& target) -> Status {
+    if (auto moved = replaceFile(source, target); !moved) return moved;
+    return Fail(Error::WithCause("sync data: input/output error", ErrReplacedNotFlushed));
+  });
+  auto first = store->Update("", AddProject("first"));
+  ASSERT_TRUE(first) << first.error().Message();
+  EXPECT_EQ(ReadAll(ConfigFile()), model::SerializeIndented(first->Config));
+  EXPECT_EQ(store->Snapshot()->Revision, first->Revision);
+
+  store->SetReplace(replaceFile);
+  auto second = store->Update(first->Revision, AddProject("second"));
+  ASSERT_TRUE(second) << second.error().Message();
+  ASSERT_EQ(second->Config.Projects.size(), 2u);
+  EXPECT_EQ(ReadAll(ConfigFile()), model::SerializeIndented(second->Config));
+}
+
 // Text that is not UTF-8 cannot be written as it is; the stored document, the snapshot and the
 // file all hold the same repaired text, in the file's usual form.
 TEST_F(StoreTest, TextThatIsNotUtf8IsStoredRepaired) {

@@ -78,7 +78,7 @@ TEST(TerminalShell, EachEmulatorGetsItsOwnExecuteOption) {
 class TerminalLaunch : public ::testing::Test {
  protected:
   void SetUp() override { testing::useTempDir(temp.path()); }
-  EnvGuard env{{"TMPDIR", "PATH"}};
+  EnvGuard env{{"TMPDIR", "PATH", "XDG_RUNTIME_DIR"}};
   ScratchDir temp;
 };
 
@@ -119,6 +119,44 @@ TEST_F(TerminalLaunch, CustomProgramGetsTheShellAsArgumentsInTheFolder) {
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error().Message(),
             "无法打开终端: " + (temp.path() / "gone").string() + ": No such file or directory");
+}
+
+// The log names what the user runs: it stays out of reach of other users.
+TEST_F(TerminalLaunch, LogFolderIsPrivate) {
+  fs::path runtime = temp.path() / "run";
+  fs::create_directories(runtime);
+  fs::permissions(runtime, fs::perms::owner_all);
+  testing::setEnv("XDG_RUNTIME_DIR", runtime.string());
+  EXPECT_EQ(terminalLogPath(), (runtime / "mirol-terminal.log").string());
+
+  // A runtime folder that others may write, or none at all: our own 0700 folder in temp.
+  fs::permissions(runtime, fs::perms::others_write, fs::perm_options::add);
+  fs::path own = temp.path() / ("mirol-" + std::to_string(geteuid()));
+  EXPECT_EQ(terminalLogPath(), (own / "mirol-terminal.log").string());
+  testing::setEnv("XDG_RUNTIME_DIR", "");
+  EXPECT_EQ(terminalLogPath(), (own / "mirol-terminal.log").string());
+  EXPECT_EQ(fs::status(own).permissions() & fs::perms::all, fs::perms::owner_all);
+
+  // Someone else's link in place of our folder is never followed.
+  fs::remove_all(own);
+  fs::create_directory_symlink(runtime, own);
+  EXPECT_EQ(terminalLogPath(), "");
+}
+
+TEST_F(TerminalLaunch, LogRefusesLinksAndForeignFiles) {
+  testing::setEnv("PATH", temp.path().string());
+  fs::path target = temp.path() / "victim.txt";
+  std::ofstream(target) << "keep\n";
+  fs::create_symlink(target, temp.path() / "mirol-terminal.log");
+  ASSERT_FALSE(RunTerminal("system", "", "/tmp", "echo hi"));
+  EXPECT_EQ(testing::readFile(target), "keep\n");
+
+  if (geteuid() != 0) return;  // only root can hand a file to another user
+  fs::remove(temp.path() / "mirol-terminal.log");
+  std::ofstream(temp.path() / "mirol-terminal.log") << "theirs\n";
+  ASSERT_EQ(chown((temp.path() / "mirol-terminal.log").c_str(), 65534, 65534), 0);
+  ASSERT_FALSE(RunTerminal("system", "", "/tmp", "echo hi"));
+  EXPECT_EQ(logText(temp.path()), "theirs\n");
 }
 
 // A real window under the test display: the command writes a marker in the project folder and

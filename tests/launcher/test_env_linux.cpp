@@ -12,6 +12,9 @@ void setEnv(const std::string& name, const std::string& value) {
   }
 }
 
-void useTempDir(const std::filesystem::path& dir) { setEnv("TMPDIR", dir.string()); }
+void useTempDir(const std::filesystem::path& dir) {
+  setEnv("TMPDIR", dir.string());
+  setEnv("XDG_RUNTIME_DIR", dir.string());
+}
 
 }  // namespace mirol::launcher::testing

@@ -86,7 +86,7 @@ std::vector<std::string> logLines(const std::filesystem::path& dir) {
 class WindowsTerminalRun : public ::testing::Test {
  protected:
   void SetUp() override { testing::useTempDir(temp.path()); }
-  testing::EnvGuard env{{"TMPDIR", "TMP", "TEMP"}};
+  testing::EnvGuard env{{"TMPDIR", "TMP", "TEMP", "XDG_RUNTIME_DIR"}};
   ScratchDir temp;
 };
 

@@ -25,7 +25,7 @@ struct FakeStore {
         [this](const config::Mutation& mutate) -> Result<config::Snapshot> {
           std::lock_guard lock(mu);
           model::Config copy = config;
-          if (auto ok = mutate(copy); !ok) return tl::unexpected(ok.error());
+          if (auto ok = mutate(copy); !ok) return Fail(ok.error());
           config = std::move(copy);
           ++writes;
           return config::Snapshot{config, revision()};

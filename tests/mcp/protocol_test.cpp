@@ -70,14 +70,17 @@ TEST(Envelope, StatusAndExactText) {
       {"id string escaped", R"({"id":"<a&b>\u00e9","method":"ping"})", 200,
        R"({"id":"\u003ca\u0026b\u003e\u00e9","jsonrpc":"2.0","result":{}})"
        "\n"},
+      {"lone surrogates become U+FFFD",
+       R"({"id":"\ud800a\udc00\ud83d\ude00\\ud800","method":"ping"})", 200,
+       R"({"id":"\ufffda\ufffd\ud83d\ude00\\ud800","jsonrpc":"2.0","result":{}})"
+       "\n"},
       {"escaped id key", R"({"\u0069d":"x","method":"ping"})", 200,
        R"({"id":"x","jsonrpc":"2.0","result":{}})"
        "\n"},
       {"repeated id: the last counts", R"({"id":true,"id":"x","method":"ping"})", 200,
        R"({"id":"x","jsonrpc":"2.0","result":{}})"
        "\n"},
-      {"repeated id: the last is checked", R"({"id":"x","id":true,"method":"ping"})", 400,
-       invalid},
+      {"repeated id: the last is checked", R"({"id":"x","id":true,"method":"ping"})", 400, invalid},
       {"nested id ignored", R"({"params":{"id":9},"id":3,"method":"ping"})", 200,
        R"({"id":3,"jsonrpc":"2.0","result":{}})"
        "\n"},
@@ -175,6 +178,50 @@ TEST(WriteSorted, IndentedForm) {
   EXPECT_EQ(WriteSorted(json::value("a\u2028\x01\"\\")), R"("a\u2028\u0001\"\\")");
 }
 
+// JSON allows unpaired surrogate escapes; what is stored is U+FFFD, as the config writer does.
+TEST(Envelope, LoneSurrogateInAToolArgumentIsStoredAsReplacement) {
+  FakeStore store;
+  store.config = testing::Fixture();
+  ReadOnlyProtocol protocol(store.Ops(), true, true, nullptr);
+  Reply reply =
+      protocol.ServeMCP(R"({"id":1,"method":"tools/call","params":{"name":"create_project",)"
+                        R"("arguments":{"path":"/tmp/surrogate","description":"a\udc00b"}}})");
+  ASSERT_EQ(reply.status, 200u) << reply.body;
+  auto answer = json::parse(reply.body);
+  ASSERT_FALSE(answer.at("result").at("isError").as_bool()) << reply.body;
+  bool found = false;
+  for (const auto& project : store.config.Projects) {
+    if (project.Path != "/tmp/surrogate") continue;
+    found = true;
+    EXPECT_EQ(project.Description,
+              "a\xEF\xBF\xBD"
+              "b");
+  }
+  EXPECT_TRUE(found);
+}
+
+// The bytes that clients see: escapes must stay exactly these.
+TEST(WriteSorted, StringEscapesAreFixed) {
+  struct Case {
+    std::string in;
+    std::string html, plain;
+  } cases[] = {
+      {"plain \xC3\xA9\xE4\xB8\xAD\xF0\x9F\x98\x80",
+       "\"plain \xC3\xA9\xE4\xB8\xAD\xF0\x9F\x98\x80\"",
+       "\"plain \xC3\xA9\xE4\xB8\xAD\xF0\x9F\x98\x80\""},
+      {"<b>&", R"("\u003cb\u003e\u0026")", R"("<b>&")"},
+      {"\"\\/", R"("\"\\/")", R"("\"\\/")"},
+      {"\b\f\n\r\t", R"("\u0008\u000c\n\r\t")", R"("\u0008\u000c\n\r\t")"},
+      {std::string("\x00\x01\x1f\x7f", 4), "\"\\u0000\\u0001\\u001f\x7f\"",
+       "\"\\u0000\\u0001\\u001f\x7f\""},
+      {"\u2028\u2029\u202a", "\"\\u2028\\u2029\u202a\"", "\"\\u2028\\u2029\u202a\""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(WriteSorted(json::value(c.in)), c.html) << c.in;
+    EXPECT_EQ(WriteSorted(json::value(c.in), {false, false}), c.plain) << c.in;
+  }
+}
+
 std::vector<std::string> toolNames(const json::array& tools) {
   std::vector<std::string> names;
   for (const auto& t : tools) names.emplace_back(t.at("name").as_string());
@@ -206,7 +253,8 @@ TEST(Catalogue, LevelsListToolsInOrder) {
     auto init = json::parse(protocol.ServeMCP(R"({"id":1,"method":"initialize"})").body);
     const auto& result = init.at("result");
     EXPECT_EQ(result.at("protocolVersion"), "2025-06-18");
-    EXPECT_EQ(result.at("serverInfo"), json::parse(R"({"name":"MIROL MCP","version":"1.4.2"})"));
+    EXPECT_EQ(result.at("serverInfo"),
+              (json::object{{"name", "MIROL MCP"}, {"version", MIROL_VERSION}}));
     EXPECT_EQ(result.at("capabilities"), json::parse(R"({"tools":{"listChanged":false}})"));
     std::string instructions(result.at("instructions").as_string());
     EXPECT_EQ(instructions.rfind(c.instructionsStart, 0), 0u) << instructions;

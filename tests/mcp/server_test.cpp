@@ -8,6 +8,7 @@
 #include <future>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 
 #include "http_client.h"
@@ -254,6 +255,30 @@ TEST(ServerHTTP, KeepAliveLimitsAndRoutes) {
   auto bad = garbage.Exchange("NOT HTTP\r\n\r\n");
   ASSERT_TRUE(bad);
   EXPECT_EQ(bad->result_int(), 400u);
+}
+
+// Whatever a handler throws, the process keeps serving and the client gets an internal error.
+TEST(ServerHTTP, ThrowingHandlerAnswersInternalError) {
+  struct Throwing : Handler {
+    Reply ServeMCP(const std::optional<std::string>& body) override {
+      if (body && *body == "int") throw 42;
+      throw std::runtime_error("boom");
+    }
+  };
+  const std::uint16_t port = FreePort();
+  Server server(std::make_shared<Throwing>(), {port});
+  ASSERT_TRUE(server.Start());
+  for (const char* body : {"{}", "int"}) {
+    Client client(port);
+    auto answer = client.Exchange(testing::Post(port, body));
+    ASSERT_TRUE(answer) << body;
+    EXPECT_EQ(answer->result_int(), 500u);
+    EXPECT_EQ((*answer)["Content-Type"], "application/json");
+    EXPECT_EQ(answer->body(),
+              "{\"error\":{\"code\":-32603,\"message\":\"Internal error\"},\"id\":null,"
+              "\"jsonrpc\":\"2.0\"}\n");
+  }
+  EXPECT_TRUE(server.Status().available);
 }
 
 TEST(ServerHTTP, SlowAndIdleConnectionsDoNotBlockOthers) {

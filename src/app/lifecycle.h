@@ -1,0 +1,32 @@
+#pragma once
+
+#include <mutex>
+#include <optional>
+
+#include "app/prototype_service.h"
+#include "core/result.h"
+#include "shell/application.h"
+
+namespace mirol::app {
+
+// The main window: its title, size, smallest size, background and file drops.
+shell::WindowSettings MainWindowSettings();
+
+// Closes the service once, whichever comes first: the application's shutdown or the end of
+// its run. A failed close is logged as "Application shutdown failed: <error>" and makes the
+// exit code 1.
+class Shutdown {
+ public:
+  explicit Shutdown(PrototypeService& service) : service_(service) {}
+
+  void operator()();
+  // The process's exit code after the run ended with ran (closing first if not done yet).
+  int ExitCode(const Status& ran);
+
+ private:
+  PrototypeService& service_;
+  std::once_flag once_;
+  std::optional<Error> closeError_;
+};
+
+}  // namespace mirol::app
