@@ -6,8 +6,19 @@ async function open(page: Page) {
   await expect(page.locator('html[data-board-ready="true"]')).toHaveCount(1);
 }
 
+// A screenshot once the fonts are in and every animation that ends has ended (an endless one,
+// such as a spinner, never does).
 async function snap(page: Page, name: string) {
-  await page.waitForTimeout(150);
+  await page.evaluate(() => document.fonts.ready);
+  await page.waitForFunction(() =>
+    document
+      .getAnimations()
+      .every(
+        (animation) =>
+          animation.playState !== 'running' ||
+          animation.effect?.getTiming().iterations === Infinity,
+      ),
+  );
   await page.screenshot({ path: test.info().outputPath(`${name}.png`) });
 }
 

@@ -97,19 +97,25 @@ TEST_F(DesktopTest, ServesThePageAnswersTheBridgeAndEmitsConfigUpdates) {
             "1");
 
   // A change made through the bridge comes back to the page as "mirol-config-updated".
-  EXPECT_EQ(page.Run("window.__seen = []; window.__other = [];"
-                     " window.mirol.on('mirol-config-updated', (d) => window.__seen.push(d));"
-                     " const off = window.mirol.on('mirol-config-updated', (d) => window.__other.push(d));"
-                     " off(); return true;"),
-            "true");
-  EXPECT_EQ(page.Run("const s = await window.mirol.call('create_category', 'desk-1', '桌面');"
+  // window.__nextUpdate() resolves true at the next event, false after ten seconds without one.
+  EXPECT_EQ(
+      page.Run(
+          "window.__seen = []; window.__other = [];"
+          " window.mirol.on('mirol-config-updated', (d) => window.__seen.push(d));"
+          " const off = window.mirol.on('mirol-config-updated', (d) => window.__other.push(d));"
+          " off();"
+          " window.__nextUpdate = () => new Promise((resolve) => {"
+          "   const stop = window.mirol.on('mirol-config-updated', () => { stop(); resolve(true); "
+          "});"
+          "   setTimeout(() => { stop(); resolve(false); }, 10000); });"
+          " return true;"),
+      "true");
+  EXPECT_EQ(page.Run("const next = window.__nextUpdate();"
+                     " const s = await window.mirol.call('create_category', 'desk-1', '桌面');"
+                     " if (!(await next)) return 'no event';"
                      " return s.config.categories.map(c => c.id).join(',');"),
             R"("category-1,category-2,desk-1")");
-  std::string seen;
-  for (int i = 0; i < 50 && seen != R"("1 0")"; ++i) {
-    seen = page.Run("return window.__seen.length + ' ' + window.__other.length;");
-    std::this_thread::sleep_for(100ms);
-  }
+  std::string seen = page.Run("return window.__seen.length + ' ' + window.__other.length;");
   EXPECT_EQ(seen, R"("1 0")");
   EXPECT_EQ(page.Run("return JSON.stringify(window.__seen[0]);"), R"("null")");
 
@@ -118,14 +124,13 @@ TEST_F(DesktopTest, ServesThePageAnswersTheBridgeAndEmitsConfigUpdates) {
       "const s = await window.mirol.call('get_mcp_status'); return s.available ? s.address : '';");
   if (address.size() > 2) {
     int port = std::stoi(address.substr(address.rfind(':') + 1));
+    ASSERT_EQ(page.Run("window.__next = window.__nextUpdate(); return true;"), "true");
     std::string reply = HttpRequest(port, "POST", "/mcp",
                                     R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":)"
                                     R"({"name":"create_category","arguments":{"name":"agent"}}})");
     EXPECT_NE(reply.find("agent"), std::string::npos) << reply;
-    for (int i = 0; i < 50 && seen != R"("2 0")"; ++i) {
-      seen = page.Run("return window.__seen.length + ' ' + window.__other.length;");
-      std::this_thread::sleep_for(100ms);
-    }
+    EXPECT_EQ(page.Run("return await window.__next;"), "true");
+    seen = page.Run("return window.__seen.length + ' ' + window.__other.length;");
     EXPECT_EQ(seen, R"("2 0")");
   } else {
     std::cerr << "MCP ports in use elsewhere; the agent path was not exercised\n";

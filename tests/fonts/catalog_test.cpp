@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <latch>
 #include <thread>
 
 namespace mirol::fonts {
@@ -69,15 +70,18 @@ TEST(Catalog, RetriesFailuresAndCachesTheFirstList) {
 
 TEST(Catalog, ConcurrentFirstCallsEnumerateOnce) {
   std::atomic<int> calls = 0;
+  // The first enumeration lasts until every caller has started, so the calls overlap.
+  std::latch started(4);
   Catalog catalog([&]() -> Result<std::vector<NameGroup>> {
     ++calls;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    started.wait();
     return std::vector<NameGroup>{{"Arial"}};
   });
   std::vector<std::jthread> callers;
   std::atomic<int> ok = 0;
   for (int i = 0; i < 4; ++i) {
     callers.emplace_back([&] {
+      started.count_down();
       if (Result<Families> list = catalog.List(); list && list->size() == 1) ++ok;
     });
   }

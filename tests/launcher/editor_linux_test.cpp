@@ -146,16 +146,18 @@ TEST(OpenEditor, StartsTheEditorDetachedWithArgumentsAndSearchPath) {
 TEST(OpenEditor, LogsOnlyANonZeroEnd) {
   ScratchDir dir;
   fs::path log = dir.path() / "stderr.txt", done = dir.path() / "done";
-  writeFile(dir.path() / "ok-editor", "#!/bin/sh\necho > '" + done.string() + "'\n", true);
+  // The good editor leaves its process id, so the test can see it reaped (ended and waited
+  // for) before the bad one starts: a wrong line about it would then already be in the log.
+  writeFile(dir.path() / "ok-editor", "#!/bin/sh\necho $$ > '" + done.string() + "'\n", true);
   writeFile(dir.path() / "bad-editor", "#!/bin/sh\nexit 3\n", true);
   {
     StderrCapture capture(log);
     ASSERT_TRUE(OpenEditor((dir.path() / "ok-editor").string(), {}, "/p"));
-    ASSERT_TRUE(testing::waitForFile(done, 10));
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_TRUE(testing::waitForLine(done, 10));
+    const fs::path okProcess = "/proc/" + std::to_string(std::stoi(testing::readFile(done)));
+    ASSERT_TRUE(testing::waitFor([&] { return !fs::exists(okProcess); }, 10));
     ASSERT_TRUE(OpenEditor((dir.path() / "bad-editor").string(), {}, "/p"));
-    ASSERT_TRUE(testing::waitForFile(log, 10));
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_TRUE(testing::waitForLine(log, 10));
   }
   EXPECT_TRUE(std::regex_match(
       testing::readFile(log),

@@ -51,7 +51,7 @@ TEST(WindowsEditor, ExitStatusOfARealChildComesBack) {
   const std::string searchPath = SearchPath(processPath());
   Result<Invocation> invocation = EditorInvocation("cmd.exe", {"/C", "exit 7"}, "", searchPath);
   ASSERT_TRUE(invocation) << invocation.error().Message();
-  EXPECT_TRUE(win::equalFold(fs::path(invocation->executable).filename().string(), "cmd.exe"));
+  EXPECT_TRUE(EqualFoldAscii(fs::path(invocation->executable).filename().string(), "cmd.exe"));
   Result<HANDLE> process = win::startEditor(*invocation, searchPath);
   ASSERT_TRUE(process) << process.error().Message();
   Status ended = win::waitProcess(*process);
@@ -63,8 +63,7 @@ TEST(WindowsEditor, ExitStatusOfARealChildComesBack) {
   {
     StderrCapture capture(log);
     ASSERT_TRUE(OpenEditor("cmd.exe", {"/C", "exit 7"}, ""));
-    testing::waitForFile(log, 30);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_TRUE(testing::waitForLine(log, 30));
   }
   EXPECT_TRUE(std::regex_match(
       testing::readFile(log),
@@ -79,17 +78,19 @@ TEST(WindowsEditor, ChildSeesExactlyOnePathEqualToTheSearchPath) {
   // Windows itself usually spells the name "Path".
   SetEnvironmentVariableW(L"PATH", nullptr);
   SetEnvironmentVariableW(L"Path", ToUtf16(original + ";relative")->c_str());
-  fs::path out = dir.path() / "env.txt";
-  ASSERT_TRUE(OpenEditor("cmd.exe", {"/C", "set > " + out.string()}, ""));
+  // Written under another name and renamed when complete, so that it appears whole.
+  fs::path out = dir.path() / "env.txt", partial = dir.path() / "env.part";
+  ASSERT_TRUE(OpenEditor(
+      "cmd.exe", {"/C", "set > " + partial.string() + " && ren " + partial.string() + " env.txt"},
+      ""));
   ASSERT_TRUE(testing::waitForFile(out, 30));
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
   std::string text = testing::readFile(out);
   std::vector<std::string> paths;
   for (std::size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos;
        start = end + 1) {
     std::string line = text.substr(start, end - start);
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (win::equalFold(line.substr(0, 5), "PATH=")) paths.push_back(line);
+    if (EqualFoldAscii(line.substr(0, 5), "PATH=")) paths.push_back(line);
   }
   ASSERT_EQ(paths.size(), 1u) << text;
   EXPECT_EQ(paths[0].substr(5), SearchPath(original + ";relative"));

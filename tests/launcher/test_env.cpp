@@ -38,14 +38,26 @@ std::string readFile(const std::filesystem::path& path) {
   return text.str();
 }
 
-bool waitForFile(const std::filesystem::path& path, int seconds) {
+bool waitFor(const std::function<bool()>& ready, int seconds) {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
   while (std::chrono::steady_clock::now() < deadline) {
-    std::error_code ec;
-    if (std::filesystem::file_size(path, ec) > 0 && !ec) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (ready()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
-  return false;
+  return ready();
+}
+
+bool waitForFile(const std::filesystem::path& path, int seconds) {
+  return waitFor(
+      [&] {
+        std::error_code ec;
+        return std::filesystem::file_size(path, ec) > 0 && !ec;
+      },
+      seconds);
+}
+
+bool waitForLine(const std::filesystem::path& path, int seconds) {
+  return waitFor([&] { return readFile(path).ends_with('\n'); }, seconds);
 }
 
 }  // namespace mirol::launcher::testing
