@@ -57,6 +57,19 @@ std::string propertyText(Display* display, Window window, Atom property, Atom ty
   return text;
 }
 
+// Windows come and go while the tree is walked (a process that closes its window, GTK's
+// short-lived helper windows): a window gone by the time it is asked about is simply not a
+// match, where Xlib's default error handler would end the whole test program.
+int ignoreXError(Display*, XErrorEvent*) { return 0; }
+
+// Holds the ignoring handler for the life of one display connection (errors arrive as late
+// as its closing round trip).
+struct IgnoreXErrors {
+  IgnoreXErrors() : previous(XSetErrorHandler(ignoreXError)) {}
+  ~IgnoreXErrors() { XSetErrorHandler(previous); }
+  XErrorHandler previous;
+};
+
 // Every mapped window below root whose _NET_WM_PID is pid and whose _NET_WM_NAME is title.
 std::vector<Window> findWindows(Display* display, pid_t pid, const std::string& title) {
   std::vector<Window> found;
@@ -158,6 +171,7 @@ bool WaitForLog(const Process& process, const std::string& text,
 
 bool WaitForWindow(const Process& process, const std::string& title,
                    std::chrono::milliseconds timeout) {
+  IgnoreXErrors ignore;
   Display* display = XOpenDisplay(nullptr);
   if (display == nullptr) return false;
   bool found = poll(timeout, [&] { return !findWindows(display, process.pid, title).empty(); });
@@ -166,6 +180,7 @@ bool WaitForWindow(const Process& process, const std::string& title,
 }
 
 bool CloseWindow(const Process& process, const std::string& title) {
+  IgnoreXErrors ignore;
   Display* display = XOpenDisplay(nullptr);
   if (display == nullptr) return false;
   std::vector<Window> windows = findWindows(display, process.pid, title);
