@@ -278,6 +278,16 @@ const std::unordered_map<std::string_view, Operation>& operations() {
     add("restart_mcp", "RestartMCP", [](PrototypeService& s, const Args&) {
       return Result<std::string>(mcp::SerializeStatus(s.RestartMCP()));
     });
+    add("load_recent_launches", "LoadRecentLaunches",
+        [](PrototypeService& s, const Args&) -> Result<std::string> {
+          return stringsJson(s.LoadRecentLaunches());
+        });
+    add("record_launch", "RecordLaunch", [](PrototypeService& s, const Args& a) -> Result<std::string> {
+      MIROL_ARG(id, a.text(0));
+      auto recent = s.RecordLaunch(*id);
+      if (!recent) return Fail(recent.error());
+      return stringsJson(*recent);
+    });
     add("open_dialog", "OpenDialog", [](PrototypeService& s, const Args& a) -> Result<std::string> {
       auto object = TRY(a.object(0));
       auto options = TRY(dialogOptions(object));

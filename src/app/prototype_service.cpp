@@ -82,6 +82,8 @@ tl::expected<std::unique_ptr<PrototypeService>, StartupError> PrototypeService::
   service->legacyConfig = legacyConfig;
   service->store = std::move(opened->store);
   service->projects = std::make_unique<project::Service>(*service->store);
+  service->recentLaunches =
+      std::make_unique<RecentLaunches>(std::filesystem::path(dataDir) / kRecentLaunchesFile);
   service->fontCatalog = std::make_unique<fonts::Catalog>();
   PrototypeService* self = service.get();
   service->mcpServer = options.mcp ? std::move(options.mcp)
@@ -285,6 +287,12 @@ Status PrototypeService::RunInTerminal(const TerminalConfig& terminal, const std
 }
 
 mcp::Status PrototypeService::GetMCPStatus() { return mcpServer->Status(); }
+
+std::vector<std::string> PrototypeService::LoadRecentLaunches() { return recentLaunches->Load(); }
+
+Result<std::vector<std::string>> PrototypeService::RecordLaunch(const std::string& projectID) {
+  return recentLaunches->Record(projectID);
+}
 
 mcp::Status PrototypeService::RestartMCP() {
   std::lock_guard lock(mcpLifecycle);

@@ -11,6 +11,7 @@
 
 #include "app/desktop.h"
 #include "app/mcp_controller.h"
+#include "app/recent_launches.h"
 #include "app/startup_failure.h"
 #include "config/store.h"
 #include "core/result.h"
@@ -102,6 +103,9 @@ class PrototypeService {
                        const std::string& command);
   mcp::Status GetMCPStatus();
   mcp::Status RestartMCP();
+  // Project ids, most recently launched first.
+  std::vector<std::string> LoadRecentLaunches();
+  Result<std::vector<std::string>> RecordLaunch(const std::string& projectID);
 
   Result<std::vector<std::string>> OpenDialog(const shell::DialogOptions& options);
   Result<std::string> SaveDialog(const shell::DialogOptions& options);
@@ -130,6 +134,7 @@ class PrototypeService {
   std::string legacyConfig;
   std::unique_ptr<config::Store> store;
   std::unique_ptr<project::Service> projects;
+  std::unique_ptr<RecentLaunches> recentLaunches;
   std::unique_ptr<fonts::Catalog> fontCatalog;
   std::mutex mcpLifecycle;
   bool mcpClosing = false;

@@ -323,6 +323,30 @@ TEST(MainWindow, SizeMinimumAndBackground) {
   EXPECT_TRUE(window.FileDrop);
 }
 
+// The history is the palette's ordering aid: a damaged file must never block a launch.
+TEST_F(ServiceTest, RecentLaunchesSurviveABrokenFileAndStayCapped) {
+  const fs::path file = root / "data" / kRecentLaunchesFile;
+  EXPECT_EQ(*call("load_recent_launches"), "[]");
+  std::ofstream(file) << "{not json";
+  EXPECT_EQ(*call("LoadRecentLaunches"), "[]");
+
+  EXPECT_EQ(*call("record_launch", {R"("a")"}), R"(["a"])");
+  EXPECT_EQ(*call("RecordLaunch", {R"("b")"}), R"(["b","a"])");
+  EXPECT_EQ(*call("record_launch", {R"("a")"}), R"(["a","b"])");
+  EXPECT_EQ(*call("load_recent_launches"), R"(["a","b"])");
+  EXPECT_FALSE(call("record_launch", {R"("")"}));
+  EXPECT_FALSE(call("record_launch", {"7"}));
+
+  for (int i = 0; i < 60; ++i) ASSERT_TRUE(call("record_launch", {"\"p" + std::to_string(i) + "\""}));
+  auto capped = service->LoadRecentLaunches();
+  ASSERT_EQ(capped.size(), kRecentLaunchesLimit);
+  EXPECT_EQ(capped.front(), "p59");
+  // Only the one file remains: no temporary file is left beside it.
+  for (const auto& item : fs::directory_iterator(root / "data")) {
+    EXPECT_NE(item.path().filename().string().rfind(".mirol-recent-", 0), 0u) << item.path();
+  }
+}
+
 TEST_F(ServiceTest, ImportConfigReportsAnUnreadableFile) {
   auto result = call("import_config", {"\"" + (root / "missing.json").string() + "\"",
                                        "\"" + revision() + "\""});

@@ -59,7 +59,10 @@ export function useProjectActions(config: Config, t: Translate, windows: boolean
           notify.success(t('launched', { name: chosen.name }));
         } catch (error) {
           notify.error(t('launchFailed', { error: errorText(error) }));
+          return;
         }
+        // The quick-open palette lists recent launches first; a lost record only costs that order.
+        dispatch('record_launch', { id: project.id }).catch(() => {});
       },
       async openUrl(project) {
         const { t } = latest.current;

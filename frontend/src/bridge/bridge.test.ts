@@ -167,6 +167,8 @@ describe('dispatch', () => {
       run_in_terminal: 'terminal,dir,command',
       get_mcp_status: '',
       restart_mcp: '',
+      load_recent_launches: '',
+      record_launch: 'id',
     });
     expect(orderedArguments('update_project', { expected: 'r' })).toEqual([null, 'r']);
   });

@@ -15,6 +15,7 @@ import {
   previewMcpStatus,
   savePreviewSnapshot,
 } from './preview';
+import { loadPreviewRecent, recordPreviewLaunch } from './recent';
 import { desktopRuntime } from './runtime';
 import type { Config } from './types';
 
@@ -31,6 +32,8 @@ const previewHandlers: Partial<Record<OperationName, PreviewHandler>> = {
   restart_mcp: () => {
     throw new Error(PREVIEW_MCP_RESTART_MESSAGE);
   },
+  load_recent_launches: () => loadPreviewRecent(),
+  record_launch: (args) => recordPreviewLaunch(String(args.id ?? '')),
 };
 
 export type Dispatch = <N extends OperationName>(name: N, ...args: ArgsParam<N>) => Promise<OperationResult<N>>;

@@ -58,6 +58,8 @@ export const operations = {
   },
   get_mcp_status: { method: 'GetMCPStatus', args: [] },
   restart_mcp: { method: 'RestartMCP', args: [] },
+  load_recent_launches: { method: 'LoadRecentLaunches', args: [] },
+  record_launch: { method: 'RecordLaunch', args: ['id'] },
 } as const satisfies Record<string, OperationEntry>;
 
 export type OperationName = keyof typeof operations;
@@ -90,6 +92,9 @@ export interface OperationTypes {
   run_in_terminal: { args: { terminal: TerminalConfig; dir: string; command: string }; result: void };
   get_mcp_status: { args: None; result: McpStatus };
   restart_mcp: { args: None; result: McpStatus };
+  // Project ids, most recently launched first.
+  load_recent_launches: { args: None; result: string[] };
+  record_launch: { args: { id: string }; result: string[] };
 }
 
 export type OperationArgs<N extends OperationName> = OperationTypes[N]['args'];
