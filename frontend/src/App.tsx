@@ -1,4 +1,4 @@
-import { lazy, Suspense, useEffect, useLayoutEffect, useState, type ReactNode } from 'react';
+import { lazy, Suspense, useCallback, useEffect, useLayoutEffect, useState, type ReactNode } from 'react';
 import { Toaster } from 'sonner';
 import { detectWindows10, isDesktop, isMacPlatform, isWindowsPlatform, type Project } from './bridge';
 import { Board } from './board';
@@ -6,12 +6,15 @@ import { AppStateProvider, createAppStore, notify, useAppState } from './state';
 import type { Language } from './i18n';
 import { applyTheme } from './theme';
 import { UpdatePanel } from './update';
+import { useQuickOpenKeys } from './quickopen';
 
 // The board paints first; the settings code is fetched when the gear is first pressed.
 const SettingsDialog = lazy(() => import('./settings/SettingsDialog'));
 // The project editor likewise, fetched once the board has painted so it opens without a wait.
 const loadProjectEditor = () => import('./editor/ProjectEditor');
 const ProjectEditor = lazy(loadProjectEditor);
+// The quick-open palette, fetched on its first shortcut.
+const QuickOpen = lazy(() => import('./quickopen/QuickOpen'));
 
 // The software-update panel shown on the settings' about page (desktop app only).
 function renderUpdatePanel(language: Language): ReactNode {
@@ -42,6 +45,8 @@ export function App() {
   const [settingsOpen, setSettingsOpen] = useState(false);
   // The project being edited (null for a new one), or undefined while the editor is closed.
   const [editing, setEditing] = useState<Project | null | undefined>(undefined);
+  const [quickOpen, setQuickOpen] = useState(false);
+  useQuickOpenKeys(useCallback(() => setQuickOpen(true), []));
   useEffect(() => {
     const timer = setTimeout(() => void loadProjectEditor(), 1500);
     return () => clearTimeout(timer);
@@ -67,6 +72,11 @@ export function App() {
             onClosed={() => setSettingsOpen(false)}
             renderUpdatePanel={renderUpdatePanel}
           />
+        </Suspense>
+      ) : null}
+      {quickOpen ? (
+        <Suspense fallback={null}>
+          <QuickOpen windows={windows} onClosed={() => setQuickOpen(false)} />
         </Suspense>
       ) : null}
       <Toaster position="bottom-center" visibleToasts={3} duration={4000} theme="system" richColors />

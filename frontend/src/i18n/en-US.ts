@@ -174,4 +174,13 @@ export const enUS: Record<MessageKey, string> = {
   configSaved: 'Configuration saved',
   saveFailed: 'Save failed: {error}',
   configChangedElsewhere: 'The configuration changed elsewhere. Reopen the editor before saving.',
+  quickOpen: 'Quick open',
+  quickOpenHint: 'Type to find a project, Enter to launch it',
+  quickOpenPlaceholder: 'Type a project title, path or category',
+  quickOpenNoMatch: 'No matching projects',
+  quickOpenMove: 'Select',
+  quickOpenLaunch: 'Launch',
+  quickOpenEditor: 'Open in editor',
+  quickOpenReveal: 'Open folder',
+  quickOpenClose: 'Close',
 };

@@ -172,6 +172,15 @@ export const zhCN = {
   configSaved: '配置已保存',
   saveFailed: '保存失败: {error}',
   configChangedElsewhere: '配置已被其他操作更新，请重新打开编辑界面后再保存。',
+  quickOpen: '快速打开',
+  quickOpenHint: '输入以查找项目，回车启动',
+  quickOpenPlaceholder: '输入项目标题、路径或分类',
+  quickOpenNoMatch: '没有匹配的项目',
+  quickOpenMove: '选择',
+  quickOpenLaunch: '启动',
+  quickOpenEditor: '在编辑器中打开',
+  quickOpenReveal: '打开文件夹',
+  quickOpenClose: '关闭',
 } as const;
 
 export type MessageKey = keyof typeof zhCN;

@@ -1,0 +1,1 @@
+export { useQuickOpenKeys } from './useQuickOpenKeys';
