@@ -283,8 +283,8 @@ const std::unordered_map<std::string_view, Operation>& operations() {
           return stringsJson(s.LoadRecentLaunches());
         });
     add("record_launch", "RecordLaunch", [](PrototypeService& s, const Args& a) -> Result<std::string> {
-      MIROL_ARG(id, a.text(0));
-      auto recent = s.RecordLaunch(*id);
+      auto id = TRY(a.text(0));
+      auto recent = s.RecordLaunch(id);
       if (!recent) return Fail(recent.error());
       return stringsJson(*recent);
     });
