@@ -282,12 +282,13 @@ const std::unordered_map<std::string_view, Operation>& operations() {
         [](PrototypeService& s, const Args&) -> Result<std::string> {
           return stringsJson(s.LoadRecentLaunches());
         });
-    add("record_launch", "RecordLaunch", [](PrototypeService& s, const Args& a) -> Result<std::string> {
-      auto id = TRY(a.text(0));
-      auto recent = s.RecordLaunch(id);
-      if (!recent) return Fail(recent.error());
-      return stringsJson(*recent);
-    });
+    add("record_launch", "RecordLaunch",
+        [](PrototypeService& s, const Args& a) -> Result<std::string> {
+          auto id = TRY(a.text(0));
+          auto recent = s.RecordLaunch(id);
+          if (!recent) return Fail(recent.error());
+          return stringsJson(*recent);
+        });
     add("open_dialog", "OpenDialog", [](PrototypeService& s, const Args& a) -> Result<std::string> {
       auto object = TRY(a.object(0));
       auto options = TRY(dialogOptions(object));
