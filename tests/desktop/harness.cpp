@@ -71,6 +71,10 @@ struct IgnoreXErrors {
 };
 
 // Every mapped window below root whose _NET_WM_PID is pid and whose _NET_WM_NAME is title.
+// Windows of other programs on the same display may close while the tree is read; requests
+// about them then fail, which Xlib's default handler would turn into an exit of the test.
+int ignoreXErrors(Display*, XErrorEvent*) { return 0; }
+
 std::vector<Window> findWindows(Display* display, pid_t pid, const std::string& title) {
   std::vector<Window> found;
   Atom pidAtom = XInternAtom(display, "_NET_WM_PID", False);
@@ -93,7 +97,10 @@ std::vector<Window> findWindows(Display* display, pid_t pid, const std::string& 
     for (unsigned int i = 0; i < count; ++i) walk(children[i]);
     if (children != nullptr) XFree(children);
   };
+  XErrorHandler previous = XSetErrorHandler(ignoreXErrors);
   walk(DefaultRootWindow(display));
+  XSync(display, False);
+  XSetErrorHandler(previous);
   return found;
 }
 
