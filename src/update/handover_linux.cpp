@@ -102,11 +102,26 @@ int configureSpawn(SpawnSetup& setup, int channel) {
   return posix_spawn_file_actions_addclosefrom_np(fa, kChildChannel);
 }
 
+// The environment this process was started with, before start-up added defaults of its own:
+// the hand-over and the version it starts get it as it was.
+const std::vector<std::string>& startupEnvironment() {
+  static const std::vector<std::string> env = [] {
+    std::vector<std::string> copy;
+    for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+      copy.emplace_back(*entry);
+    }
+    return copy;
+  }();
+  return env;
+}
+// Taken before main runs.
+[[maybe_unused]] const std::vector<std::string>& kStartupEnvironment = startupEnvironment();
+
 std::vector<std::string> environmentWith(std::optional<std::string> channel) {
   std::string prefix = std::string(kHandoverChannelVariable) + "=";
   std::vector<std::string> env;
-  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
-    if (std::string_view(*entry).rfind(prefix, 0) != 0) env.emplace_back(*entry);
+  for (const std::string& entry : startupEnvironment()) {
+    if (entry.rfind(prefix, 0) != 0) env.push_back(entry);
   }
   if (channel) env.push_back(prefix + *channel);
   return env;

@@ -153,6 +153,13 @@ TEST_F(UpdateDesktopTest, ThePanelChecksDownloadsAndRestartsIntoTheNewVersion) {
   ASSERT_TRUE(next.Connect(60s)) << ReadFile(log);
   EXPECT_EQ(next.Run("return await window.mirol.call('Version');"), R"("1.4.3")");
   EXPECT_EQ(ReadFile(install / "mirol"), ReadFile(MIROL_NEXT_APP_PATH));
+  // It starts with the environment the old version was started with, not the one it ran with.
+  std::string environment = ReadFile("/proc/" + std::to_string(newVersion) + "/environ");
+  EXPECT_NE(environment.find("MIROL_P0_DATA_DIR="), std::string::npos);
+  EXPECT_EQ(environment.find("MIROL_HANDOVER_CHANNEL="), std::string::npos);
+  if (std::getenv("GSK_RENDERER") == nullptr) {
+    EXPECT_EQ(environment.find("GSK_RENDERER="), std::string::npos);
+  }
   for (int i = 0; i < 100 && ReadFile(log).find("done") == std::string::npos; ++i) {
     std::this_thread::sleep_for(100ms);
   }
