@@ -84,6 +84,48 @@ describe('AppStore following the back end', () => {
   });
 });
 
+describe('AppStore change events', () => {
+  it('reload one at a time: events during a reload ask for a single reload after it', async () => {
+    let changed!: () => void;
+    const { store, calls, flush } = (() => {
+      const calls: { name: string; d: ReturnType<typeof deferred<unknown>> }[] = [];
+      const dispatch = vi.fn((name: string) => {
+        const d = deferred<unknown>();
+        calls.push({ name, d });
+        return d.promise;
+      });
+      const store = new AppStore({
+        dispatch: dispatch as unknown as Dispatch,
+        isDesktop: () => true,
+        notify: { success: vi.fn(), error: vi.fn(), info: vi.fn() },
+        subscribe: (_event, handler) => {
+          changed = handler;
+          return () => {};
+        },
+      });
+      return { store, calls, flush: () => new Promise((r) => setTimeout(r, 0)) };
+    })();
+    store.start();
+    calls[0].d.resolve(snap('start', 'r0'));
+    await flush();
+
+    changed();
+    changed();
+    changed();
+    expect(calls).toHaveLength(2);
+    calls[1].d.resolve(snap('first', 'r1'));
+    await flush();
+    expect(calls).toHaveLength(3);
+    calls[2].d.resolve(snap('last', 'r2'));
+    await flush();
+    expect(calls).toHaveLength(3);
+    expect(store.revision).toBe('r2');
+
+    changed();
+    expect(calls).toHaveLength(4);
+  });
+});
+
 describe('AppStore loads', () => {
   it('applies only the last started load', async () => {
     const { store, calls, flush } = setup();

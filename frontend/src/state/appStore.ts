@@ -72,8 +72,31 @@ export class AppStore {
   // do nothing until `stop`.
   start = (): void => {
     if (this.stopFollowing) return;
-    this.stopFollowing = this.deps.subscribe?.('mirol-config-updated', () => void this.refresh()) ?? (() => {});
+    this.stopFollowing = this.deps.subscribe?.('mirol-config-updated', this.changedElsewhere) ?? (() => {});
     void this.refresh();
+  };
+
+  private changeReload: Promise<void> | null = null;
+  private changePending = false;
+
+  // Change events reload one at a time: an event that arrives during a reload asks for one
+  // more once it is done, so a burst of an agent's changes costs two reloads instead of one
+  // each, and the last reload always starts after the last event.
+  private changedElsewhere = (): void => {
+    if (this.changeReload) {
+      this.changePending = true;
+      return;
+    }
+    this.changeReload = (async () => {
+      try {
+        do {
+          this.changePending = false;
+          await this.refresh();
+        } while (this.changePending);
+      } finally {
+        this.changeReload = null;
+      }
+    })();
   };
 
   stop = (): void => {
