@@ -13,17 +13,13 @@
 #include <vector>
 
 #include "core/random.h"
+#include "core/text.h"
 
 namespace mirol::update {
 namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kFallbackName = "mirol-update.bin";
-
-std::string lower(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
 
 bool endsWith(const std::string& text, std::string_view suffix) {
   return text.size() >= suffix.size() &&
@@ -286,7 +282,7 @@ Result<fs::path> Finalise(const fs::path& artifact, const std::string& fileName)
 }
 
 Result<fs::path> Unpack(const fs::path& file, const ArchiveLimits& limits) {
-  std::string name = lower(file.filename().string());
+  std::string name = AsciiLower(file.filename().string());
   ArchiveKind kind;
   if (endsWith(name, ".zip")) {
     kind = ArchiveKind::Zip;

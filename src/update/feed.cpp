@@ -10,17 +10,12 @@
 #include <vector>
 
 #include "core/quote.h"
+#include "core/text.h"
 
 namespace mirol::update {
 namespace {
 
 constexpr int kSupportedSchema = 1;
-
-std::string lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -270,7 +265,7 @@ Result<std::string> resolveArtifactUrl(const std::string& requestUrl, const std:
       curl_url_set(url.get(), CURLUPART_URL, ref.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK) {
     return Fail(Error::Wrap("endpoint: artifact url", Error("invalid URL " + Quote(ref))));
   }
-  std::string scheme = lower(urlPart(url.get(), CURLUPART_SCHEME).value_or(""));
+  std::string scheme = AsciiLower(urlPart(url.get(), CURLUPART_SCHEME).value_or(""));
   if (scheme != "http" && scheme != "https") {
     return Fail(
         Error::Wrap("endpoint: artifact url", Error("unsupported scheme " + Quote(scheme))));
@@ -284,7 +279,7 @@ Result<std::string> resolveArtifactUrl(const std::string& requestUrl, const std:
 const boost::json::value* member(const boost::json::object& object, std::string_view key) {
   if (auto it = object.find(key); it != object.end()) return &it->value();
   for (const auto& entry : object) {
-    if (lower(entry.key()) == lower(key)) return &entry.value();
+    if (EqualFoldAscii(entry.key(), key)) return &entry.value();
   }
   return nullptr;
 }
@@ -315,27 +310,20 @@ struct FeedDocument {
   std::optional<boost::json::object> Metadata;
 };
 
-#define MIROL_FIELD(target, expr)       \
-  do {                                  \
-    auto got = (expr);                  \
-    if (!got) return Fail(got.error()); \
-    target = std::move(*got);           \
-  } while (0)
-
 Result<FeedArtifact> decodeArtifact(const boost::json::value& value) {
   if (!value.is_object()) return Fail("field artifacts: expected an object");
   const auto& object = value.get_object();
   FeedArtifact a;
-  MIROL_FIELD(a.Url, textMember(object, "url"));
-  MIROL_FIELD(a.FileName, textMember(object, "filename"));
-  MIROL_FIELD(a.FileType, textMember(object, "filetype"));
-  MIROL_FIELD(a.Size, integerMember(object, "size"));
-  MIROL_FIELD(a.Platform, textMember(object, "platform"));
-  MIROL_FIELD(a.Arch, textMember(object, "arch"));
-  MIROL_FIELD(a.DigestAlgo, textMember(object, "digestAlgo"));
-  MIROL_FIELD(a.Digest, textMember(object, "digest"));
-  MIROL_FIELD(a.SignatureAlgo, textMember(object, "signatureAlgo"));
-  MIROL_FIELD(a.Signature, textMember(object, "signature"));
+  a.Url = TRY(textMember(object, "url"));
+  a.FileName = TRY(textMember(object, "filename"));
+  a.FileType = TRY(textMember(object, "filetype"));
+  a.Size = TRY(integerMember(object, "size"));
+  a.Platform = TRY(textMember(object, "platform"));
+  a.Arch = TRY(textMember(object, "arch"));
+  a.DigestAlgo = TRY(textMember(object, "digestAlgo"));
+  a.Digest = TRY(textMember(object, "digest"));
+  a.SignatureAlgo = TRY(textMember(object, "signatureAlgo"));
+  a.Signature = TRY(textMember(object, "signature"));
   return a;
 }
 
@@ -346,19 +334,15 @@ Result<FeedDocument> decodeDocument(std::string_view body) {
   if (!root.is_object()) return Fail("feed document is not a JSON object");
   const auto& object = root.get_object();
   FeedDocument doc;
-  MIROL_FIELD(doc.SchemaVersion, integerMember(object, "schemaVersion"));
-  MIROL_FIELD(doc.Version, textMember(object, "version"));
-  MIROL_FIELD(doc.Channel, textMember(object, "channel"));
-  MIROL_FIELD(doc.Name, textMember(object, "name"));
-  MIROL_FIELD(doc.Notes, textMember(object, "notes"));
-  MIROL_FIELD(doc.PublishedAt, textMember(object, "publishedAt"));
+  doc.SchemaVersion = TRY(integerMember(object, "schemaVersion"));
+  doc.Version = TRY(textMember(object, "version"));
+  doc.Channel = TRY(textMember(object, "channel"));
+  doc.Name = TRY(textMember(object, "name"));
+  doc.Notes = TRY(textMember(object, "notes"));
+  doc.PublishedAt = TRY(textMember(object, "publishedAt"));
   if (const auto* list = member(object, "artifacts"); list && !list->is_null()) {
     if (!list->is_array()) return Fail("field artifacts: expected a list");
-    for (const auto& item : list->get_array()) {
-      FeedArtifact artifact;
-      MIROL_FIELD(artifact, decodeArtifact(item));
-      doc.Artifacts.push_back(std::move(artifact));
-    }
+    for (const auto& item : list->get_array()) doc.Artifacts.push_back(TRY(decodeArtifact(item)));
   }
   if (const auto* meta = member(object, "metadata"); meta && !meta->is_null()) {
     if (!meta->is_object()) return Fail("field metadata: expected an object");
@@ -369,7 +353,7 @@ Result<FeedDocument> decodeDocument(std::string_view body) {
 
 Result<std::optional<Verification>> verificationOf(const FeedArtifact& artifact) {
   if (artifact.Digest.empty() && artifact.Signature.empty()) return std::nullopt;
-  Verification v{lower(artifact.DigestAlgo), {}, lower(artifact.SignatureAlgo), {}};
+  Verification v{AsciiLower(artifact.DigestAlgo), {}, AsciiLower(artifact.SignatureAlgo), {}};
   if (!artifact.Digest.empty()) {
     auto digest = DecodeBase64(artifact.Digest);
     if (!digest) return Fail("artifact digest is not valid base64");
@@ -391,7 +375,7 @@ std::string defaultFileName(const std::string& url) {
 
 std::string defaultFileType(const std::string& fileName) {
   std::size_t dot = fileName.rfind('.');
-  return dot == std::string::npos ? "" : lower(fileName.substr(dot + 1));
+  return dot == std::string::npos ? "" : AsciiLower(fileName.substr(dot + 1));
 }
 
 }  // namespace
@@ -468,7 +452,7 @@ bool MatchesAlias(std::string_view engineValue, std::string_view feedValue) {
       {"386", {"386", "i386", "x86", "ia32"}},
       {"arm64", {"arm64", "aarch64"}},
   };
-  std::string value = lower(feedValue);
+  std::string value = AsciiLower(feedValue);
   if (value.empty()) return true;
   auto it = kAliases.find(engineValue);
   if (it == kAliases.end()) return value == engineValue;
@@ -544,7 +528,7 @@ Result<std::optional<Release>> DecodeFeed(std::string_view body, const std::stri
                     doc->SchemaVersion, kSupportedSchema));
   }
   if (doc->Version.empty()) return Fail("endpoint: manifest missing version");
-  if (!doc->Channel.empty() && lower(doc->Channel) != lower(channel)) return std::nullopt;
+  if (!doc->Channel.empty() && !EqualFoldAscii(doc->Channel, channel)) return std::nullopt;
   if (CompareVersions(doc->Version, currentVersion) <= 0) return std::nullopt;
 
   auto chosen = std::find_if(doc->Artifacts.begin(), doc->Artifacts.end(), [&](const auto& a) {
