@@ -1,8 +1,10 @@
 // The board in the real binary: a project created through the editor, a real pointer drag
-// that reorders projects, and folders dropped on the window, each checked in mirol.json.
+// that reorders projects, folders dropped on the window, each checked in mirol.json, and a
+// launch from the quick-open palette by keyboard alone.
 
 #include <gtest/gtest.h>
 #include <stdio.h>
+#include <unistd.h>
 
 #include <boost/json.hpp>
 #include <cstdlib>
@@ -243,6 +245,61 @@ TEST_F(BoardDesktopTest, DroppedFoldersBecomeProjects) {
             quoted((drops / "notes.txt").string()) + "]); return true;");
   EXPECT_TRUE(pageShows("未检测到有效的文件夹"));
   EXPECT_EQ(storedProjects("title", 2).size(), 2u);
+}
+
+// The keyboard path end to end: real key presses open the palette, find the project and launch
+// its default preset in a real terminal (xterm as the custom terminal), which leaves a marker in
+// the project folder; the launch is then first in the recent-launch file.
+TEST_F(BoardDesktopTest, QuickOpenLaunchesTheDefaultPresetFromTheKeyboard) {
+  if (::access("/usr/bin/xterm", X_OK) != 0) GTEST_SKIP() << "needs xterm";
+  ASSERT_NO_FATAL_FAILURE(startApp());
+  const fs::path folder = root / "work" / "quick target";
+  fs::create_directories(folder);
+  const std::string seed = R"(
+    const done = arguments[arguments.length - 1];
+    (async () => {
+      const snapshot = await window.mirol.call('load_config');
+      const config = snapshot.config;
+      config.terminals = [{ id: 'xt', name: 'XTerm', kind: 'custom', command: 'xterm' }];
+      config.defaultTerminalId = 'xt';
+      config.projects.push({
+        id: 'quick-1', title: 'Quasar target', description: '', path: FOLDER, url: '',
+        icon: null, iconColor: null, editorId: null, categoryId: null,
+        presets: [{ id: 'mark', name: 'Mark', command: 'printf ok > marker.txt; kill -HUP $PPID' }],
+        defaultPresetId: 'mark',
+      });
+      await window.mirol.call('save_config', config, snapshot.revision);
+      done(true);
+    })().catch((error) => done(String(error)));
+  )";
+  std::string script = seed;
+  script.replace(script.find("FOLDER"), 6, quoted(folder.string()));
+  ASSERT_EQ(page->RunAsync(script), "true");
+  ASSERT_TRUE(pageShows("Quasar target"));
+
+  int x = 0, y = 0;
+  ASSERT_TRUE(pageOrigin(x, y)) << "the window was not found";
+  xdotool("key ctrl+k");
+  ASSERT_TRUE(waitFor("return document.activeElement?.getAttribute('role') === 'combobox';"))
+      << ReadFile(app.log);
+  xdotool("type --delay 40 qsrtg");
+  ASSERT_TRUE(waitFor(
+      "return document.querySelector('[role=option][aria-selected=true]')?.dataset.projectId === "
+      "'quick-1';"));
+  xdotool("key Return");
+
+  const fs::path marker = folder / "marker.txt";
+  for (int i = 0; i < 300 && !fs::exists(marker); ++i) std::this_thread::sleep_for(100ms);
+  ASSERT_TRUE(fs::exists(marker)) << ReadFile(app.log);
+  EXPECT_EQ(ReadFile(marker), "ok");
+  EXPECT_TRUE(pageShows("已启动: Mark"));
+  EXPECT_TRUE(waitFor("return !document.querySelector('[role=dialog]');"));
+  std::string recent;
+  for (int i = 0; i < 50 && recent.find("quick-1") == std::string::npos; ++i) {
+    std::this_thread::sleep_for(100ms);
+    recent = ReadFile(dataDir / "mirol-recent-launches.json");
+  }
+  EXPECT_EQ(recent, R"(["quick-1"])");
 }
 
 }  // namespace
