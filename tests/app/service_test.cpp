@@ -294,6 +294,7 @@ TEST_F(ServiceTest, ShutdownFailureIsLoggedAndEndsWithExitCodeOne) {
   EXPECT_NE(log.find(" Application shutdown failed: listener did not stop\n"), std::string::npos)
       << log;
   EXPECT_EQ(service->LoadConfig().error().Message(), "configuration store is closed");
+  mcpServer->onStop = nullptr;  // it refers to this test's frame; TearDown closes again
 }
 
 TEST_F(ServiceTest, CleanShutdownEndsWithExitCodeZeroUnlessTheRunFailed) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <vector>
 
 #include "store_fixture.h"
 
@@ -100,7 +101,8 @@ TEST_F(ImportExportTest, BackupFailuresNameTheirStep) {
     const char* name;
     std::function<void()> arrange;
     std::string prefix;
-  } cases[] = {
+  };
+  std::vector<Case> cases = {
       {"mirol.json is a folder",
        [&] {
          fs::remove(ConfigFile());
@@ -108,9 +110,13 @@ TEST_F(ImportExportTest, BackupFailuresNameTheirStep) {
        },
        "读取现有配置失败: "},
       {"backups is a file", [&] { WriteAll(Backups(), "not a folder"); }, "创建配置备份目录失败: "},
-      {"backups cannot take files", [&] { fs::create_directory_symlink("/proc", Backups()); },
-       "备份现有配置失败: "},
   };
+#ifndef _WIN32
+  // A folder that refuses new files needs /proc, which only Linux has (and wine has no links).
+  cases.push_back({"backups cannot take files",
+                   [&] { fs::create_directory_symlink("/proc", Backups()); },
+                   "备份现有配置失败: "});
+#endif
   for (const auto& c : cases) {
     const std::string before = fs::is_regular_file(ConfigFile()) ? ReadAll(ConfigFile()) : "";
     c.arrange();

@@ -2,6 +2,8 @@
 // migration and the lock's release on close.
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -31,7 +33,12 @@ class DesktopTest : public ::testing::Test {
     dataDir = root / "data";
   }
   void TearDown() override {
-    for (Process* process : started) Kill(*process);
+    // The tests' own Process values are gone by now: kill what is still an unreaped child of ours.
+    for (pid_t pid : started) {
+      if (::waitpid(pid, nullptr, WNOHANG) != 0) continue;
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, nullptr, 0);
+    }
     if (!root.empty()) fs::remove_all(root);
   }
 
@@ -40,7 +47,7 @@ class DesktopTest : public ::testing::Test {
                                            {"WEBKIT_INSPECTOR_SERVER", ""}};
     if (inspector != 0) env["WEBKIT_INSPECTOR_SERVER"] = "127.0.0.1:" + std::to_string(inspector);
     process = Spawn(MIROL_APP_PATH, env, root / (name + ".log"));
-    started.push_back(&process);
+    started.push_back(process.pid);
     return process;
   }
 
@@ -61,7 +68,7 @@ class DesktopTest : public ::testing::Test {
 
   fs::path root;
   fs::path dataDir;
-  std::vector<Process*> started;
+  std::vector<pid_t> started;
 };
 
 std::size_t count(const std::string& text, const std::string& part) {
