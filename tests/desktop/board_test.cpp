@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "harness.h"
+#include "page_test.h"
 
 namespace mirol::desktop {
 namespace {
@@ -50,60 +51,11 @@ const char* const kPageHelpers = R"(
   return true;
 )";
 
-std::string shell(const std::string& command) {
-  std::string out;
-  if (FILE* pipe = ::popen(command.c_str(), "r")) {
-    char buffer[256];
-    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) out += buffer;
-    ::pclose(pipe);
-  }
-  return out;
-}
+void xdotool(const std::string& args) { Shell("xdotool " + args + " 2>/dev/null"); }
 
-void xdotool(const std::string& args) { shell("xdotool " + args + " 2>/dev/null"); }
-
-class BoardDesktopTest : public ::testing::Test {
+class BoardDesktopTest : public PageTest {
  protected:
-  void SetUp() override {
-    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs a display (run under xvfb-run)";
-    if (shell("command -v xdotool").empty()) GTEST_SKIP() << "needs xdotool";
-    std::string pattern = (fs::temp_directory_path() / "mirol-board-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    root = pattern;
-    dataDir = root / "data";
-  }
-  void TearDown() override {
-    if (app.pid > 0) Kill(app);
-    if (!root.empty()) fs::remove_all(root);
-  }
-
-  void startApp() {
-    int inspector = FreePort();
-    app = Spawn(MIROL_APP_PATH,
-                {{"MIROL_P0_DATA_DIR", dataDir.string()},
-                 {"WEBKIT_INSPECTOR_SERVER", "127.0.0.1:" + std::to_string(inspector)}},
-                root / "app.log");
-    page = std::make_unique<PageDriver>(inspector);
-    ASSERT_TRUE(page->Connect(60s)) << ReadFile(app.log);
-    ASSERT_TRUE(waitFor("return document.documentElement.dataset.boardReady === 'true';"))
-        << ReadFile(app.log);
-    ASSERT_EQ(page->Run(kPageHelpers), "true");
-  }
-
-  bool waitFor(const std::string& script, std::chrono::milliseconds timeout = 20s) {
-    auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (std::chrono::steady_clock::now() < deadline) {
-      if (page->Run(script) == "true") return true;
-      std::this_thread::sleep_for(100ms);
-    }
-    return false;
-  }
-
-  static std::string quoted(const std::string& text) { return json::serialize(json::string(text)); }
-
-  bool pageShows(const std::string& text) {
-    return waitFor("return document.body.innerText.includes(" + quoted(text) + ");");
-  }
+  BoardDesktopTest() : PageTest("mirol-board", kPageHelpers) {}
 
   // The stored projects' field, in file order, once the file holds count projects.
   std::vector<std::string> storedProjects(const char* field, std::size_t count) {
@@ -136,12 +88,12 @@ class BoardDesktopTest : public ::testing::Test {
   // Where the page's top-left corner is on the screen: move the real pointer and read where
   // the page saw it.
   bool pageOrigin(int& x, int& y) {
-    std::string geometry = shell("xdotool search --onlyvisible --pid " + std::to_string(app.pid) +
+    std::string geometry = Shell("xdotool search --onlyvisible --pid " + std::to_string(app.pid) +
                                  " 2>/dev/null | head -1");
     if (geometry.empty()) return false;
     const std::string window = geometry.substr(0, geometry.find('\n'));
     xdotool("windowactivate --sync " + window);
-    std::string out = shell("xdotool getwindowgeometry --shell " + window);
+    std::string out = Shell("xdotool getwindowgeometry --shell " + window);
     int wx = std::atoi(out.substr(out.find("X=") + 2).c_str());
     int wy = std::atoi(out.substr(out.find("Y=") + 2).c_str());
     const int probeX = wx + 600, probeY = wy + 400;
@@ -153,11 +105,6 @@ class BoardDesktopTest : public ::testing::Test {
     y = probeY + 1 - static_cast<int>(seen.at(1).to_number<double>());
     return true;
   }
-
-  fs::path root;
-  fs::path dataDir;
-  Process app;
-  std::unique_ptr<PageDriver> page;
 };
 
 TEST_F(BoardDesktopTest, CreatesAProjectThroughTheEditor) {
@@ -188,9 +135,9 @@ TEST_F(BoardDesktopTest, CreatesAProjectThroughTheEditor) {
 TEST_F(BoardDesktopTest, ARealPointerDragReordersProjects) {
   ASSERT_NO_FATAL_FAILURE(startApp());
   for (const char* name : {"one", "two", "three"}) {
-    const std::string project =
-        std::string(R"({"id":"p-)") + name + R"(","title":")" + name + R"(","path":")" +
-        (root / name).string() + R"(","presets":[],"icon":"bot","iconColor":"blue"})";
+    const std::string project = std::string(R"({"id":"p-)") + name + R"(","title":")" + name +
+                                R"(","path":")" + (root / name).string() +
+                                R"(","presets":[],"icon":"bot","iconColor":"blue"})";
     ASSERT_NE(page->Run("await window.mirol.call('create_project', " + project + "); return 1;")
                   .find('1'),
               std::string::npos);
@@ -201,8 +148,10 @@ TEST_F(BoardDesktopTest, ARealPointerDragReordersProjects) {
 
   int ox = 0, oy = 0;
   ASSERT_TRUE(pageOrigin(ox, oy)) << "the page never saw the pointer";
-  json::value from = json::parse(page->Run("return window.__ui.center('[data-project-card=\"p-one\"]');"));
-  json::value to = json::parse(page->Run("return window.__ui.center('[data-project-card=\"p-three\"]');"));
+  json::value from =
+      json::parse(page->Run("return window.__ui.center('[data-project-card=\"p-one\"]');"));
+  json::value to =
+      json::parse(page->Run("return window.__ui.center('[data-project-card=\"p-three\"]');"));
   const int x0 = ox + static_cast<int>(from.at(0).to_number<double>());
   const int y0 = oy + static_cast<int>(from.at(1).to_number<double>()) - 40;
   const int x1 = ox + static_cast<int>(to.at(0).to_number<double>());

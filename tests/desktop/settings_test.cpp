@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "harness.h"
+#include "page_test.h"
 
 namespace mirol::desktop {
 namespace {
@@ -42,19 +43,9 @@ const char* const kPageHelpers = R"(
   return true;
 )";
 
-std::string shell(const std::string& command) {
-  std::string out;
-  if (FILE* pipe = ::popen(command.c_str(), "r")) {
-    char buffer[256];
-    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) out += buffer;
-    ::pclose(pipe);
-  }
-  return out;
-}
-
 std::vector<std::string> visibleWindows(const Process& app) {
   std::istringstream lines(
-      shell("xdotool search --onlyvisible --pid " + std::to_string(app.pid) + " 2>/dev/null"));
+      Shell("xdotool search --onlyvisible --pid " + std::to_string(app.pid) + " 2>/dev/null"));
   std::vector<std::string> ids;
   for (std::string id; std::getline(lines, id);) {
     if (!id.empty()) ids.push_back(id);
@@ -76,63 +67,16 @@ bool chooseInFileChooser(const Process& app, const std::vector<std::string>& bef
   }
   if (chooser.empty()) return false;
   std::this_thread::sleep_for(500ms);  // let the chooser finish laying out its fields
-  shell("xdotool windowfocus --sync " + chooser + " key --clearmodifiers ctrl+a");
-  shell("xdotool type --delay 15 '" + path.string() + "'");
+  Shell("xdotool windowfocus --sync " + chooser + " key --clearmodifiers ctrl+a");
+  Shell("xdotool type --delay 15 '" + path.string() + "'");
   std::this_thread::sleep_for(300ms);
-  shell("xdotool key --clearmodifiers Return");
+  Shell("xdotool key --clearmodifiers Return");
   return true;
 }
 
-class SettingsDesktopTest : public ::testing::Test {
+class SettingsDesktopTest : public PageTest {
  protected:
-  void SetUp() override {
-    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs a display (run under xvfb-run)";
-    if (shell("command -v xdotool").empty()) GTEST_SKIP() << "needs xdotool";
-    std::string pattern = (fs::temp_directory_path() / "mirol-settings-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    root = pattern;
-    dataDir = root / "data";
-  }
-  void TearDown() override {
-    if (app.pid > 0) Kill(app);
-    if (!root.empty()) fs::remove_all(root);
-  }
-
-  // Starts the application and waits for its board.
-  void startApp() {
-    int inspector = FreePort();
-    app = Spawn(MIROL_APP_PATH,
-                {{"MIROL_P0_DATA_DIR", dataDir.string()},
-                 {"WEBKIT_INSPECTOR_SERVER", "127.0.0.1:" + std::to_string(inspector)}},
-                root / "app.log");
-    page = std::make_unique<PageDriver>(inspector);
-    ASSERT_TRUE(page->Connect(60s)) << ReadFile(app.log);
-    ASSERT_TRUE(waitFor("return document.documentElement.dataset.boardReady === 'true';"))
-        << ReadFile(app.log);
-    ASSERT_EQ(page->Run(kPageHelpers), "true");
-  }
-
-  bool waitFor(const std::string& script, std::chrono::milliseconds timeout = 20s) {
-    auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (std::chrono::steady_clock::now() < deadline) {
-      if (page->Run(script) == "true") return true;
-      std::this_thread::sleep_for(100ms);
-    }
-    return false;
-  }
-
-  bool pageShows(const std::string& text) {
-    return waitFor("return document.body.innerText.includes(" + quoted(text) + ");");
-  }
-
-  static std::string quoted(const std::string& text) {
-    std::string out = "\"";
-    for (char c : text) {
-      if (c == '"' || c == '\\') out += '\\';
-      out += c;
-    }
-    return out + "\"";
-  }
+  SettingsDesktopTest() : PageTest("mirol-settings", kPageHelpers) {}
 
   void openSettingsAt(const std::string& tab) {
     ASSERT_EQ(page->Run("return window.__ui.press('设置');"), "true");
@@ -146,11 +90,6 @@ class SettingsDesktopTest : public ::testing::Test {
         "true");
     ASSERT_TRUE(waitFor("return !window.__ui.dialogOpen();"));
   }
-
-  fs::path root;
-  fs::path dataDir;
-  Process app;
-  std::unique_ptr<PageDriver> page;
 };
 
 std::vector<fs::path> backups(const fs::path& dataDir) {
