@@ -10,24 +10,14 @@
 // network namespace).
 import { spawn } from 'node:child_process';
 import { mkdtempSync, mkdirSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
-import { createServer } from 'node:net';
 import { tmpdir, loadavg } from 'node:os';
 import { join, resolve } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
+import { Driver, freePort } from '../lib/webdriver.mjs';
 
 const appPath = resolve(process.argv[2] ?? 'build/src/app/mirol');
 const SAMPLES = Number(process.argv[3] ?? 20);
 const SIZES = process.argv.length > 4 ? process.argv.slice(4).map(Number) : [20, 2000, 10000];
-
-function freePort() {
-  return new Promise((done) => {
-    const server = createServer();
-    server.listen(0, '127.0.0.1', () => {
-      const { port } = server.address();
-      server.close(() => done(port));
-    });
-  });
-}
 
 async function mcpCall(url, id, name, args) {
   const response = await fetch(url, {
@@ -86,43 +76,6 @@ function treePss(root) {
     }
   }
   return kib / 1024;
-}
-
-class Driver {
-  constructor(port) {
-    this.port = port;
-  }
-  async request(method, path, body) {
-    const r = await fetch(`http://127.0.0.1:${this.port}${path}`, {
-      method,
-      headers: { 'Content-Type': 'application/json' },
-      body: body === undefined ? undefined : JSON.stringify(body),
-    });
-    return (await r.json()).value;
-  }
-  async connect() {
-    for (let i = 0; i < 240; i++) {
-      try {
-        const value = await this.request('POST', '/session', {
-          capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': {} } },
-        });
-        if (value?.sessionId) {
-          this.session = value.sessionId;
-          return;
-        }
-      } catch {
-        // driver not up yet
-      }
-      await sleep(250);
-    }
-    throw new Error('WebKitWebDriver did not connect');
-  }
-  // Runs an async function body in the page and returns its result.
-  async run(body) {
-    const script = `const done = arguments[arguments.length - 1];
-      Promise.resolve((async () => {${body}})()).then(done, (e) => done('ERROR ' + (e && e.message)));`;
-    return this.request('POST', `/session/${this.session}/execute/async`, { script, args: [] });
-  }
 }
 
 function stop(child) {

@@ -13,23 +13,13 @@
 // count in it. Opens the fixed MCP ports: run it alone or in its own network namespace.
 import { spawn } from 'node:child_process';
 import { mkdtempSync, mkdirSync, readFileSync, readdirSync, rmSync } from 'node:fs';
-import { createServer } from 'node:net';
 import { tmpdir, loadavg } from 'node:os';
 import { basename, join, resolve } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
+import { Driver, freePort } from '../lib/webdriver.mjs';
 
 const appPath = resolve(process.argv[2] ?? 'build/src/app/mirol');
 const floorPath = process.argv[3] ? resolve(process.argv[3]) : null;
-
-function freePort() {
-  return new Promise((done) => {
-    const server = createServer();
-    server.listen(0, '127.0.0.1', () => {
-      const { port } = server.address();
-      server.close(() => done(port));
-    });
-  });
-}
 
 function processTree(root) {
   const parent = new Map();
@@ -108,42 +98,6 @@ async function floorMemory(root) {
   floor.kill('SIGTERM');
   await sleep(1000);
   return memory;
-}
-
-class Driver {
-  constructor(port) {
-    this.port = port;
-  }
-  async request(method, path, body) {
-    const r = await fetch(`http://127.0.0.1:${this.port}${path}`, {
-      method,
-      headers: { 'Content-Type': 'application/json' },
-      body: body === undefined ? undefined : JSON.stringify(body),
-    });
-    return (await r.json()).value;
-  }
-  async connect() {
-    for (let i = 0; i < 240; i++) {
-      try {
-        const value = await this.request('POST', '/session', {
-          capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': {} } },
-        });
-        if (value?.sessionId) {
-          this.session = value.sessionId;
-          return;
-        }
-      } catch {
-        // not up yet
-      }
-      await sleep(250);
-    }
-    throw new Error('WebKitWebDriver did not connect');
-  }
-  async run(body) {
-    const script = `const done = arguments[arguments.length - 1];
-      Promise.resolve((async () => {${body}})()).then(done, (e) => done('ERROR ' + (e && e.message)));`;
-    return this.request('POST', `/session/${this.session}/execute/async`, { script, args: [] });
-  }
 }
 
 const TIMELINE = `
