@@ -2,7 +2,9 @@
 // the process with its WebKit helpers (total PSS 5 s after exec), for Mirol and for a bare
 // GTK 4 + WebKitGTK window with a static page (the floor), under each rendering setting.
 //
-//   xvfb-run -a -s "-screen 0 1600x1000x24" dbus-run-session -- startup_bench [runs]
+//   xvfb-run -a -s "-screen 0 1600x1000x24" dbus-run-session -- startup_bench [runs] [setting]
+//
+// With a setting's name (as printed in the first column) only that setting is measured.
 
 #include <fcntl.h>
 #include <poll.h>
@@ -162,8 +164,10 @@ int main(int argc, char** argv) {
       {"both", {{"GSK_RENDERER", "cairo"}, {"WEBKIT_DISABLE_DMABUF_RENDERER", "1"}}},
   };
 
+  const std::string only = argc > 2 ? argv[2] : "";
   std::printf("%-34s %-6s %12s %12s\n", "setting", "what", "start ms", "PSS MiB");
   for (const Setting& setting : settings) {
+    if (!only.empty() && only != setting.name) continue;
     std::map<std::string, std::vector<double>> starts, memory;
     for (int run = 0; run < runs; ++run) {
       for (const std::string& program : {floor, mirol}) {

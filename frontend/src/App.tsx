@@ -2,7 +2,7 @@ import { lazy, Suspense, useCallback, useEffect, useLayoutEffect, useState, type
 import { Toaster } from 'sonner';
 import { detectWindows10, isDesktop, isMacPlatform, isWindowsPlatform, type Project } from './bridge';
 import { Board } from './board';
-import { AppStateProvider, createAppStore, notify, useAppState } from './state';
+import { AppStateProvider, useAppState, type AppStore } from './state';
 import type { Language } from './i18n';
 import { applyTheme } from './theme';
 import { UpdatePanel } from './update';
@@ -23,9 +23,6 @@ function renderUpdatePanel(language: Language): ReactNode {
 
 const windows = isWindowsPlatform();
 const macDesktop = isMacPlatform() && isDesktop();
-const store = createAppStore(notify);
-// The first load leaves before React mounts the board.
-store.start();
 
 function ThemeSync() {
   const { config } = useAppState();
@@ -41,7 +38,7 @@ function ThemeSync() {
   return null;
 }
 
-export function App() {
+export function App({ store }: { store: AppStore }) {
   const [settingsOpen, setSettingsOpen] = useState(false);
   // The project being edited (null for a new one), or undefined while the editor is closed.
   const [editing, setEditing] = useState<Project | null | undefined>(undefined);
