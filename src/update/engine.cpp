@@ -82,23 +82,29 @@ std::string HostPlatform() {
 }
 
 Result<std::unique_ptr<Engine>> Engine::New(EngineConfig config, EmitFn emit) {
-  auto key = ReadPublicKey(config.PublicKey);
-  if (!key) return Fail(key.error());
   HttpClient client(config.Http);
   auto feed = FeedSource::New(FeedSettings{config.FeedUrl, "stable", config.FeedBodyCap}, client);
   if (!feed) return Fail(feed.error());
   return std::unique_ptr<Engine>(
-      new Engine(std::move(config), std::move(emit), std::move(*key), std::move(*feed)));
+      new Engine(std::move(config), std::move(emit), std::move(*feed)));
 }
 
-Engine::Engine(EngineConfig config, EmitFn emit, PublicKey key, FeedSource feed)
+Engine::Engine(EngineConfig config, EmitFn emit, FeedSource feed)
     : config_(std::move(config)),
       emit_(std::move(emit)),
-      key_(std::move(key)),
       feed_(std::move(feed)),
       client_(config_.Http) {}
 
 Engine::~Engine() = default;
+
+// The key is read only when a download is checked: reading a PEM block starts OpenSSL's
+// providers, memory the application would otherwise carry from start-up on for checks that
+// seldom end in a download.
+Status Engine::verify(const Release& release, Digest& digest) const {
+  auto key = ReadPublicKey(config_.PublicKey);
+  if (!key) return Fail(key.error());
+  return VerifyArtifact(release.Integrity, digest, *key);
+}
 
 std::string Engine::State() const {
   std::shared_lock lock(mu_);
@@ -199,7 +205,7 @@ Result<Engine::Staged> Engine::downloadAndStage(const Release& release, const Co
 
   setState("verifying");
   emit(kEventVerifying, described);
-  if (Status verified = VerifyArtifact(release.Integrity, *digest, key_); !verified) {
+  if (Status verified = verify(release, *digest); !verified) {
     removeStaging(*staging);
     emitError("verify", verified.error());
     return Fail(verified.error());

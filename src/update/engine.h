@@ -70,7 +70,7 @@ class Engine {
   std::filesystem::path StagedPayload() const;
 
  private:
-  Engine(EngineConfig config, EmitFn emit, PublicKey key, FeedSource feed);
+  Engine(EngineConfig config, EmitFn emit, FeedSource feed);
 
   struct Staged {
     std::filesystem::path payload;
@@ -82,12 +82,12 @@ class Engine {
   void emitError(const char* stage, const Error& err);
   Result<Staged> downloadAndStage(const Release& release, const Context& context);
   Result<std::filesystem::path> createStaging();
+  Status verify(const Release& release, Digest& digest) const;
   Result<Digest> download(const Release& release, const std::filesystem::path& artifact,
                           const Context& context);
 
   EngineConfig config_;
   EmitFn emit_;
-  PublicKey key_;
   FeedSource feed_;
   HttpClient client_;
 

@@ -129,6 +129,22 @@ TEST_F(EngineTest, VerificationFailuresLeaveNoStaging) {
   }
 }
 
+// The key is read when a download is checked, so a build with an unreadable key still starts
+// and checks, and refuses every download.
+TEST_F(EngineTest, AnUnreadableKeyRefusesDownloadsButNotTheStart) {
+  const std::string artifact = "the new build";
+  serveRelease(artifact, signedSha256(artifact));
+  config.PublicKey = "not a key";
+  auto engine = Engine::New(config, recorder());
+  ASSERT_TRUE(engine) << engine.error().Message();
+  ASSERT_TRUE((*engine)->Check(Context{}));
+  auto done = (*engine)->DownloadAndInstall(Context{});
+  ASSERT_FALSE(done);
+  EXPECT_EQ(done.error().Message(), "updater: public key: no PEM SubjectPublicKeyInfo block");
+  EXPECT_EQ((*engine)->State(), "error");
+  EXPECT_TRUE(stagingDirs().empty());
+}
+
 TEST_F(EngineTest, Ed25519phOverTheStreamedArtifact) {
   std::string artifact(300 * 1024, 'p');
   Bytes digest = testing::sha512(artifact);
