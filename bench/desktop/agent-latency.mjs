@@ -256,19 +256,26 @@ try {
   // the reload over the bridge; normalising and storing the state; rendering until the count's
   // text changed; then layout and paint until the next frame.
   console.log('\nmedian ms per stage: write+event  load_config  apply  render  frame');
-  const span = (stages, from, to) =>
+  const span = (stages, from, to, p) =>
     percentile(
       stages.filter((s) => s[from] != null && s[to] != null).map((s) => s[to] - s[from]),
-      50,
+      p,
     );
+  const STAGES = [
+    ['sent', 'event'],
+    ['event', 'answered'],
+    ['answered', 'applied'],
+    ['applied', 'changed'],
+    ['changed', 'frame'],
+  ];
   for (const [size, stages] of breakdown) {
-    const cells = [
-      ['sent', 'event'],
-      ['event', 'answered'],
-      ['answered', 'applied'],
-      ['applied', 'changed'],
-      ['changed', 'frame'],
-    ].map(([a, b]) => (span(stages, a, b) ?? NaN).toFixed(1).padStart(8));
+    const cells = STAGES.map(([a, b]) => (span(stages, a, b, 50) ?? NaN).toFixed(1).padStart(8));
+    console.log(`${String(size).padStart(8)} ${cells.join(' ')}`);
+  }
+  // The slow samples: which stage their time went to.
+  console.log('\np95 ms per stage:    write+event  load_config  apply  render  frame');
+  for (const [size, stages] of breakdown) {
+    const cells = STAGES.map(([a, b]) => (span(stages, a, b, 95) ?? NaN).toFixed(1).padStart(8));
     console.log(`${String(size).padStart(8)} ${cells.join(' ')}`);
   }
   if (memories.has(20)) {

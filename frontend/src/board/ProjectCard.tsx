@@ -23,10 +23,12 @@ const smallButton =
 
 export const ProjectCard = memo(
   function ProjectCard({ project, t, actions, onEdit, timing }: Props) {
+    // The resting shadow has no blur: in software rendering a blurred one costs milliseconds
+    // per card each time the visible board is painted again (a new line of cards, a scroll).
     return (
       <article
         data-project-card={project.id}
-        className="flex h-[186px] flex-col rounded-2xl [contain-intrinsic-size:auto_186px] [content-visibility:auto] border border-line bg-card p-4 shadow-[0_1px_2px_rgb(0_0_0/0.04)] transition-shadow hover:shadow-md"
+        className="flex h-[186px] flex-col rounded-2xl [contain-intrinsic-size:auto_186px] [content-visibility:auto] border border-line bg-card p-4 shadow-[0_1px_0_rgb(0_0_0/0.04)] transition-shadow hover:shadow-md"
       >
         <div className="flex items-start gap-3">
           <ProjectIcon project={project} size={44} />
