@@ -284,6 +284,20 @@ void turnZoomOff(GtkWidget* window, WebKitWebView* view) {
   g_signal_connect(view, "notify::zoom-level", G_CALLBACK(onZoomLevel), nullptr);
 }
 
+// The start document goes to the web view with the navigation itself, at the address it would
+// have been fetched from: the page starts without waiting for a first round trip through the
+// scheme handler. Its assets still load from the scheme. A document that comes with headers of
+// its own (a content security policy) is fetched, since only a response can carry them.
+void loadStartPage(WebKitWebView* view, const std::string& uri, const std::string& path) {
+  Response start = ServeLocal(path);
+  if (start.Status != 200 || start.ContentType.rfind("text/html", 0) != 0 ||
+      !start.Headers.empty()) {
+    webkit_web_view_load_uri(view, uri.c_str());
+    return;
+  }
+  webkit_web_view_load_html(view, start.Body.c_str(), uri.c_str());
+}
+
 void onActivate(GtkApplication* app, gpointer data) {
   auto* state = static_cast<State*>(data);
   if (!state->hasWindow || state->gtkWindow != nullptr) return;
@@ -322,7 +336,7 @@ void onActivate(GtkApplication* app, gpointer data) {
   }
 
   std::string uri = std::string("mirol://localhost") + ws.StartPath;
-  webkit_web_view_load_uri(state->view, uri.c_str());
+  loadStartPage(state->view, uri, ws.StartPath);
   gtk_window_present(state->gtkWindow);
   if (state->started) state->started();
 }

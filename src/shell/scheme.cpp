@@ -64,6 +64,12 @@ void onRequest(WebKitURISchemeRequest* request, gpointer) {
 
 }  // namespace
 
+Response ServeLocal(const std::string& path) {
+  std::shared_ptr<RequestHandler> handler = currentHandler();
+  if (!handler || !*handler) return NotFound();
+  return (*handler)(path);
+}
+
 void SetSchemeHandler(RequestHandler handler) {
   std::lock_guard lock(handlerMu);
   current = handler ? std::make_shared<RequestHandler>(std::move(handler)) : nullptr;

@@ -5,11 +5,15 @@
 #include <gtk/gtk.h>
 #include <webkit/webkit.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "shell/application.h"
 #include "shell/assets.h"
@@ -128,6 +132,61 @@ TEST_F(Window, ZoomStaysOff) {
   EXPECT_FALSE(plainPlus);
   EXPECT_FALSE(ctrlA);
   EXPECT_EQ(zoomAfter, 1.0);
+}
+
+// The start page arrives with the navigation, yet it still lives at its own address (the bridge
+// answers it) and a page that brings headers of its own is fetched so that they apply: here a
+// policy that lets only the page's own script files run, never an inline script.
+TEST_F(Window, TheStartPageKeepsItsAddressAndItsOwnHeaders) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> headers;
+    std::vector<std::string> calls;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"no headers", {}, {"file mirol://localhost/", "inline mirol://localhost/"}},
+           {"a policy", {{"Content-Security-Policy", "script-src 'self'"}}, {"file mirol://localhost/"}},
+       }) {
+    RequestHandler assets = [&c](std::string_view path) {
+      Response response;
+      if (path == "/") {
+        response.ContentType = "text/html; charset=utf-8";
+        response.Headers = c.headers;
+        response.Body =
+            "<!doctype html><script>window.mirol.call('inline', location.href)</script>"
+            "<script src=\"/last.js\"></script>";
+      } else if (path == "/last.js") {
+        response.ContentType = "text/javascript";
+        response.Body = "window.mirol.call('file', location.href)";
+      } else {
+        response.Status = 404;
+      }
+      return response;
+    };
+    std::mutex callsMu;
+    std::vector<std::string> calls;
+    Application* running = nullptr;
+    Application app(ApplicationSettings{"Start page test", "", assets,
+                                        [&](const Call& call) -> Result<std::string> {
+                                          std::string href = call.Args.empty() ? "" : call.Args[0];
+                                          href = href.size() >= 2 ? href.substr(1, href.size() - 2) : href;
+                                          std::lock_guard lock(callsMu);
+                                          calls.push_back(call.Method + " " + href);
+                                          // The file's script runs after the inline one, whose
+                                          // call is then in flight: Run waits for it.
+                                          if (call.Method == "file") running->Quit();
+                                          return std::string("null");
+                                        }});
+    running = &app;
+    WindowSettings window;
+    window.Title = "start-page-test";
+    window.Width = 400;
+    window.Height = 300;
+    app.CreateWindow(window);
+    ASSERT_TRUE(app.Run()) << c.what;
+    std::sort(calls.begin(), calls.end());
+    EXPECT_EQ(calls, c.calls) << c.what;
+  }
 }
 
 }  // namespace
