@@ -158,8 +158,13 @@ const std::unordered_map<std::string_view, Operation>& operations() {
       t.emplace(operation, op);
       t.emplace(method, std::move(op));
     };
-    add("load_config", "LoadConfig",
-        [](PrototypeService& s, const Args&) { return snapshotResult(s.LoadConfig()); });
+    // Written straight from the stored document: the page reloads the whole catalogue after
+    // every change, and a copy of it would be made only to be written and thrown away.
+    add("load_config", "LoadConfig", [](PrototypeService& s, const Args&) {
+      return s.WriteConfig([](const model::Config& config, const std::string& revision) {
+        return SnapshotJson(config, revision);
+      });
+    });
     add("save_config", "SaveConfig", [](PrototypeService& s, const Args& a) -> Result<std::string> {
       auto expected = TRY(a.text(1));
       return snapshotResult(s.SaveConfig(a.raw(0), expected));
@@ -348,8 +353,12 @@ const std::unordered_map<std::string_view, Operation>& operations() {
 }  // namespace
 
 std::string SnapshotJson(const config::Snapshot& snapshot) {
-  return "{\"config\":" + model::SerializeCompact(snapshot.Config) +
-         ",\"revision\":" + jsonText(snapshot.Revision) + "}";
+  return SnapshotJson(snapshot.Config, snapshot.Revision);
+}
+
+std::string SnapshotJson(const model::Config& config, const std::string& revision) {
+  return "{\"config\":" + model::SerializeCompact(config) + ",\"revision\":" + jsonText(revision) +
+         "}";
 }
 
 Result<std::string> Dispatch(PrototypeService& service, const shell::Call& call) {

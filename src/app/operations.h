@@ -15,5 +15,6 @@ Result<std::string> Dispatch(PrototypeService& service, const shell::Call& call)
 
 // JSON of the bridge records.
 std::string SnapshotJson(const config::Snapshot& snapshot);
+std::string SnapshotJson(const model::Config& config, const std::string& revision);
 
 }  // namespace mirol::app

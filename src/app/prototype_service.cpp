@@ -148,6 +148,10 @@ Result<config::Snapshot> PrototypeService::changed(Result<config::Snapshot> resu
 
 Result<config::Snapshot> PrototypeService::LoadConfig() { return store->Snapshot(); }
 
+Result<std::string> PrototypeService::WriteConfig(const ConfigWriter& write) {
+  return store->Read(write);
+}
+
 Result<config::Snapshot> PrototypeService::SaveConfig(const std::string& configJson,
                                                       const std::string& expected) {
   if (!isObjectText(configJson)) return Fail("config must be an object");

@@ -76,6 +76,10 @@ class PrototypeService {
   const std::string& LegacyConfig() const { return legacyConfig; }
 
   Result<config::Snapshot> LoadConfig();
+  // The stored document and its revision as write turns them into text, without a copy of
+  // the document.
+  using ConfigWriter = std::function<std::string(const model::Config&, const std::string&)>;
+  Result<std::string> WriteConfig(const ConfigWriter& write);
   // config is the JSON text of a generic object.
   Result<config::Snapshot> SaveConfig(const std::string& configJson, const std::string& expected);
   Status ExportConfig(const std::string& target);

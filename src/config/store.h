@@ -4,6 +4,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "config/errors.h"
@@ -41,6 +42,18 @@ class Store {
   Store& operator=(const Store&) = delete;
 
   Result<config::Snapshot> Snapshot();
+  // Hands the current document and its revision to read under the store's lock, without a
+  // copy: for readers that only turn the document into something else (the page's JSON of the
+  // whole catalogue, after every change). read must not call back into this store.
+  template <typename Reader>
+  auto Read(Reader&& read)
+      -> Result<std::invoke_result_t<Reader, const model::Config&, const std::string&>> {
+    std::lock_guard guard(mu_);
+    if (closed_) return Fail(ErrStoreClosed);
+    const model::Config& config = config_;
+    const std::string& revision = revision_;
+    return read(config, revision);
+  }
   // An empty expected revision skips the revision check. The mutation runs under the store's
   // lock and must not call back into this store.
   Result<config::Snapshot> Update(const std::string& expected, const Mutation& mutate);

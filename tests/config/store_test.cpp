@@ -197,6 +197,19 @@ TEST_F(StoreTest, SnapshotsAreIndependentCopies) {
   EXPECT_EQ(store->Snapshot()->Config.Categories.size(), 2u);
 }
 
+// A reader sees the document and revision a snapshot would hold, after each change.
+TEST_F(StoreTest, ReadSeesTheCurrentDocumentAndRevision) {
+  auto store = OpenStore();
+  ASSERT_TRUE(store);
+  auto changed = store->Update("", AddProject("read me"));
+  ASSERT_TRUE(changed);
+  auto seen = store->Read([](const model::Config& config, const std::string& revision) {
+    return model::SerializeCompact(config) + "@" + revision;
+  });
+  ASSERT_TRUE(seen);
+  EXPECT_EQ(*seen, model::SerializeCompact(changed->Config) + "@" + changed->Revision);
+}
+
 TEST_F(StoreTest, SecondOpenOfSameDirectoryFailsUntilClosed) {
   auto first = OpenStore();
   ASSERT_TRUE(first);
@@ -219,6 +232,11 @@ TEST_F(StoreTest, ClosedStoreRefusesEverythingButClose) {
     std::function<Status()> run;
   } calls[] = {
       {"Snapshot", [&]() -> Status { return store->Snapshot().map([](auto&&) {}); }},
+      {"Read",
+       [&]() -> Status {
+         return store->Read([](const model::Config&, const std::string&) { return 0; })
+             .map([](auto&&) {});
+       }},
       {"Update", [&]() -> Status { return store->Update("", AddProject("x")).map([](auto&&) {}); }},
       {"Replace",
        [&]() -> Status {
