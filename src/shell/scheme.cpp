@@ -20,9 +20,18 @@ std::shared_ptr<RequestHandler> currentHandler() {
   return current;
 }
 
-Response answer(const char* uri) {
+}  // namespace
+
+Response ServeLocal(const std::string& path) {
   std::shared_ptr<RequestHandler> handler = currentHandler();
-  if (!handler || !*handler || uri == nullptr) return NotFound();
+  if (!handler || !*handler) return NotFound();
+  return (*handler)(path);
+}
+
+namespace {
+
+Response answer(const char* uri) {
+  if (uri == nullptr) return NotFound();
   GUri* parsed = g_uri_parse(uri, G_URI_FLAGS_NONE, nullptr);
   if (parsed == nullptr) return NotFound();
   std::string host = g_uri_get_host(parsed) != nullptr ? g_uri_get_host(parsed) : "";
@@ -32,7 +41,7 @@ Response answer(const char* uri) {
   std::string decoded = *path == '\0' ? "/" : path;
   g_free(path);
   if (host != "localhost") return NotFound();
-  return (*handler)(decoded);
+  return ServeLocal(decoded);
 }
 
 void onRequest(WebKitURISchemeRequest* request, gpointer) {
@@ -63,12 +72,6 @@ void onRequest(WebKitURISchemeRequest* request, gpointer) {
 }
 
 }  // namespace
-
-Response ServeLocal(const std::string& path) {
-  std::shared_ptr<RequestHandler> handler = currentHandler();
-  if (!handler || !*handler) return NotFound();
-  return (*handler)(path);
-}
 
 void SetSchemeHandler(RequestHandler handler) {
   std::lock_guard lock(handlerMu);
