@@ -54,6 +54,14 @@ GtkEventController* zoomKeyController(GtkWidget* widget) {
   return found;
 }
 
+WindowSettings smallWindow(const std::string& title) {
+  WindowSettings window;
+  window.Title = title;
+  window.Width = 400;
+  window.Height = 300;
+  return window;
+}
+
 class Window : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -79,11 +87,7 @@ TEST_F(Window, RunWaitsForACallInFlightAtClose) {
                                         return call.Method;
                                       }});
   running = &app;
-  WindowSettings window;
-  window.Title = "close-test";
-  window.Width = 400;
-  window.Height = 300;
-  app.CreateWindow(window);
+  app.CreateWindow(smallWindow("close-test"));
   ASSERT_TRUE(app.Run());
   EXPECT_TRUE(entered);
   EXPECT_TRUE(finished);
@@ -92,11 +96,7 @@ TEST_F(Window, RunWaitsForACallInFlightAtClose) {
 TEST_F(Window, ZoomStaysOff) {
   static const Asset kPage[] = {{"/index.html", "<!doctype html><p>zoom</p>"}};
   Application app(ApplicationSettings{"Zoom test", "", AssetHandler(kPage), nullptr});
-  WindowSettings window;
-  window.Title = "zoom-test";
-  window.Width = 400;
-  window.Height = 300;
-  app.CreateWindow(window);
+  app.CreateWindow(smallWindow("zoom-test"));
 
   int activeViewPinches = -1, windowPinches = 0;
   gboolean ctrlPlus = FALSE, ctrlZero = FALSE, plainPlus = TRUE, ctrlA = TRUE;
@@ -178,11 +178,7 @@ TEST_F(Window, TheStartPageKeepsItsAddressAndItsOwnHeaders) {
                                           return std::string("null");
                                         }});
     running = &app;
-    WindowSettings window;
-    window.Title = "start-page-test";
-    window.Width = 400;
-    window.Height = 300;
-    app.CreateWindow(window);
+    app.CreateWindow(smallWindow("start-page-test"));
     ASSERT_TRUE(app.Run()) << c.what;
     std::sort(calls.begin(), calls.end());
     EXPECT_EQ(calls, c.calls) << c.what;
