@@ -1,5 +1,6 @@
 #include "app/operations.h"
 
+#include <algorithm>
 #include <boost/json.hpp>
 #include <cmath>
 #include <functional>
@@ -149,6 +150,62 @@ Result<shell::DialogOptions> dialogOptions(const json::object& object) {
   return options;
 }
 
+Result<std::string> importResult(const Result<project::ImportResult>& result) {
+  if (!result) return Fail(result.error());
+  return "{\"snapshot\":" + SnapshotJson(result->Snapshot) +
+         ",\"added\":" + std::to_string(result->Added) + "}";
+}
+
+// {maxDepth, skippedNames}; a missing member keeps its default.
+Result<discover::ScanOptions> scanOptions(const json::object& object) {
+  discover::ScanOptions options;
+  if (const json::value* depth = object.if_contains("maxDepth"); depth && !depth->is_null()) {
+    if (!depth->is_number()) return Fail("scan option maxDepth must be a number");
+    options.MaxDepth = static_cast<int>(std::clamp(depth->to_number<double>(), -1.0, 1000.0));
+  }
+  if (const json::value* names = object.if_contains("skippedNames"); names && !names->is_null()) {
+    if (!names->is_array()) return Fail("scan option skippedNames must be a list of texts");
+    options.SkippedNames.clear();
+    for (const json::value& name : names->get_array()) {
+      if (!name.is_string()) return Fail("scan option skippedNames must be a list of texts");
+      if (!name.get_string().empty()) options.SkippedNames.emplace_back(name.get_string());
+    }
+  }
+  return options;
+}
+
+void addDiscoveryOperations(auto& add) {
+  add("start_repository_scan", "StartRepositoryScan",
+      [](PrototypeService& s, const Args& a) -> Result<std::string> {
+        auto roots = TRY(a.texts(0));
+        auto object = TRY(a.object(1));
+        auto options = TRY(scanOptions(object));
+        auto id = TRY(s.StartRepositoryScan(roots, std::move(options)));
+        return jsonText(id);
+      });
+  add("cancel_repository_scan", "CancelRepositoryScan",
+      [](PrototypeService& s, const Args& a) -> Result<std::string> {
+        auto id = TRY(a.text(0));
+        s.CancelRepositoryScan(id);
+        return nothing();
+      });
+  add("read_editor_recents", "ReadEditorRecents",
+      [](PrototypeService& s, const Args&) -> Result<std::string> {
+        auto recents = TRY(s.ReadEditorRecents());
+        return RecentsJson(recents);
+      });
+  add("import_discovered", "ImportDiscovered",
+      [](PrototypeService& s, const Args& a) -> Result<std::string> {
+        auto expected = TRY(a.text(1));
+        return importResult(s.ImportDiscovered(a.raw(0), expected));
+      });
+  add("missing_folders", "MissingFolders",
+      [](PrototypeService& s, const Args& a) -> Result<std::string> {
+        auto paths = TRY(a.texts(0));
+        return stringsJson(s.MissingFolders(paths));
+      });
+}
+
 using Operation = std::function<Result<std::string>(PrototypeService&, const Args&)>;
 
 const std::unordered_map<std::string_view, Operation>& operations() {
@@ -193,13 +250,9 @@ const std::unordered_map<std::string_view, Operation>& operations() {
           auto id = TRY(a.text(0));
           return snapshotResult(s.DeleteProject(id));
         });
-    add("import_projects", "ImportProjects",
-        [](PrototypeService& s, const Args& a) -> Result<std::string> {
-          auto result = s.ImportProjects(a.raw(0));
-          if (!result) return Fail(result.error());
-          return "{\"snapshot\":" + SnapshotJson(result->Snapshot) +
-                 ",\"added\":" + std::to_string(result->Added) + "}";
-        });
+    add("import_projects", "ImportProjects", [](PrototypeService& s, const Args& a) {
+      return importResult(s.ImportProjects(a.raw(0)));
+    });
     add("create_category", "CreateCategory",
         [](PrototypeService& s, const Args& a) -> Result<std::string> {
           auto id = TRY(a.text(0));
@@ -283,6 +336,7 @@ const std::unordered_map<std::string_view, Operation>& operations() {
     add("restart_mcp", "RestartMCP", [](PrototypeService& s, const Args&) {
       return Result<std::string>(mcp::SerializeStatus(s.RestartMCP()));
     });
+    addDiscoveryOperations(add);
     add("load_recent_launches", "LoadRecentLaunches",
         [](PrototypeService& s, const Args&) -> Result<std::string> {
           return stringsJson(s.LoadRecentLaunches());

@@ -1,5 +1,6 @@
 #include "app/prototype_service.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -90,6 +91,8 @@ tl::expected<std::unique_ptr<PrototypeService>, StartupError> PrototypeService::
                                    : newMcpController(*service->store, [self] {
                                        self->emit(kConfigUpdated, "null");
                                      });
+  service->scans = std::make_unique<DiscoveryScans>(
+      [self](const char* name, std::string data) { self->emit(name, std::move(data)); });
   service->startUpdater(options.version ? options.version() : appVersion(),
                         std::move(options.update));
   return service;
@@ -130,6 +133,7 @@ void PrototypeService::startUpdater(const Result<std::string>& version,
 }
 
 PrototypeService::~PrototypeService() {
+  if (scans) scans->CancelAll();
   if (updateManager) updateManager->StopPeriodicCheck();
 }
 
@@ -292,6 +296,55 @@ Status PrototypeService::RunInTerminal(const TerminalConfig& terminal, const std
 
 mcp::Status PrototypeService::GetMCPStatus() { return mcpServer->Status(); }
 
+namespace {
+
+constexpr int kDeepestScan = 64;
+
+bool isFolder(const std::string& path) {
+  std::error_code ec;
+  return fs::is_directory(discover::ExpandHome(path), ec);
+}
+
+}  // namespace
+
+Result<std::string> PrototypeService::StartRepositoryScan(const std::vector<std::string>& roots,
+                                                          discover::ScanOptions options) {
+  if (roots.empty()) return Fail("choose at least one folder to scan");
+  for (const std::string& root : roots) {
+    if (!isFolder(root)) return Fail(fmt::format("scan folder not found: {}", root));
+  }
+  options.MaxDepth = std::clamp(options.MaxDepth, 0, kDeepestScan);
+  return scans->Start(roots, std::move(options));
+}
+
+void PrototypeService::CancelRepositoryScan(const std::string& id) { scans->Cancel(id); }
+
+Result<discover::Recents> PrototypeService::ReadEditorRecents() {
+  auto places = discover::RecentsPlaces::ForUser();
+  if (!places) return Fail(places.error());
+  discover::Recents recents = discover::ReadRecents(*places);
+  for (const std::string& problem : recents.Problems) log::Printf("Editor recents: {}", problem);
+  return recents;
+}
+
+Result<project::ImportResult> PrototypeService::ImportDiscovered(const std::string& projectsJson,
+                                                                 const std::string& expected) {
+  if (expected.empty()) return Fail(config::ErrRevisionConflict);
+  auto decoded = decodeProjects(projectsJson);
+  if (!decoded) return Fail(decoded.error());
+  auto result = projects->Import(*decoded, expected);
+  if (result && result->Added > 0) emit(kConfigUpdated, "null");
+  return result;
+}
+
+std::vector<std::string> PrototypeService::MissingFolders(const std::vector<std::string>& paths) {
+  std::vector<std::string> missing;
+  for (const std::string& path : paths) {
+    if (!isFolder(path)) missing.push_back(path);
+  }
+  return missing;
+}
+
 std::vector<std::string> PrototypeService::LoadRecentLaunches() { return recentLaunches->Load(); }
 
 Result<std::vector<std::string>> PrototypeService::RecordLaunch(const std::string& projectID) {
@@ -318,6 +371,7 @@ Status PrototypeService::reconcileMCP() {
 }
 
 Status PrototypeService::close() {
+  scans->CancelAll();
   if (updateManager) updateManager->StopPeriodicCheck();
   Status stopped;
   {

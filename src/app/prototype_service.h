@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/desktop.h"
+#include "app/discovery.h"
 #include "app/mcp_controller.h"
 #include "app/recent_launches.h"
 #include "app/startup_failure.h"
@@ -107,6 +108,18 @@ class PrototypeService {
                        const std::string& command);
   mcp::Status GetMCPStatus();
   mcp::Status RestartMCP();
+  // Discovery: repository scans report through events (see DiscoveryScans); the editors'
+  // recent folders are read at once. Roots must be existing folders ("~" accepted).
+  Result<std::string> StartRepositoryScan(const std::vector<std::string>& roots,
+                                          discover::ScanOptions options);
+  void CancelRepositoryScan(const std::string& id);
+  Result<discover::Recents> ReadEditorRecents();
+  // Imports the page's projects in one change, refused when the catalogue is no longer at the
+  // expected revision the page marked present folders against.
+  Result<project::ImportResult> ImportDiscovered(const std::string& projectsJson,
+                                                 const std::string& expected);
+  // Those of the paths ("~" accepted) that do not name an existing folder, in input order.
+  std::vector<std::string> MissingFolders(const std::vector<std::string>& paths);
   // Project ids, most recently launched first.
   std::vector<std::string> LoadRecentLaunches();
   Result<std::vector<std::string>> RecordLaunch(const std::string& projectID);
@@ -147,6 +160,8 @@ class PrototypeService {
   class UpdateHost;
   std::unique_ptr<UpdateHost> updateHost;
   std::unique_ptr<update::Manager> updateManager;  // null when the updater is off
+  // Last, so that running scans stop before anything they report through goes away.
+  std::unique_ptr<DiscoveryScans> scans;
 };
 
 // Decodes page records through the strict configuration decoder.

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <system_error>
+#include <unordered_set>
 
 #include "project/mutations.h"
 
@@ -16,20 +17,40 @@ bool isExistingDirectory(const std::string& path) {
   return !ec && std::filesystem::is_directory(status);
 }
 
-// Checks the import's own conditions on one project and appends it unless it clashes.
-Result<bool> importOne(model::Config& config, const model::Project& project) {
-  if (auto valid = validProject(config, project); !valid) return Fail(valid.error());
-  if (!std::filesystem::path(project.Path).is_absolute()) {
-    return Fail(fmt::format("project path must be absolute: {}", project.Path));
+// The import's own conditions on each project, with the catalogue's ids and path keys held in
+// sets so that a large import is not quadratic. Clashes are tested against the catalogue as it
+// grows, so repeats within one import are skipped too.
+class Importer {
+ public:
+  explicit Importer(model::Config& config) : config_(config) {
+    for (const model::Project& existing : config.Projects) {
+      ids_.insert(existing.ID);
+      keys_.insert(pathKey(existing.Path));
+    }
   }
-  if (!isExistingDirectory(project.Path)) {
-    return Fail(fmt::format("project directory is invalid: {}", project.Path));
+
+  // Appends the project unless it clashes; true when it was appended.
+  Result<bool> Add(const model::Project& project) {
+    if (auto valid = validProject(config_, project); !valid) return Fail(valid.error());
+    if (!std::filesystem::path(project.Path).is_absolute()) {
+      return Fail(fmt::format("project path must be absolute: {}", project.Path));
+    }
+    if (!isExistingDirectory(project.Path)) {
+      return Fail(fmt::format("project directory is invalid: {}", project.Path));
+    }
+    std::string key = pathKey(project.Path);
+    if (ids_.contains(project.ID) || keys_.contains(key)) return false;
+    ids_.insert(project.ID);
+    keys_.insert(std::move(key));
+    config_.Projects.push_back(project);
+    return true;
   }
-  // Tested against the growing catalogue, so repeats within one import are skipped too.
-  if (duplicate(config, "", project)) return false;
-  config.Projects.push_back(project);
-  return true;
-}
+
+ private:
+  model::Config& config_;
+  std::unordered_set<std::string> ids_;
+  std::unordered_set<std::string> keys_;
+};
 
 }  // namespace
 
@@ -50,12 +71,14 @@ Result<config::Snapshot> Service::Delete(const std::string& id) {
   });
 }
 
-Result<ImportResult> Service::Import(const std::vector<model::Project>& projects) {
+Result<ImportResult> Service::Import(const std::vector<model::Project>& projects,
+                                     const std::string& expected) {
   int added = 0;
-  auto snapshot = store_.Update("", [&](model::Config& c) -> Status {
+  auto snapshot = store_.Update(expected, [&](model::Config& c) -> Status {
     added = 0;  // only the count of the update that succeeds is reported
+    Importer importer(c);
     for (const model::Project& project : projects) {
-      auto appended = importOne(c, project);
+      auto appended = importer.Add(project);
       if (!appended) return Fail(appended.error());
       if (*appended) ++added;
     }

@@ -27,8 +27,11 @@ class Service {
   // Refuses an empty expected revision: an edit must name the revision it started from.
   Result<config::Snapshot> Update(const std::string& expected, const model::Project& project);
   Result<config::Snapshot> Delete(const std::string& id);
-  // Fails as a whole on the first invalid, relative or non-directory path; skips clashes.
-  Result<ImportResult> Import(const std::vector<model::Project>& projects);
+  // Fails as a whole on the first invalid, relative or non-directory path; skips clashes. With
+  // an expected revision (discovery, whose list was marked against one), a newer catalogue is
+  // refused with the revision conflict; without one, never.
+  Result<ImportResult> Import(const std::vector<model::Project>& projects,
+                              const std::string& expected = "");
 
   Result<config::Snapshot> CreateCategory(const model::Category& category);
   Result<config::Snapshot> RenameCategory(const std::string& id, const std::string& name);

@@ -27,6 +27,7 @@ const std::map<std::string, std::set<std::string>>& allowedIncludes() {
         {"launcher", base},
         {"fonts", base},
         {"update", base},
+        {"discover", base},
         {"shell", {"core"}},
     };
     std::set<std::string> all(base);
