@@ -155,3 +155,23 @@ test('the empty board opens the editor from its own button', async ({ page }) =>
   await editor(page).getByTestId('editor-close').click();
   await expect(editor(page)).toHaveCount(0);
 });
+
+test('a pointer click on a message leaves the editor open with its draft', async ({ page }) => {
+  await seed(page, { projects: sampleProjects() });
+  await open(page);
+  await page.locator('[data-project-card="p1"]').getByRole('button', { name: '编辑项目' }).click();
+  const dialog = editor(page);
+  await dialog.getByLabel('项目简介').fill('A draft worth keeping');
+  await dialog.getByLabel('项目标题').fill('   ');
+  await dialog.getByRole('button', { name: '保存' }).click();
+  const toast = page.locator('[data-sonner-toast]').filter({ hasText: '项目标题不能为空' });
+  await expect(toast).toBeVisible();
+  // A real press and release of the mouse at the message, as a person reading it would do.
+  const box = (await toast.boundingBox())!;
+  await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+  await page.mouse.down();
+  await page.mouse.up();
+  await page.waitForTimeout(300);
+  await expect(dialog).toBeVisible();
+  await expect(dialog.getByLabel('项目简介')).toHaveValue('A draft worth keeping');
+});

@@ -1,5 +1,6 @@
 import { lazy, Suspense, useCallback, useEffect, useLayoutEffect, useState, type ReactNode } from 'react';
 import { Toaster } from 'sonner';
+import type { EditorOpening } from './editor/opening';
 import { detectWindows10, isDesktop, isMacPlatform, isWindowsPlatform, type Project } from './bridge';
 import { Board } from './board';
 import { AppStateProvider, useAppState, type AppStore } from './state';
@@ -17,8 +18,8 @@ const ProjectEditor = lazy(loadProjectEditor);
 const QuickOpen = lazy(() => import('./quickopen/QuickOpen'));
 
 // The software-update panel shown on the settings' about page (desktop app only).
-function renderUpdatePanel(language: Language): ReactNode {
-  return isDesktop() ? <UpdatePanel language={language} /> : null;
+function renderUpdatePanel(language: Language, version: string): ReactNode {
+  return isDesktop() ? <UpdatePanel language={language} version={version} /> : null;
 }
 
 const windows = isWindowsPlatform();
@@ -40,8 +41,14 @@ function ThemeSync() {
 
 export function App({ store }: { store: AppStore }) {
   const [settingsOpen, setSettingsOpen] = useState(false);
-  // The project being edited (null for a new one), or undefined while the editor is closed.
-  const [editing, setEditing] = useState<Project | null | undefined>(undefined);
+  // The project being edited (null for a new one) with the revision it was read at, or
+  // undefined while the editor is closed. The revision is taken at the click, not when the
+  // lazily fetched editor first draws: a change made in between must not be overwritten.
+  const [editing, setEditing] = useState<EditorOpening | undefined>(undefined);
+  const editProject = useCallback(
+    (project: Project | null) => setEditing({ project, revision: store.revision }),
+    [store],
+  );
   const [quickOpen, setQuickOpen] = useState(false);
   useQuickOpenKeys(useCallback(() => setQuickOpen(true), []));
   useEffect(() => {
@@ -54,12 +61,12 @@ export function App({ store }: { store: AppStore }) {
       <Board
         windows={windows}
         macDesktop={macDesktop}
-        onEditProject={setEditing}
+        onEditProject={editProject}
         onOpenSettings={() => setSettingsOpen(true)}
       />
       {editing !== undefined ? (
         <Suspense fallback={null}>
-          <ProjectEditor project={editing} windows={windows} onClosed={() => setEditing(undefined)} />
+          <ProjectEditor opening={editing} windows={windows} onClosed={() => setEditing(undefined)} />
         </Suspense>
       ) : null}
       {settingsOpen ? (

@@ -1,4 +1,4 @@
-import { rectSortingStrategy, SortableContext, verticalListSortingStrategy } from '@dnd-kit/sortable';
+import { SortableContext } from '@dnd-kit/sortable';
 import { defaultRangeExtractor, useVirtualizer, type Range } from '@tanstack/react-virtual';
 import { useCallback, useLayoutEffect, useMemo, useRef, useState, type RefObject } from 'react';
 import type { Project } from '../bridge';
@@ -8,6 +8,7 @@ import { NoProjects, NoSearchResults } from './EmptyState';
 import { ProjectCard } from './ProjectCard';
 import { LIST_COLUMNS, ProjectRow } from './ProjectRow';
 import { SortableProject } from './SortableProject';
+import { cardSorting, rowSorting } from './sortStrategy';
 import { useGridColumns } from './useGridColumns';
 import type { ProjectActions } from './useProjectActions';
 
@@ -147,7 +148,7 @@ export function ProjectList({
 
   if (mode === 'card') {
     return (
-      <SortableContext items={ids} strategy={rectSortingStrategy}>
+      <SortableContext items={ids} strategy={cardSorting}>
         {body}
       </SortableContext>
     );
@@ -166,7 +167,7 @@ export function ProjectList({
         </div>
         <div role="columnheader" />
       </div>
-      <SortableContext items={ids} strategy={verticalListSortingStrategy}>
+      <SortableContext items={ids} strategy={rowSorting}>
         {body}
       </SortableContext>
     </div>

@@ -53,7 +53,7 @@ describe('a folder drop', () => {
     ['one new folder of three', folders, 1, ['success', '已导入 1 个项目']],
   ] as const)('%s', async (_, dirs, added, [kind, message]) => {
     const call = shell(dirs);
-    const store = { importProjectBatch: vi.fn().mockResolvedValue(added) };
+    const store = { config: { categories: [] }, importProjectBatch: vi.fn().mockResolvedValue(added) };
     const shown = { error: vi.spyOn(notify, 'error'), info: vi.spyOn(notify, 'info'), success: vi.spyOn(notify, 'success') };
     await importDroppedFolders(['/a', '/b', 7], { kind: 'all' }, false, store, t);
     expect(call).toHaveBeenCalledWith('filter_dirs', ['/a', '/b']);
@@ -64,8 +64,35 @@ describe('a folder drop', () => {
   it('reports a failed import', async () => {
     shell(folders);
     const error = vi.spyOn(notify, 'error');
-    const store = { importProjectBatch: vi.fn().mockRejectedValue(new Error('disk full')) };
+    const store = { config: { categories: [] }, importProjectBatch: vi.fn().mockRejectedValue(new Error('disk full')) };
     await importDroppedFolders(['/a'], { kind: 'all' }, false, store, t);
     expect(error).toHaveBeenCalledWith('导入失败: disk full');
+    expect(error).toHaveBeenCalledTimes(1);
+  });
+
+  // The view's category was deleted by an agent: before the drop (the view still shows it), or
+  // between the drop and the write (the back end refuses, the reload no longer has it).
+  it.each([
+    ['before the drop', [], 1],
+    ['while the import is on its way', [{ id: 'c1', name: 'Gone' }], 2],
+  ])('into a category deleted %s imports the folders uncategorised with one message', async (_, categories, calls) => {
+    shell(folders);
+    const store = {
+      config: { categories },
+      importProjectBatch: vi.fn(async (projects: { categoryId: string | null }[]) => {
+        if (projects.some((p) => p.categoryId === 'c1')) {
+          store.config = { categories: [] };
+          throw new Error('import projects: project category not found');
+        }
+        return projects.length;
+      }),
+    };
+    const shown = { error: vi.spyOn(notify, 'error'), success: vi.spyOn(notify, 'success') };
+    await importDroppedFolders(['/a', '/b'], { kind: 'category', id: 'c1' }, false, store, t);
+    expect(store.importProjectBatch).toHaveBeenCalledTimes(calls);
+    expect(store.importProjectBatch.mock.calls.at(-1)?.[0].map((p) => p.categoryId)).toEqual([null, null]);
+    expect(shown.error).not.toHaveBeenCalled();
+    expect(shown.success).toHaveBeenCalledTimes(1);
+    expect(shown.success).toHaveBeenCalledWith('已导入 2 个项目');
   });
 });

@@ -1,7 +1,7 @@
 import { useEffect, useRef } from 'react';
 import { defaultLaunchPreset, dispatch, errorText, newId, subscribe, type DirInfo, type Project } from '../bridge';
 import type { Translate } from '../i18n';
-import { notify, type AppStore } from '../state';
+import { importProjects, notify, type AppStore, type ProjectImporter } from '../state';
 import type { BoardView } from './logic';
 
 // One new project per dropped folder; it joins the category being viewed, if any.
@@ -28,7 +28,7 @@ export async function importDroppedFolders(
   paths: unknown,
   view: BoardView,
   windows: boolean,
-  store: Pick<AppStore, 'importProjectBatch'>,
+  store: ProjectImporter,
   t: Translate,
 ): Promise<void> {
   const list = Array.isArray(paths) ? paths.filter((p): p is string => typeof p === 'string') : [];
@@ -38,7 +38,7 @@ export async function importDroppedFolders(
       notify.error(t('invalidFolderDrop'));
       return;
     }
-    const added = await store.importProjectBatch(projectsFromFolders(folders, view, windows));
+    const added = await importProjects(store, projectsFromFolders(folders, view, windows));
     if (added === 0) notify.info(t('foldersAlreadyExist'));
     else notify.success(t('importedProjects', { count: added }));
   } catch (error) {

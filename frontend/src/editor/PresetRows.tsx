@@ -24,6 +24,7 @@ export function PresetRows({
   t: Translate;
 }) {
   const [focused, setFocused] = useState<string | null>(null);
+  const [reasonShown, setReasonShown] = useState(false);
   const [primary, ...others] = draft.presets;
   const command = (preset: LaunchPreset, placeholder: string) => (
     <div className="relative min-w-0 flex-1">
@@ -104,16 +105,31 @@ export function PresetRows({
             {name(primary, 'h-8 border-0 bg-transparent px-1 focus:ring-0')}
           </div>
           {command(primary, defaultLaunchPreset(windows).command)}
-          {/* A wrapper carries the tooltip: a disabled button shows none of its own. */}
-          <span title={t('defaultCommandCannotDelete')} className="inline-flex shrink-0">
+          {/* Never deletes, but stays focusable so the keyboard reaches the reason, shown on focus
+              as on hover. */}
+          <span className="relative inline-flex shrink-0">
             <button
               type="button"
-              disabled
+              aria-disabled="true"
               aria-label={t('defaultCommandCannotDelete')}
-              className="flex h-9 w-9 cursor-not-allowed items-center justify-center rounded-lg text-danger opacity-40"
+              data-testid="primary-delete"
+              onFocus={() => setReasonShown(true)}
+              onBlur={() => setReasonShown(false)}
+              onMouseEnter={() => setReasonShown(true)}
+              onMouseLeave={() => setReasonShown(false)}
+              onClick={() => setReasonShown(true)}
+              className="flex h-9 w-9 cursor-not-allowed items-center justify-center rounded-lg text-danger opacity-40 focus-visible:opacity-70"
             >
               <Trash2 size={16} />
             </button>
+            {reasonShown ? (
+              <div
+                role="tooltip"
+                className="absolute top-full right-0 z-20 mt-1 w-max max-w-[20rem] rounded-lg border border-line bg-popover px-2.5 py-1.5 text-xs text-fg shadow-lg"
+              >
+                {t('defaultCommandCannotDelete')}
+              </div>
+            ) : null}
           </span>
         </div>
       ) : null}

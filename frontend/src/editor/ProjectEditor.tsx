@@ -15,12 +15,13 @@ import {
   validateDraft,
 } from './draft';
 import { IconSection } from './IconSection';
+import type { EditorOpening } from './opening';
 import { PresetRows } from './PresetRows';
 import { ProjectForm } from './ProjectForm';
 
 export interface ProjectEditorProps {
-  // The stored project to edit, or null for a new one.
-  project: Project | null;
+  // The stored project to edit (or null for a new one) and the revision it was read at.
+  opening: EditorOpening;
   windows: boolean;
   onClosed: () => void;
 }
@@ -33,7 +34,7 @@ interface Session {
   customColor: string;
 }
 
-function openSession(project: Project | null, windows: boolean, revision: string): Session {
+function openSession({ project, revision }: EditorOpening, windows: boolean): Session {
   return {
     project,
     draft: project ? editDraft(project) : newProjectDraft(windows),
@@ -42,10 +43,14 @@ function openSession(project: Project | null, windows: boolean, revision: string
   };
 }
 
-export default function ProjectEditor({ project, windows, onClosed }: ProjectEditorProps) {
+export default function ProjectEditor({ opening, windows, onClosed }: ProjectEditorProps) {
   const { store, config, t } = useAppState();
-  const [session, setSession] = useState(() => openSession(project, windows, store.revision));
-  if (session.project !== project) setSession(openSession(project, windows, store.revision));
+  const [session, setSession] = useState(() => openSession(opening, windows));
+  const [openedWith, setOpenedWith] = useState(opening);
+  if (openedWith !== opening) {
+    setOpenedWith(opening);
+    setSession(openSession(opening, windows));
+  }
   const [saving, setSaving] = useState(false);
   const [confirming, setConfirming] = useState(false);
   const [deleting, setDeleting] = useState(false);
@@ -140,7 +145,8 @@ export default function ProjectEditor({ project, windows, onClosed }: ProjectEdi
             variant="ghost"
             size="icon-sm"
             className="absolute top-3.5 right-3.5"
-            aria-label={t('cancel')}
+            aria-label={t('closeWithoutSaving')}
+            title={t('closeWithoutSaving')}
             data-testid="editor-close"
             onClick={close}
           >

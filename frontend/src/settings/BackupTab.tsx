@@ -44,6 +44,7 @@ export function BackupTab({
   windows,
   config,
   onImported,
+  busy,
   t,
 }: {
   drafts: Drafts;
@@ -51,6 +52,7 @@ export function BackupTab({
   windows: boolean;
   config: Config;
   onImported: () => void;
+  busy: boolean;
   t: Translate;
 }) {
   const { store } = useAppState();
@@ -78,29 +80,33 @@ export function BackupTab({
     }
   };
 
-  // Runs outside the project-action path: its messages are the import's own.
-  const importConfig = async () => {
-    let source: string | null;
-    try {
-      const chosen = await openDialog({ multiple: false, filters: jsonFilter });
-      source = typeof chosen === 'string' && chosen !== '' ? chosen : null;
-    } catch (error) {
-      notify.error(t('importFailed', { error: errorText(error) }));
-      return;
-    }
-    if (!source) return;
-    await session.flush();
-    try {
-      await dispatch('import_config', { sourcePath: source, expected: session.revision });
-    } catch (error) {
-      await store.refresh();
-      notify.error(t('importFailed', { error: errorText(error) }));
-      return;
-    }
-    await store.refresh();
-    notify.success(t('configImported'));
-    onImported();
-  };
+  // Runs outside the project-action path: its messages are the import's own. The session
+  // keeps the dialog busy from the choice of the file until the import has answered.
+  const importConfig = () =>
+    session.runImport(
+      async () => {
+        try {
+          const chosen = await openDialog({ multiple: false, filters: jsonFilter });
+          return typeof chosen === 'string' && chosen !== '' ? chosen : null;
+        } catch (error) {
+          notify.error(t('importFailed', { error: errorText(error) }));
+          return null;
+        }
+      },
+      async (source, revision) => {
+        try {
+          await dispatch('import_config', { sourcePath: source, expected: revision });
+        } catch (error) {
+          await store.refresh();
+          notify.error(t('importFailed', { error: errorText(error) }));
+          return false;
+        }
+        await store.refresh();
+        notify.success(t('configImported'));
+        onImported();
+        return true;
+      },
+    );
 
   return (
     <Section title={t('config')}>
@@ -114,7 +120,7 @@ export function BackupTab({
           <Upload size={16} />
           {t('export')}
         </Button>
-        <Button onClick={() => void importConfig()}>
+        <Button onClick={() => void importConfig()} disabled={busy} aria-busy={busy}>
           <Download size={16} />
           {t('import')}
         </Button>

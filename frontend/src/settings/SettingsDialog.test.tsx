@@ -148,4 +148,30 @@ describe('settings dialog', () => {
     expect(onClosed).not.toHaveBeenCalled();
     expect(screen.getByRole('dialog')).toBeTruthy();
   });
+
+  it('is busy while an import runs: one import for a double click, no edits, no dismissal', async () => {
+    const { dialog, onClosed } = await renderDialog();
+    openTab(dialog, '备份');
+    backend.chosenFile = '/home/ann/mirol-config.json';
+    let finish: () => void = () => {};
+    backend.handlers.import_config = () =>
+      new Promise((resolve) => {
+        finish = () => resolve(stored);
+      });
+    const button = within(dialog).getByRole('button', { name: '导入配置' });
+    await act(async () => {
+      fireEvent.click(button);
+      fireEvent.click(button);
+    });
+    await waitFor(() => expect(backend.calls.some((c) => c.name === 'import_config')).toBe(true));
+    expect(within(dialog).getByRole('button', { name: '保存并关闭' })).toHaveProperty('disabled', true);
+    expect(within(dialog).getByRole('tab', { name: '常规' }).matches(':disabled')).toBe(true);
+    fireEvent.keyDown(dialog, { key: 'Escape' });
+    await act(async () => {});
+    expect(onClosed).not.toHaveBeenCalled();
+    await act(async () => finish());
+    await waitFor(() => expect(onClosed).toHaveBeenCalled());
+    expect(backend.calls.filter((c) => c.name === 'import_config')).toHaveLength(1);
+    expect(backend.calls.filter((c) => c.name === 'save_config')).toHaveLength(0);
+  });
 });

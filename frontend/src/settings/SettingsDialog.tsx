@@ -18,7 +18,8 @@ import { useSettingsData } from './useSettingsData';
 export interface SettingsDialogProps {
   windows: boolean;
   onClosed: () => void;
-  renderUpdatePanel?: (language: Language) => ReactNode;
+  // Given the version read at opening, so the panel does not ask again.
+  renderUpdatePanel?: (language: Language, version: string) => ReactNode;
 }
 
 const tabs = [
@@ -42,6 +43,7 @@ export default function SettingsDialog({ windows, onClosed, renderUpdatePanel }:
       ),
   );
   const drafts = useSyncExternalStore(session.subscribe, session.getDrafts);
+  const busy = useSyncExternalStore(session.subscribe, session.getBusy) !== 'idle';
   const language = normalizeLanguage(drafts.appearance.language);
   const t = makeTranslator(language);
   const tRef = useRef(t);
@@ -70,7 +72,7 @@ export default function SettingsDialog({ windows, onClosed, renderUpdatePanel }:
     <Dialog
       open={open}
       onOpenChange={(next) => {
-        if (!next) requestClose();
+        if (!next && !busy) requestClose();
       }}
       title={t('settings')}
       style={{
@@ -88,53 +90,58 @@ export default function SettingsDialog({ windows, onClosed, renderUpdatePanel }:
         variant="ghost"
         size="icon-sm"
         className="absolute top-3.5 right-3.5"
-        aria-label={t('cancel')}
+        aria-label={t('saveAndClose')}
+        title={t('saveAndClose')}
+        disabled={busy}
         onClick={requestClose}
         data-testid="settings-close"
       >
         <X size={16} />
       </Button>
-      <Tabs defaultValue="general" className="flex min-h-0 flex-1 flex-col">
-        <TabsList>
-          {tabs.map((tab) => (
-            <TabsTrigger key={tab.value} value={tab.value}>
-              {t(tab.label)}
-            </TabsTrigger>
-          ))}
-        </TabsList>
-        <div className="min-h-0 flex-1 overflow-y-auto pt-4 pr-1">
-          <TabsContent value="general">
-            <GeneralTab drafts={drafts} edit={edit} families={data.families} t={t} />
-          </TabsContent>
-          <TabsContent value="editor">
-            <EditorsTab drafts={drafts} edit={edit} mac={mac} t={t} />
-          </TabsContent>
-          <TabsContent value="terminal">
-            <TerminalsTab drafts={drafts} edit={edit} windows={windows} platform={platform} t={t} />
-          </TabsContent>
-          <TabsContent value="mcp">
-            <McpTab status={data.mcpStatus} t={t} />
-          </TabsContent>
-          <TabsContent value="import-export">
-            <BackupTab
-              drafts={drafts}
-              session={session}
-              windows={windows}
-              config={config}
-              onImported={imported}
-              t={t}
-            />
-          </TabsContent>
-          <TabsContent value="about">
-            <AboutTab
-              version={data.version}
-              dark={drafts.appearance.colorMode === 'dark'}
-              t={t}
-              updatePanel={renderUpdatePanel?.(storedLanguage)}
-            />
-          </TabsContent>
-        </div>
-      </Tabs>
+      <fieldset disabled={busy} aria-busy={busy} className="m-0 flex min-h-0 min-w-0 flex-1 flex-col border-0 p-0">
+        <Tabs defaultValue="general" className="flex min-h-0 flex-1 flex-col">
+          <TabsList>
+            {tabs.map((tab) => (
+              <TabsTrigger key={tab.value} value={tab.value}>
+                {t(tab.label)}
+              </TabsTrigger>
+            ))}
+          </TabsList>
+          <div className="min-h-0 flex-1 overflow-y-auto pt-4 pr-1">
+            <TabsContent value="general">
+              <GeneralTab drafts={drafts} edit={edit} families={data.families} t={t} />
+            </TabsContent>
+            <TabsContent value="editor">
+              <EditorsTab drafts={drafts} edit={edit} mac={mac} t={t} />
+            </TabsContent>
+            <TabsContent value="terminal">
+              <TerminalsTab drafts={drafts} edit={edit} windows={windows} platform={platform} t={t} />
+            </TabsContent>
+            <TabsContent value="mcp">
+              <McpTab status={data.mcpStatus} t={t} />
+            </TabsContent>
+            <TabsContent value="import-export">
+              <BackupTab
+                drafts={drafts}
+                session={session}
+                windows={windows}
+                config={config}
+                onImported={imported}
+                busy={busy}
+                t={t}
+              />
+            </TabsContent>
+            <TabsContent value="about">
+              <AboutTab
+                version={data.version}
+                dark={drafts.appearance.colorMode === 'dark'}
+                t={t}
+                updatePanel={renderUpdatePanel?.(storedLanguage, data.version)}
+              />
+            </TabsContent>
+          </div>
+        </Tabs>
+      </fieldset>
     </Dialog>
   );
 }

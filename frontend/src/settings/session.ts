@@ -4,6 +4,10 @@ import { initialDrafts, partialConfig, type Drafts } from './drafts';
 
 export const SAVE_DELAY_MS = 250;
 
+// While an import or the closing save runs, the dialog takes no edits and cannot be dismissed:
+// an edit then would be saved against a revision that is about to change, or not at all.
+export type SessionBusy = 'idle' | 'importing' | 'closing';
+
 export interface SessionDeps {
   updateConfig: (config: Config, options: UpdateOptions) => Promise<Snapshot>;
   windows: boolean;
@@ -22,6 +26,7 @@ export class SettingsSession {
   private queue: Promise<boolean> = Promise.resolve(true);
   private timer: ReturnType<typeof setTimeout> | null = null;
   private closing: Promise<void> | null = null;
+  private busyState: SessionBusy = 'idle';
   private listeners = new Set<() => void>();
   private readonly deps: SessionDeps;
 
@@ -44,17 +49,29 @@ export class SettingsSession {
 
   getDrafts = (): Drafts => this.current;
 
+  getBusy = (): SessionBusy => this.busyState;
+
+  private setBusy(busy: SessionBusy) {
+    if (this.busyState === busy) return;
+    this.busyState = busy;
+    this.notify();
+  }
+
+  private notify() {
+    for (const listener of this.listeners) listener();
+  }
+
   subscribe = (listener: () => void): (() => void) => {
     this.listeners.add(listener);
     return () => this.listeners.delete(listener);
   };
 
   edit(change: (drafts: Drafts) => Drafts) {
-    if (this.closing) return;
+    if (this.closing || this.busyState !== 'idle') return;
     const next = change(this.current);
     if (next === this.current) return;
     this.current = next;
-    for (const listener of this.listeners) listener();
+    this.notify();
     this.restartTimer();
   }
 
@@ -105,8 +122,33 @@ export class SettingsSession {
   // Runs once however often the dialog is asked to close; resolves when the last save is done,
   // whether it succeeded or not.
   close(): Promise<void> {
-    if (!this.closing) this.closing = this.flush().then(() => undefined);
+    if (!this.closing) {
+      this.setBusy('closing');
+      this.closing = this.flush().then(() => undefined);
+    }
     return this.closing;
+  }
+
+  // Runs one import at a time, busy from the choice of the file on (a second click while the
+  // chooser is open does nothing). Pending edits are saved before `work` gets the file and the
+  // revision to check against; it answers true when the import replaced the configuration,
+  // which ends the session. Otherwise the dialog takes edits again.
+  async runImport(
+    choose: () => Promise<string | null>,
+    work: (source: string, revision: string) => Promise<boolean>,
+  ): Promise<void> {
+    if (this.busyState !== 'idle' || this.closing) return;
+    this.setBusy('importing');
+    let replaced = false;
+    try {
+      const source = await choose();
+      if (source === null) return;
+      await this.flush();
+      replaced = await work(source, this.revision);
+    } finally {
+      if (replaced) this.discard();
+      else this.setBusy('idle');
+    }
   }
 
   // Ends the session without a further save (after an import replaced the configuration).

@@ -43,6 +43,17 @@ export interface AppStoreDeps {
 export interface UpdateOptions {
   expected?: string;
   silent?: boolean;
+  // The caller settles a revision conflict itself (it reloads and re-applies its change), so
+  // the conflict message would be wrong; other failures are still reported.
+  quietConflict?: boolean;
+}
+
+// How a failure is reported: every failure, every failure but a revision conflict, or none (the
+// caller shows a message of its own).
+type Report = 'all' | 'not-conflict' | 'none';
+
+export function isRevisionConflict(error: unknown): boolean {
+  return errorText(error).includes(REVISION_CONFLICT);
 }
 
 export interface AppStateView {
@@ -159,9 +170,10 @@ export class AppStore {
     }
   };
 
-  private async failed(error: unknown): Promise<never> {
+  private async failed(error: unknown, report: Report = 'all'): Promise<never> {
     await this.refresh();
     const text = errorText(error);
+    if (report === 'none' || (report === 'not-conflict' && isRevisionConflict(error))) throw error;
     this.deps.notify.error(
       text.includes(REVISION_CONFLICT)
         ? this.t('configChangedElsewhere')
@@ -189,7 +201,7 @@ export class AppStore {
         expected,
       })) as Snapshot;
     } catch (error) {
-      return this.failed(error);
+      return this.failed(error, options.quietConflict ? 'not-conflict' : 'all');
     }
     this.sequence++;
     this.accept(expected, snapshot);
@@ -202,6 +214,7 @@ export class AppStore {
     name: N,
     args: OperationArgs<N>,
     silent: boolean,
+    report: Report = 'all',
   ): Promise<number> {
     const basedOn = this.state.revision;
     this.sequence++;
@@ -212,7 +225,7 @@ export class AppStore {
       const call = this.deps.dispatch as (name: OperationName, args: object) => Promise<unknown>;
       result = await call(name, args);
     } catch (error) {
-      return this.failed(error);
+      return this.failed(error, report);
     }
     this.sequence++;
     const isImport = name === 'import_projects';
@@ -231,13 +244,13 @@ export class AppStore {
     await this.mutate('create_project', { project }, false);
   };
 
-  updateProject = async (project: Project, expected: string): Promise<void> => {
+  updateProject = async (project: Project, expected: string, options: { quietConflict?: boolean } = {}): Promise<void> => {
     if (!this.deps.isDesktop()) {
       const projects = this.config.projects.map((p) => (p.id === project.id ? project : p));
       await this.updateConfig({ ...this.config, projects });
       return;
     }
-    await this.mutate('update_project', { project, expected }, false);
+    await this.mutate('update_project', { project, expected }, false, options.quietConflict ? 'not-conflict' : 'all');
   };
 
   deleteProject = async (id: string): Promise<void> => {
@@ -248,18 +261,20 @@ export class AppStore {
     await this.mutate('delete_project', { id }, false);
   };
 
+  // Its callers report a failure with the import's own message, so the store adds none.
   importProjectBatch = async (projects: Project[]): Promise<number> => {
     if (!this.deps.isDesktop()) throw new Error(BATCH_IMPORT_REQUIRES_DESKTOP);
-    return this.mutate('import_projects', { projects }, true);
+    return this.mutate('import_projects', { projects }, true, 'none');
   };
 
   projectAction = async <N extends SnapshotOperation>(
     name: N,
     args: OperationArgs<N>,
     silent = false,
+    options: { quietConflict?: boolean } = {},
   ): Promise<void> => {
     if (!this.deps.isDesktop()) throw new Error(DESKTOP_REQUIRED);
-    await this.mutate(name, args, silent);
+    await this.mutate(name, args, silent, options.quietConflict ? 'not-conflict' : 'all');
   };
 }
 

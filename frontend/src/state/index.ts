@@ -1,3 +1,4 @@
 export * from './appStore';
 export * from './context';
 export { notify } from './toast';
+export { importProjects, type ProjectImporter } from './importProjects';

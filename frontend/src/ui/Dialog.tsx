@@ -3,6 +3,17 @@ import type { CSSProperties, ReactNode } from 'react';
 import { cn } from './cn';
 
 const overlayClass = 'fixed inset-0 z-40 bg-black/40 backdrop-blur-[1px]';
+// Messages float above every dialog; a click on one (to read, or to close it) is not a click
+// outside the dialog, and must not dismiss it with whatever it holds.
+function startedInToaster(event: Event): boolean {
+  const target = event.target;
+  return target instanceof Element && target.closest('[data-sonner-toaster]') !== null;
+}
+
+function keepForToasts(event: Event) {
+  if (startedInToaster(event)) event.preventDefault();
+}
+
 const contentClass =
   'fixed top-1/2 left-1/2 z-50 max-h-[85vh] w-[calc(100vw-2rem)] -translate-x-1/2 -translate-y-1/2 overflow-auto rounded-2xl border border-line bg-card p-5 text-fg shadow-2xl outline-none';
 
@@ -40,6 +51,7 @@ export function Dialog({
           className={cn(contentClass, className)}
           style={{ maxWidth, ...style }}
           onOpenAutoFocus={onOpenAutoFocus}
+          onInteractOutside={keepForToasts}
         >
           <DialogPrimitive.Title className="text-base font-semibold">{title}</DialogPrimitive.Title>
           {description ? (

@@ -1,6 +1,6 @@
 import { CircleCheck, Download, LoaderCircle, RefreshCw, RotateCw, TriangleAlert } from 'lucide-react';
-import { useEffect, useState, type ReactNode } from 'react';
-import { appVersion, isDesktop } from '../bridge';
+import type { ReactNode } from 'react';
+import { isDesktop } from '../bridge';
 import { makeTranslator, type Language, type MessageKey, type Translate } from '../i18n';
 import { Button, cn } from '../ui';
 import {
@@ -25,8 +25,8 @@ const stateTexts: Partial<Record<string, MessageKey>> = {
 
 export interface UpdatePanelProps {
   language: Language;
-  // The version the settings dialog read; asked for here when the caller has none.
-  version?: string;
+  // The version the settings dialog read when it opened.
+  version: string;
 }
 
 // The update card of the about page. Updating needs the desktop app, so the web preview shows
@@ -36,23 +36,9 @@ export function UpdatePanel({ language, version }: UpdatePanelProps) {
   return <DesktopUpdatePanel language={language} version={version} />;
 }
 
-function useAppVersion(given: string | undefined): string {
-  const [asked, setAsked] = useState('');
-  useEffect(() => {
-    if (given !== undefined) return;
-    let shown = true;
-    void appVersion().then((v) => shown && setAsked(v));
-    return () => {
-      shown = false;
-    };
-  }, [given]);
-  return given ?? asked;
-}
-
 function DesktopUpdatePanel({ language, version }: UpdatePanelProps) {
   const t = makeTranslator(language);
-  const fallbackVersion = useAppVersion(version);
-  const panel = useUpdatePanel(fallbackVersion);
+  const panel = useUpdatePanel(version);
   const { status, progress, busy } = panel;
   const working = WORKING_STATES.includes(status.state);
 
@@ -62,7 +48,7 @@ function DesktopUpdatePanel({ language, version }: UpdatePanelProps) {
         <div className="min-w-0">
           <h3 className="text-sm font-semibold">{t('updateTitle')}</h3>
           <p className="mt-0.5 text-xs text-fg-muted">
-            {t('updateCurrent', { version: status.currentVersion || fallbackVersion })}
+            {t('updateCurrent', { version: status.currentVersion || version })}
           </p>
         </div>
         <ActionButton panel={panel} working={working} busy={busy} state={status.state} t={t} />
