@@ -10,10 +10,12 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "core/random.h"
 #include "core/text.h"
+#include "update/beneath.h"
 
 namespace mirol::update {
 namespace fs = std::filesystem;
@@ -87,10 +89,10 @@ Error archiveError(archive* a, const char* context) {
   return Error::Wrap(context, Error(why ? why : "unreadable entry"));
 }
 
-enum class EntryKind { Directory, File, Symlink, Skipped };
+enum class EntryKind { Directory, File, Symlink, Hardlink, Skipped };
 
 EntryKind kindOf(archive_entry* entry) {
-  if (archive_entry_hardlink(entry)) return EntryKind::Skipped;
+  if (archive_entry_hardlink(entry)) return EntryKind::Hardlink;
   switch (archive_entry_filetype(entry)) {
     case AE_IFDIR:
       return EntryKind::Directory;
@@ -115,14 +117,68 @@ Error tooLarge(ArchiveKind kind, std::int64_t cap) {
       fmt::format("updater: {} uncompressed size exceeds {} bytes", wordsOf(kind).kind, cap));
 }
 
-Status checkLink(const fs::path& name, const std::string& target) {
+// An entry as the first pass saw it.
+struct Planned {
+  EntryKind kind;
+  std::string name;    // as the archive spells it
+  fs::path local;      // below the root
+  std::string target;  // a symbolic link's target, or the entry a hard link names
+};
+
+// True when a proper prefix of local is one of the archive's symbolic links.
+bool throughLink(const fs::path& local, const std::set<fs::path>& links) {
+  fs::path prefix;
+  for (auto it = local.begin(); it != local.end(); ++it) {
+    if (std::next(it) == local.end()) break;
+    prefix /= *it;
+    if (links.contains(prefix)) return true;
+  }
+  return false;
+}
+
+// A link's target must be relative and stay inside when read as text from the link's folder;
+// it may not run through another link of the archive either, since a chain of links that each
+// look local can still end outside.
+Status checkLink(const Planned& link, const std::set<fs::path>& links) {
+  const std::string& target = link.target;
   if (target.empty() || target[0] == '/' || target[0] == '\\') {
     return Fail("updater: archive symlink has absolute target: " + target);
   }
-  std::string joined = (name.parent_path() / target).generic_string();
-  if (!localName(joined)) {
+  auto escapes = [&] {
     return Fail(fmt::format("updater: archive symlink escapes root: {} -> {}",
-                            name.generic_string(), target));
+                            link.local.generic_string(), target));
+  };
+  if (!localName((link.local.parent_path() / target).generic_string())) return escapes();
+  std::string spelled = target;
+  std::replace(spelled.begin(), spelled.end(), '\\', '/');
+  fs::path walked = link.local.parent_path();
+  for (const auto& part : fs::path(spelled)) {
+    if (part.empty() || part == ".") continue;
+    walked = part == ".." ? walked.parent_path() : walked / part;
+    if (part != ".." && links.contains(walked)) return escapes();
+  }
+  return {};
+}
+
+// Checks the rules that need the whole archive: no entry lies below one of its links, no link
+// runs through another, no hard link names a link.
+Status checkPlan(const std::vector<Planned>& plan) {
+  std::set<fs::path> links;
+  for (const Planned& entry : plan) {
+    if (entry.kind == EntryKind::Symlink) links.insert(entry.local);
+  }
+  for (const Planned& entry : plan) {
+    bool linkedTarget = false;
+    if (entry.kind == EntryKind::Hardlink) {
+      auto target = localName(entry.target);
+      linkedTarget = target && (links.contains(*target) || throughLink(*target, links));
+    }
+    if (throughLink(entry.local, links) || linkedTarget) {
+      return Fail("updater: archive entry escapes root: " + entry.name);
+    }
+    if (entry.kind == EntryKind::Symlink) {
+      if (Status ok = checkLink(entry, links); !ok) return ok;
+    }
   }
   return {};
 }
@@ -133,6 +189,7 @@ Status checkEntries(const fs::path& file, ArchiveKind kind, const ArchiveLimits&
   if (!a) return Fail(a.error());
   std::size_t count = 0;
   std::int64_t declared = 0;
+  std::vector<Planned> plan;
   archive_entry* entry = nullptr;
   while (true) {
     int rc = archive_read_next_header(a->get(), &entry);
@@ -147,36 +204,26 @@ Status checkEntries(const fs::path& file, ArchiveKind kind, const ArchiveLimits&
     EntryKind entryKind = kindOf(entry);
     if (entryKind == EntryKind::Skipped) continue;
     if (!local || (local->empty() && entryKind != EntryKind::Directory)) {
+      if (entryKind == EntryKind::Hardlink) continue;  // skipped, so it writes nothing
       return Fail("updater: archive entry escapes root: " + name);
     }
     if (entryKind == EntryKind::File && archive_entry_size_is_set(entry)) {
       declared += archive_entry_size(entry);
       if (declared > limits.MaxBytes) return Fail(tooLarge(kind, limits.MaxBytes));
     }
-    if (entryKind == EntryKind::Symlink) {
-      const char* target = archive_entry_symlink(entry);
-      if (Status ok = checkLink(*local, target ? target : ""); !ok) return ok;
-    }
+    const char* target = entryKind == EntryKind::Symlink    ? archive_entry_symlink(entry)
+                         : entryKind == EntryKind::Hardlink ? archive_entry_hardlink(entry)
+                                                            : nullptr;
+    plan.push_back({entryKind, name, *local, target ? target : ""});
   }
   if (count > limits.MaxEntries) return Fail(tooManyEntries(kind, count, limits.MaxEntries));
-  return {};
+  return checkPlan(plan);
 }
 
 mode_t permOf(archive_entry* entry, mode_t fallback) {
-  mode_t perm = archive_entry_perm(entry) & 07777;
+  // Only the read, write and execute bits: an update never installs set-id or sticky bits.
+  mode_t perm = archive_entry_perm(entry) & 0777;
   return perm != 0 ? perm : fallback;
-}
-
-Status makeParents(const fs::path& path, const char* context) {
-  fs::path parent = path.parent_path();
-  std::vector<fs::path> missing;
-  for (fs::path p = parent; !p.empty() && !fs::exists(p); p = p.parent_path()) missing.push_back(p);
-  for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
-    if (::mkdir(it->c_str(), 0755) != 0 && errno != EEXIST) {
-      return Fail(osError(context, std::error_code(errno, std::generic_category())));
-    }
-  }
-  return {};
 }
 
 struct Prefixes {
@@ -189,38 +236,106 @@ Prefixes prefixesOf(ArchiveKind kind) {
           "updater: " + k + " close"};
 }
 
-Status writeFile(archive* a, archive_entry* entry, const fs::path& path, ArchiveKind kind,
-                 std::int64_t& written, const ArchiveLimits& limits) {
-  Prefixes words = prefixesOf(kind);
-  if (Status ok = makeParents(path, words.mkdir.c_str()); !ok) return ok;
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC,
-                  permOf(entry, 0644));
-  if (fd < 0) return Fail(osError(words.create, std::error_code(errno, std::generic_category())));
+Error sysError(std::string_view context, int code) {
+  return osError(context, std::error_code(code, std::generic_category()));
+}
+
+// Writes below the extraction root through a handle of it, never following a link: an entry
+// whose path runs through a link (or that would replace one) is refused, whatever placed the
+// link there.
+class Jail {
+ public:
+  Jail(Fd root, PathResolution how, ArchiveKind kind)
+      : root_(std::move(root)), how_(how), words_(prefixesOf(kind)) {}
+
+  Status Directory(const Planned& entry, mode_t perm) {
+    auto parent = openParent(entry);
+    if (!parent) return Fail(parent.error());
+    const char* leaf = entry.local.filename().c_str();
+    if (::mkdirat(parent->get(), leaf, perm) == 0) return {};
+    int err = errno;
+    struct stat st {};
+    if (err == EEXIST && ::fstatat(parent->get(), leaf, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+      if (S_ISDIR(st.st_mode)) return {};
+      if (S_ISLNK(st.st_mode)) return escapes(entry);
+    }
+    return Fail(sysError(words_.mkdir, err));
+  }
+
+  Result<Fd> File(const Planned& entry, mode_t perm) {
+    auto parent = openParent(entry);
+    if (!parent) return Fail(parent.error());
+    Opened file = OpenBeneath(parent->get(), entry.local.filename(), O_WRONLY | O_CREAT | O_TRUNC,
+                              perm, how_);
+    if (file.error == ELOOP || file.error == EXDEV) return escapes(entry);
+    if (file.error != 0) return Fail(sysError(words_.create, file.error));
+    return std::move(file.fd);
+  }
+
+  Status Symlink(const Planned& entry) {
+    auto parent = openParent(entry);
+    if (!parent) return Fail(parent.error());
+    if (::symlinkat(entry.target.c_str(), parent->get(), entry.local.filename().c_str()) != 0) {
+      return Fail(sysError(words_.create, errno));
+    }
+    return {};
+  }
+
+ private:
+  tl::unexpected<Error> escapes(const Planned& entry) const {
+    return Fail("updater: archive entry escapes root: " + entry.name);
+  }
+
+  // The entry's folder, made where missing (0755), each step taken without following a link.
+  Result<Fd> openParent(const Planned& entry) {
+    fs::path parent = entry.local.parent_path();
+    if (parent.empty()) return Fd(::fcntl(root_.get(), F_DUPFD_CLOEXEC, 0));
+    Opened whole = OpenBeneath(root_.get(), parent, O_RDONLY | O_DIRECTORY, 0, how_);
+    if (whole.error == 0) return std::move(whole.fd);
+    if (whole.error == ELOOP || whole.error == EXDEV) return escapes(entry);
+    Fd at(::fcntl(root_.get(), F_DUPFD_CLOEXEC, 0));
+    for (const auto& part : parent) {
+      if (::mkdirat(at.get(), part.c_str(), 0755) != 0 && errno != EEXIST) {
+        return Fail(sysError(words_.mkdir, errno));
+      }
+      Opened next = OpenBeneath(at.get(), part, O_RDONLY | O_DIRECTORY, 0, how_);
+      if (next.error == ELOOP || next.error == EXDEV) return escapes(entry);
+      if (next.error != 0) return Fail(sysError(words_.mkdir, next.error));
+      at = std::move(next.fd);
+    }
+    return at;
+  }
+
+  Fd root_;
+  PathResolution how_;
+  Prefixes words_;
+};
+
+Status copyData(archive* a, int fd, const Prefixes& words, ArchiveKind kind, std::int64_t& written,
+                const ArchiveLimits& limits) {
   std::vector<char> buffer(65536);
   while (true) {
     la_ssize_t got = archive_read_data(a, buffer.data(), buffer.size());
-    if (got == 0) break;
-    if (got < 0) {
-      ::close(fd);
-      return Fail(archiveError(a, words.copy.c_str()));
-    }
+    if (got == 0) return {};
+    if (got < 0) return Fail(archiveError(a, words.copy.c_str()));
     written += got;
-    if (written > limits.MaxBytes) {
-      ::close(fd);
-      return Fail(tooLarge(kind, limits.MaxBytes));
-    }
+    if (written > limits.MaxBytes) return Fail(tooLarge(kind, limits.MaxBytes));
     for (la_ssize_t off = 0; off < got;) {
       ssize_t n = ::write(fd, buffer.data() + off, static_cast<std::size_t>(got - off));
-      if (n < 0) {
-        ::close(fd);
-        return Fail(osError(words.copy, std::error_code(errno, std::generic_category())));
-      }
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return Fail(sysError(words.copy, errno));
       off += n;
     }
   }
-  if (::close(fd) != 0) {
-    return Fail(osError(words.close, std::error_code(errno, std::generic_category())));
-  }
+}
+
+Status writeFile(archive* a, archive_entry* entry, const Planned& planned, Jail& jail,
+                 ArchiveKind kind, std::int64_t& written, const ArchiveLimits& limits) {
+  Prefixes words = prefixesOf(kind);
+  auto file = jail.File(planned, permOf(entry, 0644));
+  if (!file) return Fail(file.error());
+  if (Status ok = copyData(a, file->get(), words, kind, written, limits); !ok) return ok;
+  if (::close(file->release()) != 0) return Fail(sysError(words.close, errno));
   return {};
 }
 
@@ -232,7 +347,10 @@ Status Extract(const fs::path& file, ArchiveKind kind, const fs::path& root,
   auto a = openArchive(file, kind);
   if (!a) return Fail(a.error());
   Prefixes words = prefixesOf(kind);
-  std::vector<std::pair<fs::path, std::string>> links;
+  Fd rootFd(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (!rootFd) return Fail(sysError(words.mkdir, errno));
+  Jail jail(std::move(rootFd), limits.Resolution, kind);
+  std::vector<Planned> links;
   std::int64_t written = 0;
   archive_entry* entry = nullptr;
   while (true) {
@@ -241,27 +359,24 @@ Status Extract(const fs::path& file, ArchiveKind kind, const fs::path& root,
     if (rc < ARCHIVE_WARN) return Fail(archiveError(a->get(), wordsOf(kind).read));
     EntryKind entryKind = kindOf(entry);
     const char* raw = archive_entry_pathname(entry);
-    auto local = localName(raw ? raw : "");
-    if (entryKind == EntryKind::Skipped || !local) continue;  // the first pass refused escapes
-    fs::path path = root / *local;
+    std::string name = raw ? raw : "";
+    auto local = localName(name);
+    // Hard links and other kinds write nothing; the first pass refused names that escape.
+    if (entryKind == EntryKind::Skipped || entryKind == EntryKind::Hardlink || !local) continue;
+    Planned planned{entryKind, name, *local, ""};
     if (entryKind == EntryKind::Directory) {
       if (local->empty()) continue;
-      if (Status ok = makeParents(path, words.mkdir.c_str()); !ok) return ok;
-      if (::mkdir(path.c_str(), permOf(entry, 0755)) != 0 && errno != EEXIST) {
-        return Fail(osError(words.mkdir, std::error_code(errno, std::generic_category())));
-      }
+      if (Status ok = jail.Directory(planned, permOf(entry, 0755)); !ok) return ok;
     } else if (entryKind == EntryKind::Symlink) {
       const char* target = archive_entry_symlink(entry);
-      links.emplace_back(path, target ? target : "");
-    } else if (Status ok = writeFile(a->get(), entry, path, kind, written, limits); !ok) {
+      planned.target = target ? target : "";
+      links.push_back(std::move(planned));
+    } else if (Status ok = writeFile(a->get(), entry, planned, jail, kind, written, limits); !ok) {
       return ok;
     }
   }
-  for (const auto& [path, target] : links) {
-    if (Status ok = makeParents(path, words.mkdir.c_str()); !ok) return ok;
-    if (::symlink(target.c_str(), path.c_str()) != 0) {
-      return Fail(osError(words.create, std::error_code(errno, std::generic_category())));
-    }
+  for (const Planned& link : links) {
+    if (Status ok = jail.Symlink(link); !ok) return ok;
   }
   return {};
 }

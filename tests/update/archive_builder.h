@@ -14,6 +14,7 @@ struct Entry {
   std::string name;
   std::string content;  // a file's bytes, or a link's target
   enum Kind { File, Directory, Symlink, Hardlink } kind = File;
+  int perm = 0;  // 0: 0755 for files and folders, 0777 for links
 };
 
 // Writes a zip (zip true) or a tar.gz archive holding the entries.
@@ -33,12 +34,12 @@ inline void writeArchive(const std::filesystem::path& path, const std::vector<En
     switch (e.kind) {
       case Entry::File:
         archive_entry_set_filetype(entry, AE_IFREG);
-        archive_entry_set_perm(entry, 0755);
+        archive_entry_set_perm(entry, e.perm ? e.perm : 0755);
         archive_entry_set_size(entry, static_cast<la_int64_t>(e.content.size()));
         break;
       case Entry::Directory:
         archive_entry_set_filetype(entry, AE_IFDIR);
-        archive_entry_set_perm(entry, 0755);
+        archive_entry_set_perm(entry, e.perm ? e.perm : 0755);
         break;
       case Entry::Symlink:
         archive_entry_set_filetype(entry, AE_IFLNK);
