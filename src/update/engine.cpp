@@ -85,8 +85,8 @@ Result<std::unique_ptr<Engine>> Engine::New(EngineConfig config, EmitFn emit) {
   HttpClient client(config.Http);
   auto feed = FeedSource::New(FeedSettings{config.FeedUrl, "stable", config.FeedBodyCap}, client);
   if (!feed) return Fail(feed.error());
-  return std::unique_ptr<Engine>(
-      new Engine(std::move(config), std::move(emit), std::move(*feed)));
+  if (Status key = CheckKeyForm(config.PublicKey); !key) return Fail(key.error());
+  return std::unique_ptr<Engine>(new Engine(std::move(config), std::move(emit), std::move(*feed)));
 }
 
 Engine::Engine(EngineConfig config, EmitFn emit, FeedSource feed)
@@ -97,9 +97,9 @@ Engine::Engine(EngineConfig config, EmitFn emit, FeedSource feed)
 
 Engine::~Engine() = default;
 
-// The key is read only when a download is checked: reading a PEM block starts OpenSSL's
-// providers, memory the application would otherwise carry from start-up on for checks that
-// seldom end in a download.
+// The key's form was checked at creation; it is parsed only when a download is checked:
+// reading a PEM block starts OpenSSL's providers, memory the application would otherwise
+// carry from start-up on for checks that seldom end in a download.
 Status Engine::verify(const Release& release, Digest& digest) const {
   auto key = ReadPublicKey(config_.PublicKey);
   if (!key) return Fail(key.error());

@@ -7,6 +7,8 @@
 #include <openssl/pem.h>
 #include <openssl/x509.h>
 
+#include <algorithm>
+#include <iterator>
 #include <memory>
 
 #include "core/quote.h"
@@ -156,6 +158,32 @@ Result<PublicKey> ReadPublicKey(std::string_view text) {
     return out;
   }
   return Fail("updater: public key: neither Ed25519 nor P-256 ECDSA");
+}
+
+Status CheckKeyForm(std::string_view text) {
+  if (text.size() == crypto_sign_PUBLICKEYBYTES) return {};
+  constexpr std::string_view kBegin = "-----BEGIN PUBLIC KEY-----";
+  constexpr std::string_view kEnd = "-----END PUBLIC KEY-----";
+  std::size_t begin = text.find(kBegin);
+  std::size_t end = begin == std::string_view::npos ? begin : text.find(kEnd, begin);
+  if (end == std::string_view::npos) {
+    return Fail("updater: public key: no PEM SubjectPublicKeyInfo block");
+  }
+  std::string_view body = text.substr(begin + kBegin.size(), end - begin - kBegin.size());
+  // SEQUENCE { SEQUENCE { OID 1.3.101.112 (Ed25519) }, BIT STRING (0 unused bits) of 32 bytes }
+  static constexpr std::uint8_t kEd25519Info[] = {0x30, 0x2a, 0x30, 0x05, 0x06, 0x03,
+                                                  0x2b, 0x65, 0x70, 0x03, 0x21, 0x00};
+  Bytes der(body.size());
+  std::size_t length = 0;
+  if (sodium_base642bin(der.data(), der.size(), body.data(), body.size(), " \t\r\n", &length,
+                        nullptr, sodium_base64_VARIANT_ORIGINAL) != 0) {
+    return Fail("updater: public key: the PEM block is not valid base64");
+  }
+  if (length != sizeof kEd25519Info + crypto_sign_PUBLICKEYBYTES ||
+      !std::equal(std::begin(kEd25519Info), std::end(kEd25519Info), der.begin())) {
+    return Fail("updater: public key: not an Ed25519 SubjectPublicKeyInfo of 32 bytes");
+  }
+  return {};
 }
 
 Status VerifyArtifact(const std::optional<Verification>& verification, Digest& computed,

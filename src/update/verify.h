@@ -64,6 +64,11 @@ struct PublicKey {
 };
 Result<PublicKey> ReadPublicKey(std::string_view text);
 
+// Whether text has the form of the embedded Ed25519 key: 32 raw bytes, or a PEM "PUBLIC KEY"
+// block whose content is an Ed25519 SubjectPublicKeyInfo with a 32-byte key. Cheap, without
+// the cryptographic library's full parse, so that a malformed key is found at start-up.
+Status CheckKeyForm(std::string_view text);
+
 // Checks the computed digest and the signature against the key; the messages are the ones the
 // engine reports for the "verify" stage.
 Status VerifyArtifact(const std::optional<Verification>& verification, Digest& computed,

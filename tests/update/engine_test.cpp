@@ -6,6 +6,7 @@
 #include <fstream>
 #include <future>
 #include <iterator>
+#include <tuple>
 
 #include "update/archive_builder.h"
 #include "update/engine_fixture.h"
@@ -129,20 +130,44 @@ TEST_F(EngineTest, VerificationFailuresLeaveNoStaging) {
   }
 }
 
-// The key is read when a download is checked, so a build with an unreadable key still starts
-// and checks, and refuses every download.
-TEST_F(EngineTest, AnUnreadableKeyRefusesDownloadsButNotTheStart) {
-  const std::string artifact = "the new build";
-  serveRelease(artifact, signedSha256(artifact));
-  config.PublicKey = "not a key";
-  auto engine = Engine::New(config, recorder());
-  ASSERT_TRUE(engine) << engine.error().Message();
-  ASSERT_TRUE((*engine)->Check(Context{}));
-  auto done = (*engine)->DownloadAndInstall(Context{});
-  ASSERT_FALSE(done);
-  EXPECT_EQ(done.error().Message(), "updater: public key: no PEM SubjectPublicKeyInfo block");
-  EXPECT_EQ((*engine)->State(), "error");
-  EXPECT_TRUE(stagingDirs().empty());
+// A key that does not have the embedded key's form stops the engine's creation; its full
+// parse waits for the first download.
+TEST_F(EngineTest, AMalformedKeyFailsCreation) {
+  std::string pem = testing::devPublicPem();
+  std::string body = pem.substr(pem.find('\n') + 1);
+  body = body.substr(0, body.find('-'));
+  auto withBody = [](const std::string& text) {
+    return "-----BEGIN PUBLIC KEY-----\n" + text + "-----END PUBLIC KEY-----\n";
+  };
+  // SubjectPublicKeyInfo bytes: X25519's identifier, and Ed25519's with a 31-byte key.
+  auto info = [](std::uint8_t size, std::uint8_t oid, std::size_t keyBytes) {
+    Bytes der{0x30, static_cast<std::uint8_t>(size + 10), 0x30, 0x05, 0x06, 0x03, 0x2b, 0x65, oid,
+              0x03, static_cast<std::uint8_t>(size + 1),  0x00};
+    der.resize(der.size() + keyBytes, 0x11);
+    return EncodeBase64(der) + "\n";
+  };
+  for (const auto& [what, key, error] :
+       std::vector<std::tuple<const char*, std::string, std::string>>{
+           {"no PEM framing", "not a key",
+            "updater: public key: no PEM SubjectPublicKeyInfo block"},
+           {"no end line", pem.substr(0, pem.find("-----END")),
+            "updater: public key: no PEM SubjectPublicKeyInfo block"},
+           {"broken base64", withBody("MCowBQYDK2Vw!!!\n"),
+            "updater: public key: the PEM block is not valid base64"},
+           {"another algorithm", withBody(info(32, 0x6e, 32)),
+            "updater: public key: not an Ed25519 SubjectPublicKeyInfo of 32 bytes"},
+           {"a short key", withBody(info(31, 0x70, 31)),
+            "updater: public key: not an Ed25519 SubjectPublicKeyInfo of 32 bytes"},
+       }) {
+    config.PublicKey = key;
+    auto engine = Engine::New(config, recorder());
+    ASSERT_FALSE(engine) << what;
+    EXPECT_EQ(engine.error().Message(), error) << what;
+  }
+  for (const std::string& good : {pem, withBody(body), std::string(32, 'k')}) {
+    config.PublicKey = good;
+    EXPECT_TRUE(Engine::New(config, recorder())) << good;
+  }
 }
 
 TEST_F(EngineTest, Ed25519phOverTheStreamedArtifact) {
