@@ -159,6 +159,28 @@ void removeStaging(const fs::path& staging, HandoverLog& log) {
   if (ec) log.Line(fmt::format("could not remove {}: {}", bytesOf(staging), errorText(ec)));
 }
 
+void startInstalled(const fs::path& executable, HandoverSystem& system, HandoverLog& log) {
+  if (Result<std::int64_t> started = system.start(executable); !started) {
+    log.Line(fmt::format("could not start the installed version: {}", started.error()));
+  } else {
+    log.Line(fmt::format("started the installed version (process {})", *started));
+  }
+}
+
+// The new executable gets the installed one's permission bits; when they cannot be read it
+// keeps its own, since the "unknown" value would set every bit, set-user-ID included.
+void copyPermissions(const fs::path& from, const fs::path& to, HandoverLog& log) {
+  std::error_code ec;
+  fs::file_status status = fs::status(from, ec);
+  if (ec || status.permissions() == fs::perms::unknown) {
+    log.Line(fmt::format("kept the permissions of {}: {} unreadable", bytesOf(to), bytesOf(from)));
+    return;
+  }
+  fs::permissions(to, status.permissions(), ec);
+  if (ec)
+    log.Line(fmt::format("could not set the permissions of {}: {}", bytesOf(to), errorText(ec)));
+}
+
 // Puts the kept copy back and starts it, so that the user keeps a working application.
 int restore(const fs::path& executable, HandoverSystem& system, HandoverLog& log) {
   fs::path backup = BackupPath(executable);
@@ -182,27 +204,26 @@ int RunHandoverSteps(const HandoverOrder& order, const fs::path& installable,
   const fs::path& executable = order.request.executable;
   log.Line(fmt::format("waiting for the application (process {}) to end", order.appPid));
   if (!system.waitForApp()) {
-    // It may still be shutting down or be stuck; a second copy would only find its data in
-    // use, so the running one is left to the user.
+    // Nothing is replaced under a running application. The installed version is started
+    // again, so that the user is not left without one once the stuck process is gone; while
+    // it still holds the data folder, that start says so itself.
     log.Line("the application is still running; nothing was changed");
+    startInstalled(executable, system, log);
+    removeStaging(order.request.stagingDir, log);
     return 1;
   }
   fs::path backup = BackupPath(executable);
   if (Status kept = system.keepCopy(executable, backup); !kept) {
     log.Line(fmt::format("could not keep a copy of {}: {}; nothing was changed",
                          bytesOf(executable), kept.error()));
-    if (Result<std::int64_t> started = system.start(executable); !started) {
-      log.Line(fmt::format("could not start the installed version: {}", started.error()));
-    } else {
-      log.Line(fmt::format("started the installed version (process {})", *started));
-    }
+    startInstalled(executable, system, log);
     removeStaging(order.request.stagingDir, log);
     return 1;
   }
   log.Line(fmt::format("kept a copy at {}", bytesOf(backup)));
 
   std::error_code ec;
-  fs::permissions(installable, fs::status(backup, ec).permissions(), ec);
+  copyPermissions(backup, installable, log);
   if (Status replaced = system.replace(installable, executable); !replaced) {
     log.Line(fmt::format("could not install {}: {}", bytesOf(installable), replaced.error()));
     int code = restore(executable, system, log);

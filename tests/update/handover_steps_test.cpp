@@ -108,7 +108,8 @@ TEST_F(PayloadTest, EmptyLinkedMissingAndHollowPayloadsAreRefused) {
 struct FakeSystem {
   bool appEnds = true;
   bool keepFails = false;
-  int replaceFailsAt = 0;  // the replace call (counted from 1) that fails; 0 for none
+  bool keepLeavesNoCopy = false;  // claims success without a copy on disk
+  int replaceFailsAt = 0;         // the replace call (counted from 1) that fails; 0 for none
   int startFailsAt = 0;
   std::vector<std::string> calls;
   int replaces = 0, starts = 0;
@@ -125,7 +126,7 @@ struct FakeSystem {
         [this](const fs::path& exe, const fs::path& backup) -> Status {
           calls.push_back("keep " + backup.filename().string());
           if (keepFails) return Fail("read-only");
-          fs::copy_file(exe, backup);
+          if (!keepLeavesNoCopy) fs::copy_file(exe, backup);
           return {};
         },
         [this](const fs::path& exe) -> Result<std::int64_t> {
@@ -209,15 +210,40 @@ TEST_F(StepsTest, FailuresPutTheKeptCopyBackAndStartIt) {
   }
 }
 
-TEST_F(StepsTest, NothingIsTouchedWhileTheApplicationStillRuns) {
+// Giving up on an application that does not end changes nothing, starts the installed version
+// again and drops the staging folder, as every path that does not install it does.
+TEST_F(StepsTest, GivingUpStartsTheInstalledVersionAndDropsTheStaging) {
   FakeSystem fake{.appEnds = false};
   EXPECT_EQ(run(fake), 1);
-  EXPECT_TRUE(fake.calls.empty());
+  EXPECT_EQ(fake.calls, (std::vector<std::string>{"start mirol"}));
   EXPECT_EQ(installed(), "old");
-  EXPECT_TRUE(fs::exists(staging / "mirol"));
+  EXPECT_EQ(left(), (std::vector<std::string>{"hand-over.log", "mirol"}));
   std::ifstream in(order.request.logFile);
   std::string log(std::istreambuf_iterator<char>(in), {});
   EXPECT_NE(log.find("the application is still running; nothing was changed"), std::string::npos);
+  EXPECT_NE(log.find("started the installed version (process 77)"), std::string::npos);
+
+  FakeSystem keepFails{.keepFails = true};
+  SetUp();
+  EXPECT_EQ(run(keepFails), 1);
+  EXPECT_EQ(keepFails.calls, (std::vector<std::string>{"keep mirol.bak", "start mirol"}));
+  EXPECT_EQ(left(), (std::vector<std::string>{"hand-over.log", "mirol"}));
+}
+
+// The new executable takes the installed one's permission bits, and none when they cannot be
+// read: never the "unknown" value, which would set every bit including set-user-ID.
+TEST_F(StepsTest, UnreadablePermissionsAreNotCopied) {
+  fs::permissions(dir.path() / "mirol", fs::perms(0750));
+  fs::permissions(staging / "mirol", fs::perms(0700));
+  FakeSystem fake;
+  EXPECT_EQ(run(fake), 0);
+  EXPECT_EQ(fs::status(dir.path() / "mirol").permissions(), fs::perms(0750));
+
+  SetUp();
+  fs::permissions(staging / "mirol", fs::perms(0755));
+  FakeSystem noCopy{.keepLeavesNoCopy = true};
+  EXPECT_EQ(run(noCopy), 0);
+  EXPECT_EQ(fs::status(dir.path() / "mirol").permissions(), fs::perms(0755));
 }
 
 TEST_F(StepsTest, AStagingPathThatIsNotOursIsNeverRemoved) {
