@@ -6,8 +6,6 @@
 
 #include <boost/json.hpp>
 
-#include "core/random.h"
-
 namespace mirol::update {
 namespace fs = std::filesystem;
 namespace {
@@ -185,11 +183,13 @@ Result<Engine::Staged> Engine::downloadAndStage(const Release& release, const Co
   const std::string described = boost::json::serialize(ReleaseJson(release));
   setState("downloading");
   emit(kEventDownloadStarted, described);
-  auto staging = createStaging();
-  if (!staging) {
-    emitError("download", staging.error());
-    return Fail(staging.error());
+  auto folder = createStaging();
+  if (!folder) {
+    emitError("download", folder.error());
+    return Fail(folder.error());
   }
+  auto lock = std::make_shared<Fd>(std::move(folder->lock));
+  const fs::path* staging = &folder->path;
   fs::path artifact = *staging / ".artifact";
   auto digest = download(release, artifact, context);
   if (!digest) {
@@ -220,29 +220,38 @@ Result<Engine::Staged> Engine::downloadAndStage(const Release& release, const Co
     emitError("install", payload.error());
     return Fail(payload.error());
   }
-  return Staged{*payload, *staging};
+  return Staged{*payload, *staging, std::move(lock)};
 }
 
-Result<fs::path> Engine::createStaging() {
+fs::path Engine::executable() const {
+  if (!config_.Executable.empty()) return config_.Executable;
+  std::error_code ec;
+  return fs::read_symlink("/proc/self/exe", ec);
+}
+
+int Engine::RemoveStaleStaging() const {
+  fs::path self = executable();
+  return self.empty() ? 0 : RemoveStaleStagingFolders(self.parent_path());
+}
+
+Result<StagingFolder> Engine::createStaging() {
   std::error_code ec;
   fs::path self =
       config_.Executable.empty() ? fs::read_symlink("/proc/self/exe", ec) : config_.Executable;
   if (ec) return Fail(Error::Wrap("updater: resolve self", Error(ec.message())));
   fs::path folder = self.parent_path();
-  auto suffix = RandomHex(8);
-  if (!suffix) return Fail(Error::Wrap("updater: staging dir", suffix.error()));
-  fs::path dir = folder / ("mirol-update-" + *suffix);
-  if (::mkdir(dir.c_str(), 0700) != 0) {
-    int code = errno;
+  int code = 0;
+  auto made = CreateStagingFolder(folder, code);
+  if (!made) {
     if (code == EACCES || code == EPERM || code == EROFS) {
       return Fail(fmt::format(
           "updater: staging dir: cannot write to the folder of the executable ({}): {}; this "
           "copy is installed by the system and is updated through its package manager",
           folder.string(), std::generic_category().message(code)));
     }
-    return Fail(systemError("updater: staging dir", code));
+    return Fail(Error::Wrap("updater: staging dir", made.error()));
   }
-  return dir;
+  return made;
 }
 
 Result<Digest> Engine::download(const Release& release, const fs::path& artifact,
@@ -293,9 +302,7 @@ Status Engine::Restart() {
     if (restarting_) return Fail("updater: a restart is already in progress");
     if (!staged_) return Fail("updater: nothing to restart into (call DownloadAndInstall first)");
     restarting_ = true;
-    std::error_code ec;
-    request.executable =
-        config_.Executable.empty() ? fs::read_symlink("/proc/self/exe", ec) : config_.Executable;
+    request.executable = executable();
     request.payload = staged_->payload;
     request.stagingDir = staged_->stagingDir;
     request.logFile = config_.LogFile;

@@ -16,6 +16,7 @@
 #include "update/download.h"
 #include "update/feed.h"
 #include "update/handover.h"
+#include "update/staging.h"
 #include "update/verify.h"
 
 namespace mirol::update {
@@ -66,6 +67,10 @@ class Engine {
   // Hands the staged release over; on success the caller quits.
   Status Restart();
 
+  // Removes the staging folders beside the executable that earlier runs left behind; gives
+  // how many were removed.
+  int RemoveStaleStaging() const;
+
   std::string State() const;
   std::filesystem::path StagedPayload() const;
 
@@ -75,13 +80,15 @@ class Engine {
   struct Staged {
     std::filesystem::path payload;
     std::filesystem::path stagingDir;
+    std::shared_ptr<Fd> lock;  // marks the folder as in use until the application ends
   };
 
   void setState(const char* state);
   void emit(const char* name, const std::string& dataJson);
   void emitError(const char* stage, const Error& err);
   Result<Staged> downloadAndStage(const Release& release, const Context& context);
-  Result<std::filesystem::path> createStaging();
+  std::filesystem::path executable() const;
+  Result<StagingFolder> createStaging();
   Status verify(const Release& release, Digest& digest) const;
   Result<Digest> download(const Release& release, const std::filesystem::path& artifact,
                           const Context& context);

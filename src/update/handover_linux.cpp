@@ -27,6 +27,7 @@
 
 #include "update/handover.h"
 #include "update/handover_steps.h"
+#include "update/staging.h"
 
 extern char** environ;
 
@@ -45,22 +46,6 @@ constexpr auto kAppExitTimeout = 30s;
 constexpr auto kStartGrace = 3s;
 constexpr int kReplaceAttempts = 20;
 constexpr auto kReplacePause = 250ms;
-
-class Fd {
- public:
-  explicit Fd(int fd = -1) : fd_(fd) {}
-  ~Fd() { reset(); }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-  void reset(int fd = -1) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = fd;
-  }
-
- private:
-  int fd_;
-};
 
 std::string sysError(int err) { return std::strerror(err); }
 
@@ -190,12 +175,12 @@ Result<void> StartHandover(const HandoverRequest& request) {
   Fd ours(pair[0]);
   Fd theirs(pair[1]);
   // posix_spawn's dup2 onto the same number would keep close-on-exec set.
-  if (theirs.get() == kChildChannel) theirs.reset(::fcntl(pair[1], F_DUPFD_CLOEXEC, 10));
+  if (theirs.get() == kChildChannel) theirs = Fd(::fcntl(pair[1], F_DUPFD_CLOEXEC, 10));
 
   Result<pid_t> pid = spawn(request.executable, theirs.get(), std::to_string(kChildChannel));
   if (!pid)
     return Fail(Error::WithCause("updater: spawn helper: " + pid.error().Message(), pid.error()));
-  theirs.reset();
+  theirs = Fd();
 
   HandoverOrder order{request, static_cast<std::int64_t>(::getpid())};
   std::optional<std::string> reply;
@@ -325,6 +310,12 @@ std::optional<int> RunHandoverIfRequested() {
     log.Line(fmt::format("refused the payload: {}", installable.error()));
     answer(*channel, "error: " + installable.error().Message());
     return 1;
+  }
+  // The staging folder stays marked as in use until the hand-over ends, so that the version it
+  // starts does not take it for one left behind.
+  Fd stagingLock;
+  if (IsStagingName(order->request.stagingDir.filename().string())) {
+    stagingLock = LockStagingFolder(order->request.stagingDir);
   }
   answer(*channel, kHandoverReady);
 

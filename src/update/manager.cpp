@@ -48,6 +48,10 @@ Result<std::unique_ptr<Manager>> Manager::New(Application* app, std::string_view
       [app](std::string_view name, std::string data) { app->Emit(name, std::move(data)); });
   if (!engine) return Fail(engine.error());
   std::unique_ptr<Manager> manager(new Manager());
+  if (int removed = (*engine)->RemoveStaleStaging(); removed > 0) {
+    manager->options.Log = options.Log;
+    manager->log(fmt::format("Removed {} update folder(s) left behind by earlier runs", removed));
+  }
   manager->app = app;
   manager->engine = std::move(*engine);
   manager->options = std::move(options);

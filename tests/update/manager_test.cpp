@@ -1,5 +1,9 @@
 #include "update/manager.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
 #include <future>
 
 #include "update/engine_fixture.h"
@@ -151,6 +155,67 @@ TEST_F(ManagerTest, RestartQuitsAfterAGoodHandOver) {
   ASSERT_TRUE(manager->Restart(Context{}));
   EXPECT_EQ(app.quits, 1);
   EXPECT_EQ(manager->Status().State, "ready");
+}
+
+// At start, staging folders that earlier runs left behind go; what is not ours, not a plain
+// owner-only folder of our pattern, or still locked by its holder (a running hand-over, or
+// another copy whose release waits for its restart) stays.
+TEST_F(ManagerTest, StartRemovesOnlyStagingFoldersLeftBehind) {
+  fs::path app = root / "app";
+  auto folder = [&](const std::string& name, fs::perms mode = fs::perms::owner_all) {
+    fs::create_directory(app / name);
+    std::ofstream(app / name / ".artifact") << "partial";
+    fs::permissions(app / name, mode);
+    return app / name;
+  };
+  folder("mirol-update-00112233445566aa");
+  folder("mirol-update-00112233445566ab");
+  folder("mirol-update-0011");
+  folder("mirol-update-00112233445566AC");
+  folder("mirol-update-00112233445566ad", fs::perms(0755));
+  std::ofstream(app / "mirol-update-00112233445566ae") << "a file";
+  fs::create_directory(root / "elsewhere", app);
+  fs::permissions(root / "elsewhere", fs::perms::owner_all);
+  fs::create_directory_symlink(root / "elsewhere", app / "mirol-update-00112233445566af");
+  Fd handOver = LockStagingFolder(folder("mirol-update-00112233445566b0"));
+  ASSERT_TRUE(handOver);
+  std::vector<std::string> kept{"mirol-update-0011",
+                                "mirol-update-00112233445566AC",
+                                "mirol-update-00112233445566ad",
+                                "mirol-update-00112233445566ae",
+                                "mirol-update-00112233445566af",
+                                "mirol-update-00112233445566b0"};
+  if (::geteuid() == 0) {
+    fs::path foreign = folder("mirol-update-00112233445566b1");
+    ASSERT_EQ(::chown(foreign.c_str(), 65534, 65534), 0);
+    kept.push_back("mirol-update-00112233445566b1");
+  }
+  auto names = [&] {
+    std::vector<std::string> found;
+    for (const auto& e : fs::directory_iterator(app)) found.push_back(e.path().filename());
+    std::sort(found.begin(), found.end());
+    return found;
+  };
+
+  auto first = make();
+  EXPECT_EQ(names(), kept);
+  EXPECT_EQ(takeLogs(),
+            (std::vector<std::string>{"Removed 2 update folder(s) left behind by earlier runs"}));
+  EXPECT_TRUE(fs::exists(root / "elsewhere"));
+
+  // A release staged by a running copy is in use; once that copy is gone it is left behind.
+  std::string artifact = "staged";
+  serveRelease(artifact, signedSha256(artifact));
+  ASSERT_TRUE(first->Check(Context{}));
+  ASSERT_TRUE(first->DownloadAndInstall(Context{}));
+  fs::path staged = first->Engine().StagedPayload().parent_path();
+  auto second = make();
+  EXPECT_TRUE(fs::exists(staged / "mirol"));
+  handOver = Fd();
+  first.reset();
+  auto third = make();
+  EXPECT_FALSE(fs::exists(staged));
+  EXPECT_FALSE(fs::exists(app / "mirol-update-00112233445566b0"));
 }
 
 TEST_F(ManagerTest, ScheduleRunsOnceAndLogs) {
