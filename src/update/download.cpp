@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cctype>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -85,6 +86,15 @@ Error transportError(CURLcode code, const char* detail, const Context& context,
   return Error(detail[0] != '\0' ? std::string(detail) : curl_easy_strerror(code));
 }
 
+bool startsWithHttps(std::string_view url) {
+  constexpr std::string_view kHttps = "https:";
+  if (url.size() < kHttps.size()) return false;
+  for (std::size_t i = 0; i < kHttps.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(url[i])) != kHttps[i]) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 Result<HttpResponse> HttpClient::Get(const std::string& url,
@@ -111,8 +121,12 @@ Result<HttpResponse> HttpClient::Get(const std::string& url,
   curl_easy_setopt(e, CURLOPT_URL, url.c_str());
   curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
   curl_easy_setopt(e, CURLOPT_HTTPHEADER, list.get());
+  // What came over https is never handed on to plain http by a redirect: that would let
+  // anyone on the path answer in the server's place.
+  const bool secure = startsWithHttps(url);
   curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
+  if (!limits_.CaFile.empty()) curl_easy_setopt(e, CURLOPT_CAINFO, limits_.CaFile.c_str());
   curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(e, CURLOPT_MAXREDIRS, static_cast<long>(limits_.MaxRedirects));
   // Credentials stay with the host they were given for; libcurl drops them on a redirect to
@@ -132,6 +146,12 @@ Result<HttpResponse> HttpClient::Get(const std::string& url,
 
   CURLcode code = curl_easy_perform(e);
   if (transfer.sinkError) return Fail(*transfer.sinkError);
+  if (code == CURLE_UNSUPPORTED_PROTOCOL && secure) {
+    char* where = nullptr;
+    curl_easy_getinfo(e, CURLINFO_EFFECTIVE_URL, &where);
+    return Fail(
+        fmt::format("refused a redirect from https to {}", where ? where : "another scheme"));
+  }
   if (code != CURLE_OK) {
     return Fail(
         transportError(code, detail, context, limits_.Exchange, limits_.MaxRedirects, callerBound));

@@ -16,6 +16,8 @@ struct HttpLimits {
   // Each exchange, reading the whole body included.
   std::chrono::milliseconds Exchange{30'000};
   int MaxRedirects = 10;
+  // The certificates trusted for HTTPS; empty: the system's (tests trust their own server's).
+  std::string CaFile;
 };
 
 struct HttpResponse {
@@ -24,8 +26,8 @@ struct HttpResponse {
 };
 
 // The one HTTP client of the updater, for the feed and the artifacts: GET only, TLS
-// verification always on, http and https only. A header such as "Authorization" is sent only to
-// the first host and never after a redirect from https to http.
+// verification always on, http and https only, and no redirect from https to anything else. A
+// header such as "Authorization" is sent only to the first host.
 class HttpClient {
  public:
   // Takes each piece of a successful (2xx) answer's body; an error stops the transfer and is

@@ -568,8 +568,41 @@ Result<std::optional<Release>> DecodeFeed(std::string_view body, const std::stri
   return release;
 }
 
+bool IsLoopbackHost(std::string_view host) {
+  std::string lower = AsciiLower(host);
+  if (lower == "localhost" || lower == "[::1]") return true;
+  if (!lower.starts_with("127.")) return false;
+  int dots = 0;
+  for (char c : lower) {
+    if (c == '.') {
+      ++dots;
+    } else if (!isDigit(c)) {
+      return false;
+    }
+  }
+  return dots == 3 && lower.back() != '.' && lower.find("..") == std::string::npos;
+}
+
+Status CheckFeedUrl(std::string_view url) {
+  std::size_t colon = url.find("://");
+  std::string scheme = AsciiLower(url.substr(0, colon == std::string_view::npos ? 0 : colon));
+  if (scheme == "https") return {};
+  std::string_view host;
+  if (colon != std::string_view::npos) {
+    host = url.substr(colon + 3);
+    host = host.substr(0, host.find_first_of("/?#"));
+    if (std::size_t at = host.rfind('@'); at != std::string_view::npos) host.remove_prefix(at + 1);
+    std::size_t port = host.starts_with('[') ? host.find(']') + 1 : host.find(':');
+    host = host.substr(0, port);
+  }
+  if (scheme == "http" && IsLoopbackHost(host)) return {};
+  return Fail(fmt::format(
+      "endpoint: feed URL must use https unless its host is a loopback address: {}", url));
+}
+
 Result<FeedSource> FeedSource::New(FeedSettings settings, HttpClient client) {
   if (settings.Url.empty()) return Fail("endpoint: feed URL is empty");
+  if (Status secure = CheckFeedUrl(settings.Url); !secure) return Fail(secure.error());
   return FeedSource(std::move(settings), client);
 }
 

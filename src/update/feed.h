@@ -64,6 +64,11 @@ struct FeedSettings {
   std::size_t BodyCap = kFeedBodyCap;
 };
 
+// A feed is fetched over https; plain http only from this machine itself (127.0.0.0/8, ::1,
+// localhost), where tests and local staging servers answer.
+bool IsLoopbackHost(std::string_view host);
+Status CheckFeedUrl(std::string_view url);
+
 // The feed URL with the request's parameters, as placeholders or as a sorted query.
 Result<std::string> BuildRequestUrl(const std::string& feedUrl, const std::string& platform,
                                     const std::string& arch, const std::string& version,

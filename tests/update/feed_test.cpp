@@ -40,6 +40,26 @@ TEST(Versions, PrecedenceTable) {
   }
 }
 
+TEST(Feed, OnlyHttpsOrThisMachine) {
+  for (const char* url :
+       {"https://updates.example.org/updates/stable.json", "HTTPS://updates.example.org/x",
+        "http://127.0.0.1:8080/updates/stable.json", "http://127.1.2.3/x", "http://localhost/x",
+        "http://[::1]:9/x", "http://user@127.0.0.1/x"}) {
+    EXPECT_TRUE(FeedSource::New(FeedSettings{url}, HttpClient())) << url;
+  }
+  for (const char* url :
+       {"http://updates.example.org/updates/stable.json", "http://127.0.0.1.example.org/x",
+        "http://127.0.0.1@evil.example/x", "http://10.0.0.1/x", "ftp://127.0.0.1/x",
+        "http://localhost.example/x", "updates/stable.json"}) {
+    auto source = FeedSource::New(FeedSettings{url}, HttpClient());
+    ASSERT_FALSE(source) << url;
+    EXPECT_EQ(source.error().Message(),
+              std::string("endpoint: feed URL must use https unless its host is a loopback "
+                          "address: ") +
+                  url);
+  }
+}
+
 TEST(Feed, RequestUrlSortsTheQueryOrFillsPlaceholders) {
   EXPECT_EQ(
       *BuildRequestUrl("https://h.test/updates/stable.json", "windows", "amd64", "1.4.2", "stable"),
@@ -264,6 +284,39 @@ TEST(HttpClientTest, AuthorizationStaysWithItsHost) {
   ASSERT_TRUE(client.Get(origin.Url("/away"), headers, ignore, Context{}));
   EXPECT_EQ(elsewhere.Requests("/feed.json"), 1);
   EXPECT_EQ(elsewhere.LastHeader("/feed.json", "Authorization"), "");
+}
+
+}  // namespace
+}  // namespace mirol::update
+
+namespace mirol::update {
+namespace {
+
+// What was asked over https is never followed to plain http; https to https is followed.
+TEST(HttpClientTest, NoRedirectFromHttpsToHttp) {
+  testing::TestServer secure(true);
+  testing::TestServer plain;
+  secure.Serve("/down", testing::Reply{302, "", {{"Location", plain.Url("/feed.json")}}});
+  secure.Serve("/same", testing::Reply{302, "", {{"Location", secure.Url("/feed.json")}}});
+  secure.Serve("/feed.json", testing::Reply{200, "{}"});
+  plain.Serve("/feed.json", testing::Reply{200, "{}"});
+  plain.Serve("/up", testing::Reply{302, "", {{"Location", secure.Url("/feed.json")}}});
+  HttpLimits limits;
+  limits.CaFile = secure.CaFile();
+  HttpClient client(limits);
+  auto ignore = [](std::span<const std::uint8_t>) -> mirol::Status { return {}; };
+  auto followed = client.Get(secure.Url("/same"), {}, ignore, Context{});
+  ASSERT_TRUE(followed) << followed.error().Message();
+  EXPECT_EQ(secure.Requests("/feed.json"), 1);
+  auto upward = client.Get(plain.Url("/up"), {}, ignore, Context{});
+  ASSERT_TRUE(upward) << upward.error().Message();
+  EXPECT_EQ(secure.Requests("/feed.json"), 2);
+
+  auto refused = client.Get(secure.Url("/down"), {}, ignore, Context{});
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().Message(),
+            "refused a redirect from https to " + plain.Url("/feed.json"));
+  EXPECT_EQ(plain.Requests("/feed.json"), 0);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <boost/asio.hpp>
+#include <boost/asio/ssl.hpp>
 #include <chrono>
 #include <functional>
 #include <map>
@@ -22,10 +23,11 @@ struct Reply {
   std::size_t pieceSize = 64 * 1024;
 };
 
-// A real HTTP server on 127.0.0.1 at a free port, answering each path with its reply.
+// A real HTTP server on 127.0.0.1 at a free port, answering each path with its reply; with
+// tls, an HTTPS server whose certificate (made at start) is in CaFile().
 class TestServer {
  public:
-  TestServer();
+  explicit TestServer(bool tls = false);
   ~TestServer();
 
   void Serve(const std::string& path, Reply reply);
@@ -33,14 +35,21 @@ class TestServer {
   // The request headers of the last request to path ("" when none came).
   std::string LastHeader(const std::string& path, const std::string& name);
   int Requests(const std::string& path);
+  // The certificate to trust for an HTTPS server.
+  std::string CaFile() const { return caFile_; }
 
  private:
   void acceptLoop();
   void handle(boost::asio::ip::tcp::socket socket);
+  template <typename Stream>
+  void serve(Stream& stream);
 
   boost::asio::io_context io_;
   boost::asio::ip::tcp::acceptor acceptor_;
   unsigned short port_ = 0;
+  bool tls_ = false;
+  boost::asio::ssl::context tlsContext_{boost::asio::ssl::context::tls_server};
+  std::string caFile_;
   std::mutex mu_;
   std::map<std::string, Reply> replies_;
   std::map<std::string, std::map<std::string, std::string>> lastHeaders_;
