@@ -14,6 +14,8 @@ const SettingsDialog = lazy(() => import('./settings/SettingsDialog'));
 // The project editor likewise, fetched once the board has painted so it opens without a wait.
 const loadProjectEditor = () => import('./editor/ProjectEditor');
 const ProjectEditor = lazy(loadProjectEditor);
+// Discovery, fetched when it is first opened.
+const DiscoverDialog = lazy(() => import('./discover/DiscoverDialog'));
 // The quick-open palette, fetched on its first shortcut.
 const QuickOpen = lazy(() => import('./quickopen/QuickOpen'));
 
@@ -50,6 +52,8 @@ export function App({ store }: { store: AppStore }) {
     [store],
   );
   const [quickOpen, setQuickOpen] = useState(false);
+  // The category discovery imports into by default, or undefined while it is closed.
+  const [discoverInto, setDiscoverInto] = useState<string | null | undefined>(undefined);
   useQuickOpenKeys(useCallback(() => setQuickOpen(true), []));
   useEffect(() => {
     const timer = setTimeout(() => void loadProjectEditor(), 1500);
@@ -63,6 +67,7 @@ export function App({ store }: { store: AppStore }) {
         macDesktop={macDesktop}
         onEditProject={editProject}
         onOpenSettings={() => setSettingsOpen(true)}
+        onDiscover={setDiscoverInto}
       />
       {editing !== undefined ? (
         <Suspense fallback={null}>
@@ -76,6 +81,11 @@ export function App({ store }: { store: AppStore }) {
             onClosed={() => setSettingsOpen(false)}
             renderUpdatePanel={renderUpdatePanel}
           />
+        </Suspense>
+      ) : null}
+      {discoverInto !== undefined ? (
+        <Suspense fallback={null}>
+          <DiscoverDialog windows={windows} categoryId={discoverInto} onClosed={() => setDiscoverInto(undefined)} />
         </Suspense>
       ) : null}
       {quickOpen ? (

@@ -84,7 +84,7 @@ void DiscoveryScans::run(const std::string& id, const std::vector<std::string>& 
   emit_(kDiscoverDone, json::serialize(done));
 }
 
-std::string RecentsJson(const discover::Recents& recents) {
+std::string RecentsJson(const discover::Recents& recents, const std::string& home) {
   json::array folders;
   for (const discover::RecentFolder& folder : recents.Folders) {
     folders.emplace_back(
@@ -92,7 +92,8 @@ std::string RecentsJson(const discover::Recents& recents) {
   }
   return json::serialize(json::object{{"folders", std::move(folders)},
                                       {"remoteSkipped", recents.RemoteSkipped},
-                                      {"vanished", recents.Vanished}});
+                                      {"vanished", recents.Vanished},
+                                      {"home", home}});
 }
 
 }  // namespace mirol::app

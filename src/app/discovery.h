@@ -50,7 +50,7 @@ class DiscoveryScans {
 };
 
 // JSON of the editors' recent folders for the page: {folders: [{path, name, source}],
-// remoteSkipped, vanished}.
-std::string RecentsJson(const discover::Recents& recents);
+// remoteSkipped, vanished, home}; home lets the page compare paths written with "~".
+std::string RecentsJson(const discover::Recents& recents, const std::string& home);
 
 }  // namespace mirol::app

@@ -192,7 +192,7 @@ void addDiscoveryOperations(auto& add) {
   add("read_editor_recents", "ReadEditorRecents",
       [](PrototypeService& s, const Args&) -> Result<std::string> {
         auto recents = TRY(s.ReadEditorRecents());
-        return RecentsJson(recents);
+        return RecentsJson(recents.Recents, recents.Home);
       });
   add("import_discovered", "ImportDiscovered",
       [](PrototypeService& s, const Args& a) -> Result<std::string> {

@@ -319,12 +319,12 @@ Result<std::string> PrototypeService::StartRepositoryScan(const std::vector<std:
 
 void PrototypeService::CancelRepositoryScan(const std::string& id) { scans->Cancel(id); }
 
-Result<discover::Recents> PrototypeService::ReadEditorRecents() {
+Result<PrototypeService::EditorRecents> PrototypeService::ReadEditorRecents() {
   auto places = discover::RecentsPlaces::ForUser();
   if (!places) return Fail(places.error());
   discover::Recents recents = discover::ReadRecents(*places);
   for (const std::string& problem : recents.Problems) log::Printf("Editor recents: {}", problem);
-  return recents;
+  return EditorRecents{std::move(recents), places->Home};
 }
 
 Result<project::ImportResult> PrototypeService::ImportDiscovered(const std::string& projectsJson,

@@ -113,7 +113,11 @@ class PrototypeService {
   Result<std::string> StartRepositoryScan(const std::vector<std::string>& roots,
                                           discover::ScanOptions options);
   void CancelRepositoryScan(const std::string& id);
-  Result<discover::Recents> ReadEditorRecents();
+  struct EditorRecents {
+    discover::Recents Recents;
+    std::string Home;
+  };
+  Result<EditorRecents> ReadEditorRecents();
   // Imports the page's projects in one change, refused when the catalogue is no longer at the
   // expected revision the page marked present folders against.
   Result<project::ImportResult> ImportDiscovered(const std::string& projectsJson,

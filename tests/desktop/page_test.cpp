@@ -25,12 +25,12 @@ void PageTest::TearDown() {
   if (!root.empty()) fs::remove_all(root);
 }
 
-void PageTest::startApp() {
+void PageTest::startApp(const std::map<std::string, std::string>& extra) {
   int inspector = FreePort();
-  app = Spawn(MIROL_APP_PATH,
-              {{"MIROL_P0_DATA_DIR", dataDir.string()},
-               {"WEBKIT_INSPECTOR_SERVER", "127.0.0.1:" + std::to_string(inspector)}},
-              root / "app.log");
+  std::map<std::string, std::string> environment = extra;
+  environment["MIROL_P0_DATA_DIR"] = dataDir.string();
+  environment["WEBKIT_INSPECTOR_SERVER"] = "127.0.0.1:" + std::to_string(inspector);
+  app = Spawn(MIROL_APP_PATH, environment, root / "app.log");
   page = std::make_unique<PageDriver>(inspector);
   ASSERT_TRUE(page->Connect(60s)) << ReadFile(app.log);
   ASSERT_TRUE(waitFor("return document.documentElement.dataset.boardReady === 'true';"))

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <map>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -24,8 +25,8 @@ class PageTest : public ::testing::Test {
   void SetUp() override;
   void TearDown() override;
 
-  // Starts the application and waits for its board.
-  void startApp();
+  // Starts the application (with extra environment variables) and waits for its board.
+  void startApp(const std::map<std::string, std::string>& extra = {});
   bool waitFor(const std::string& script,
                std::chrono::milliseconds timeout = std::chrono::seconds(20));
   bool pageShows(const std::string& text);

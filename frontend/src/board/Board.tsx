@@ -31,9 +31,11 @@ export interface BoardProps {
   macDesktop: boolean;
   onEditProject: (project: Project | null) => void;
   onOpenSettings: () => void;
+  // Opens discovery; new projects join this category by default.
+  onDiscover: (categoryId: string | null) => void;
 }
 
-export function Board({ windows, macDesktop, onEditProject, onOpenSettings }: BoardProps) {
+export function Board({ windows, macDesktop, onEditProject, onOpenSettings, onDiscover }: BoardProps) {
   const { config, loaded, t, language, store } = useAppState();
   const [view, setView] = useState<BoardView>(ALL_VIEW);
   const [search, setSearch] = useState('');
@@ -54,6 +56,7 @@ export function Board({ windows, macDesktop, onEditProject, onOpenSettings }: Bo
   const onEdit = useCallback((project: Project) => onEditProject(project), [onEditProject]);
   const onCreate = useCallback(() => onEditProject(null), [onEditProject]);
   useFolderImport(view, windows, store, t);
+  const discover = useCallback(() => onDiscover(view.kind === 'category' ? view.id : null), [onDiscover, view]);
 
   useEffect(() => {
     if (!loaded) return;
@@ -120,6 +123,7 @@ export function Board({ windows, macDesktop, onEditProject, onOpenSettings }: Bo
               allView={view.kind === 'all'}
               dark={dark}
               onNewProject={onCreate}
+              onDiscover={discover}
               onToggleColorMode={toggleColorMode}
               onOpenSettings={onOpenSettings}
             />
@@ -135,6 +139,7 @@ export function Board({ windows, macDesktop, onEditProject, onOpenSettings }: Bo
                   actions={actions}
                   onEdit={onEdit}
                   onCreate={onCreate}
+                  onDiscover={discover}
                 />
               ) : null}
             </div>

@@ -1,4 +1,4 @@
-import { FolderOpen, LayoutGrid, List, Moon, Plus, Search, Settings, Sun, X } from 'lucide-react';
+import { FolderOpen, FolderSearch, LayoutGrid, List, Moon, Plus, Search, Settings, Sun, X } from 'lucide-react';
 import { useRef } from 'react';
 import type { Translate } from '../i18n';
 import { Button, cn } from '../ui';
@@ -11,6 +11,7 @@ export function BoardHeader({
   allView,
   dark,
   onNewProject,
+  onDiscover,
   onToggleColorMode,
   onOpenSettings,
 }: {
@@ -19,6 +20,7 @@ export function BoardHeader({
   allView: boolean;
   dark: boolean;
   onNewProject: () => void;
+  onDiscover: () => void;
   onToggleColorMode: () => void;
   onOpenSettings: () => void;
 }) {
@@ -29,6 +31,10 @@ export function BoardHeader({
       <h1 data-testid="view-title" className="min-w-0 flex-1 truncate text-lg font-semibold">
         {title}
       </h1>
+      <Button data-testid="open-discover" onClick={onDiscover}>
+        <FolderSearch size={16} />
+        {t('discoverProjects')}
+      </Button>
       <Button variant="primary" onClick={onNewProject}>
         <Plus size={16} />
         {t('newProject')}

@@ -1,4 +1,4 @@
-import { FolderPlus, SearchX } from 'lucide-react';
+import { FolderPlus, FolderSearch, SearchX } from 'lucide-react';
 import type { Translate } from '../i18n';
 import { Button } from '../ui';
 import { BOARD_PAINT_TIMING } from './logic';
@@ -13,7 +13,7 @@ export function NoSearchResults({ t }: { t: Translate }) {
   );
 }
 
-export function NoProjects({ t, onCreate }: { t: Translate; onCreate: () => void }) {
+export function NoProjects({ t, onCreate, onDiscover }: { t: Translate; onCreate: () => void; onDiscover: () => void }) {
   return (
     <div data-empty="projects" className="flex flex-col items-center justify-center rounded-2xl border-2 border-dashed border-line-input px-6 py-14 text-center">
       <div className="flex h-12 w-12 items-center justify-center rounded-xl bg-muted text-fg-muted">
@@ -21,9 +21,15 @@ export function NoProjects({ t, onCreate }: { t: Translate; onCreate: () => void
       </div>
       <h3 elementtiming={BOARD_PAINT_TIMING} className="mt-4 text-[15px] font-semibold">{t('noProjects')}</h3>
       <p className="mt-1 max-w-sm text-sm text-fg-muted">{t('noProjectsHint')}</p>
-      <Button variant="primary" className="mt-5" onClick={onCreate}>
-        {t('createFirstProject')}
-      </Button>
+      <div className="mt-5 flex items-center gap-2">
+        <Button variant="primary" onClick={onCreate}>
+          {t('createFirstProject')}
+        </Button>
+        <Button data-testid="empty-discover" onClick={onDiscover}>
+          <FolderSearch size={16} />
+          {t('discoverProjects')}
+        </Button>
+      </div>
     </div>
   );
 }

@@ -3,6 +3,7 @@ import { memo } from 'react';
 import type { Project } from '../bridge';
 import type { Translate } from '../i18n';
 import { ProjectIcon } from '../icons';
+import { MissingFolderMark } from '../ui';
 import { LaunchButton } from './LaunchButton';
 import { BOARD_PAINT_TIMING, shortenHome } from './logic';
 import { ProjectMenu } from './ProjectMenu';
@@ -34,8 +35,9 @@ export const ProjectCard = memo(
           <ProjectIcon project={project} size={44} />
           <div className="min-w-0 flex-1">
             <h3 elementtiming={timing ? BOARD_PAINT_TIMING : undefined} className="truncate text-[15px] leading-6 font-semibold">{project.title}</h3>
-            <p className="truncate text-xs leading-5 text-fg-muted" title={project.path}>
-              {shortenHome(project.path)}
+            <p className="flex min-w-0 items-center gap-1.5 text-xs leading-5 text-fg-muted" title={project.path}>
+              <span className="truncate">{shortenHome(project.path)}</span>
+              <MissingFolderMark path={project.path} label={t('folderNotFound')} />
             </p>
           </div>
           <ProjectMenu project={project} t={t} actions={actions} onEdit={onEdit} />

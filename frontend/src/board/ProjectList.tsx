@@ -73,6 +73,7 @@ export function ProjectList({
   actions,
   onEdit,
   onCreate,
+  onDiscover,
   scrollRef,
 }: {
   t: Translate;
@@ -83,6 +84,7 @@ export function ProjectList({
   actions: ProjectActions;
   onEdit: (project: Project) => void;
   onCreate: () => void;
+  onDiscover: () => void;
   // The scrolling content area that holds the list.
   scrollRef: RefObject<HTMLElement | null>;
 }) {
@@ -100,7 +102,7 @@ export function ProjectList({
   );
 
   if (projects.length === 0) {
-    return search !== '' ? <NoSearchResults t={t} /> : <NoProjects t={t} onCreate={onCreate} />;
+    return search !== '' ? <NoSearchResults t={t} /> : <NoProjects t={t} onCreate={onCreate} onDiscover={onDiscover} />;
   }
 
   const lines = virtualizer.getVirtualItems();

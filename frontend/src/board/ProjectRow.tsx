@@ -3,6 +3,7 @@ import { memo } from 'react';
 import type { Project } from '../bridge';
 import type { Translate } from '../i18n';
 import { ProjectIcon } from '../icons';
+import { MissingFolderMark } from '../ui';
 import { LaunchButton } from './LaunchButton';
 import { BOARD_PAINT_TIMING, shortenHome } from './logic';
 import { ProjectMenu } from './ProjectMenu';
@@ -45,6 +46,7 @@ export const ProjectRow = memo(
           >
             <Folder size={14} className="shrink-0" />
             <span className="truncate">{shortenHome(project.path)}</span>
+            <MissingFolderMark path={project.path} label={t('folderNotFound')} />
           </button>
         </div>
         <div role="cell" className="flex items-center justify-end gap-1.5">

@@ -1,27 +1,13 @@
 import { useEffect, useRef } from 'react';
-import { defaultLaunchPreset, dispatch, errorText, newId, subscribe, type DirInfo, type Project } from '../bridge';
+import { dispatch, errorText, folderProject, subscribe, type DirInfo, type Project } from '../bridge';
 import type { Translate } from '../i18n';
 import { importProjects, notify, type AppStore, type ProjectImporter } from '../state';
 import type { BoardView } from './logic';
 
 // One new project per dropped folder; it joins the category being viewed, if any.
 export function projectsFromFolders(folders: DirInfo[], view: BoardView, windows: boolean): Project[] {
-  return folders.map((folder) => {
-    const preset = { id: newId(), ...defaultLaunchPreset(windows) };
-    return {
-      id: newId(),
-      title: folder.name,
-      description: '',
-      path: folder.path,
-      url: '',
-      icon: 'bot',
-      iconColor: 'blue',
-      editorId: null,
-      categoryId: view.kind === 'category' ? view.id : null,
-      presets: [preset],
-      defaultPresetId: preset.id,
-    };
-  });
+  const categoryId = view.kind === 'category' ? view.id : null;
+  return folders.map((folder) => folderProject(folder, categoryId, windows));
 }
 
 export async function importDroppedFolders(

@@ -169,6 +169,11 @@ describe('dispatch', () => {
       restart_mcp: '',
       load_recent_launches: '',
       record_launch: 'id',
+      start_repository_scan: 'roots,options',
+      cancel_repository_scan: 'scanId',
+      read_editor_recents: '',
+      import_discovered: 'projects,expected',
+      missing_folders: 'paths',
     });
     expect(orderedArguments('update_project', { expected: 'r' })).toEqual([null, 'r']);
   });

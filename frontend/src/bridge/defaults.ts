@@ -1,4 +1,5 @@
 import { isWindowsPlatform, platformString } from './platform';
+import { newId } from './uuid';
 import type {
   Appearance,
   Category,
@@ -49,6 +50,28 @@ export function proposedEditors(windows: boolean): Editor[] {
 
 export function defaultLaunchPreset(windows: boolean): Omit<LaunchPreset, 'id'> {
   return { name: 'Start', command: windows ? '.\\start.bat' : './start.sh' };
+}
+
+// The project a folder becomes when it is dropped on the window or imported by discovery.
+export function folderProject(
+  folder: { path: string; name: string },
+  categoryId: string | null,
+  windows: boolean,
+): Project {
+  const preset = { id: newId(), ...defaultLaunchPreset(windows) };
+  return {
+    id: newId(),
+    title: folder.name,
+    description: '',
+    path: folder.path,
+    url: '',
+    icon: 'bot',
+    iconColor: 'blue',
+    editorId: null,
+    categoryId,
+    presets: [preset],
+    defaultPresetId: preset.id,
+  };
 }
 
 export function interfaceDefaults(windows: boolean = isWindowsPlatform(platformString())): Config {

@@ -34,6 +34,10 @@ const previewHandlers: Partial<Record<OperationName, PreviewHandler>> = {
   },
   load_recent_launches: () => loadPreviewRecent(),
   record_launch: (args) => recordPreviewLaunch(String(args.id ?? '')),
+  // A browser cannot see the disk: no editor recents, and no folder is known to be missing.
+  read_editor_recents: () => ({ folders: [], remoteSkipped: 0, vanished: 0, home: '' }),
+  missing_folders: () => [],
+  cancel_repository_scan: () => undefined,
 };
 
 export type Dispatch = <N extends OperationName>(name: N, ...args: ArgsParam<N>) => Promise<OperationResult<N>>;

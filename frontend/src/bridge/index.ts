@@ -7,3 +7,4 @@ export * from './dispatch';
 export * from './direct';
 export * from './preview';
 export { newId } from './uuid';
+export { pathKey } from './pathKey';

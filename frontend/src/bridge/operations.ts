@@ -1,10 +1,12 @@
 import type {
   Config,
   DirInfo,
+  EditorRecents,
   FontFamily,
   ImportResult,
   McpStatus,
   Project,
+  ScanOptions,
   Snapshot,
   TerminalConfig,
 } from './types';
@@ -60,6 +62,15 @@ export const operations = {
   restart_mcp: { method: 'RestartMCP', args: [] },
   load_recent_launches: { method: 'LoadRecentLaunches', args: [] },
   record_launch: { method: 'RecordLaunch', args: ['id'] },
+  start_repository_scan: {
+    method: 'StartRepositoryScan',
+    args: ['roots', 'options'],
+    desktopOnlyMessage: '扫描文件夹需要桌面应用',
+  },
+  cancel_repository_scan: { method: 'CancelRepositoryScan', args: ['scanId'] },
+  read_editor_recents: { method: 'ReadEditorRecents', args: [] },
+  import_discovered: { method: 'ImportDiscovered', args: ['projects', 'expected'] },
+  missing_folders: { method: 'MissingFolders', args: ['paths'] },
 } as const satisfies Record<string, OperationEntry>;
 
 export type OperationName = keyof typeof operations;
@@ -95,6 +106,14 @@ export interface OperationTypes {
   // Project ids, most recently launched first.
   load_recent_launches: { args: None; result: string[] };
   record_launch: { args: { id: string }; result: string[] };
+  // The scan's id; its findings arrive as "mirol-discover-progress" and "mirol-discover-done".
+  start_repository_scan: { args: { roots: string[]; options: ScanOptions }; result: string };
+  cancel_repository_scan: { args: { scanId: string }; result: void };
+  read_editor_recents: { args: None; result: EditorRecents };
+  // One change against the expected revision; present folders are skipped.
+  import_discovered: { args: { projects: Project[]; expected: string }; result: ImportResult };
+  // Those of the paths that are not existing folders.
+  missing_folders: { args: { paths: string[] }; result: string[] };
 }
 
 export type OperationArgs<N extends OperationName> = OperationTypes[N]['args'];

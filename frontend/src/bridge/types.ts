@@ -119,3 +119,45 @@ export interface TerminalConfig {
   kind: string;
   command: string;
 }
+
+// Discovery: repositories found by a scan and the editors' recent folders.
+export interface ScanOptions {
+  maxDepth: number;
+  skippedNames: string[];
+}
+
+export interface FoundFolder {
+  path: string;
+  name: string;
+}
+
+export interface RecentFolder extends FoundFolder {
+  // The editor's name ("VS Code", "PyCharm").
+  source: string;
+}
+
+export interface EditorRecents {
+  folders: RecentFolder[];
+  remoteSkipped: number;
+  vanished: number;
+  // The home folder, for comparing paths written with "~"; empty when unknown.
+  home: string;
+}
+
+// Payloads of "mirol-discover-progress" (with the repositories found since the last one) and
+// "mirol-discover-done" (with cancelled and error).
+export interface ScanCounts {
+  scan: string;
+  seen: number;
+  found: number;
+  unreadable: number;
+}
+
+export interface ScanProgress extends ScanCounts {
+  repositories: FoundFolder[];
+}
+
+export interface ScanDone extends ScanCounts {
+  cancelled: boolean;
+  error: string | null;
+}

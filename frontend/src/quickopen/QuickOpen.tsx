@@ -6,6 +6,7 @@ import { useProjectActions } from '../board/useProjectActions';
 import { categoryDisplayName, type Translate } from '../i18n';
 import { ProjectIcon } from '../icons';
 import { useAppState } from '../state';
+import { MissingFolderMark } from '../ui';
 import { prepareEntries, rankPrepared, type Entry } from './rank';
 import { shortPath } from './shortPath';
 
@@ -167,8 +168,9 @@ function QuickOpenRow(props: {
       <ProjectIcon project={project} size={28} />
       <div className="min-w-0 flex-1">
         <div className="truncate text-sm font-medium">{project.title}</div>
-        <div className="truncate text-xs text-fg-muted" title={project.path}>
-          {shortPath(project.path)}
+        <div className="flex min-w-0 items-center gap-1.5 text-xs text-fg-muted" title={project.path}>
+          <span className="truncate">{shortPath(project.path)}</span>
+          <MissingFolderMark path={project.path} label={t('folderNotFound')} />
         </div>
       </div>
       <span className="max-w-[10rem] shrink-0 truncate rounded-md border border-line px-1.5 py-0.5 text-xs text-fg-muted">

@@ -5,6 +5,7 @@ import {
   interfaceDefaults,
   isDesktop as bridgeIsDesktop,
   normalizeConfig,
+  pathKey,
   subscribe as bridgeSubscribe,
   type Config,
   type Dispatch,
@@ -210,7 +211,7 @@ export class AppStore {
     return snapshot;
   };
 
-  private async mutate<N extends SnapshotOperation | 'import_projects'>(
+  private async mutate<N extends SnapshotOperation | 'import_projects' | 'import_discovered'>(
     name: N,
     args: OperationArgs<N>,
     silent: boolean,
@@ -228,7 +229,7 @@ export class AppStore {
       return this.failed(error, report);
     }
     this.sequence++;
-    const isImport = name === 'import_projects';
+    const isImport = name === 'import_projects' || name === 'import_discovered';
     const snapshot = isImport ? (result as ImportResult).snapshot : (result as Snapshot);
     this.accept(basedOn, snapshot);
     await this.refresh();
@@ -265,6 +266,20 @@ export class AppStore {
   importProjectBatch = async (projects: Project[]): Promise<number> => {
     if (!this.deps.isDesktop()) throw new Error(BATCH_IMPORT_REQUIRES_DESKTOP);
     return this.mutate('import_projects', { projects }, true, 'none');
+  };
+
+  // Discovery's import: one change, refused when the catalogue has moved past the revision the
+  // caller marked its present folders against. The web preview appends the new ones locally.
+  importDiscovered = async (projects: Project[], expected: string): Promise<number> => {
+    if (!this.deps.isDesktop()) {
+      const taken = new Set(this.config.projects.map((p) => pathKey(p.path)));
+      const added = projects.filter((p) => !taken.has(pathKey(p.path)) && taken.add(pathKey(p.path)));
+      if (added.length > 0) {
+        await this.updateConfig({ ...this.config, projects: [...this.config.projects, ...added] }, { silent: true });
+      }
+      return added.length;
+    }
+    return this.mutate('import_discovered', { projects, expected }, true);
   };
 
   projectAction = async <N extends SnapshotOperation>(

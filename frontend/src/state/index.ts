@@ -2,3 +2,4 @@ export * from './appStore';
 export * from './context';
 export { notify } from './toast';
 export { importProjects, type ProjectImporter } from './importProjects';
+export { MissingFolders, useFolderMissing } from './missingFolders';

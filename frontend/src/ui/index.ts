@@ -16,3 +16,4 @@ export { ColorPicker } from './ColorPicker';
 export { writeClipboard } from './clipboard';
 export { Tabs, TabsList, TabsTrigger, TabsContent } from './Tabs';
 export { Popover, PopoverTrigger, PopoverContent } from './Popover';
+export { MissingFolderMark } from './MissingFolderMark';

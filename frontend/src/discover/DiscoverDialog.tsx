@@ -1,0 +1,345 @@
+import { FolderOpen, FolderSearch, Loader2, X } from 'lucide-react';
+import { useCallback, useEffect, useMemo, useState } from 'react';
+import { dispatch, errorText, isDesktop, openDialog, type FoundFolder } from '../bridge';
+import { categoryDisplayName } from '../i18n';
+import { useAppState } from '../state';
+import { Button, Dialog, Input, cn } from '../ui';
+import { importDiscoveredFolders } from './importDiscovered';
+import {
+  DEFAULT_DEPTH,
+  DEFAULT_SKIPPED,
+  MAX_DEPTH,
+  SCAN_SOURCE,
+  addCandidates,
+  candidateProjects,
+  clampDepth,
+  isTicked,
+  parseSkippedNames,
+  presentKeys,
+  tickedCandidates,
+  type Candidate,
+} from './logic';
+import { useRepositoryScan } from './useRepositoryScan';
+
+export interface DiscoverDialogProps {
+  windows: boolean;
+  // The category of the board's current view, which new projects join by default.
+  categoryId: string | null;
+  onClosed: () => void;
+}
+
+interface RecentsNote {
+  remoteSkipped: number;
+  error: string | null;
+}
+
+function shortPath(path: string, home: string): string {
+  if (home !== '' && (path === home || path.startsWith(home + '/'))) return '~' + path.slice(home.length);
+  return path;
+}
+
+export default function DiscoverDialog({ windows, categoryId, onClosed }: DiscoverDialogProps) {
+  const { config, revision, t, store } = useAppState();
+  const desktop = isDesktop();
+  const [home, setHome] = useState('');
+  const [candidates, setCandidates] = useState<Candidate[]>([]);
+  const [unticked, setUnticked] = useState<Set<string>>(() => new Set());
+  const [roots, setRoots] = useState<string[]>([]);
+  const [typed, setTyped] = useState('');
+  const [depth, setDepth] = useState(DEFAULT_DEPTH);
+  const [skipped, setSkipped] = useState(DEFAULT_SKIPPED.join(', '));
+  const [category, setCategory] = useState(
+    categoryId && config.categories.some((c) => c.id === categoryId) ? categoryId : '',
+  );
+  const [recents, setRecents] = useState<RecentsNote>({ remoteSkipped: 0, error: null });
+  const [importing, setImporting] = useState(false);
+  const [notice, setNotice] = useState<string | null>(null);
+
+  const onFound = useCallback(
+    (folders: FoundFolder[]) => setCandidates((list) => addCandidates(list, folders, () => SCAN_SOURCE, home)),
+    [home],
+  );
+  const scan = useRepositoryScan(onFound);
+
+  useEffect(() => {
+    let live = true;
+    dispatch('read_editor_recents')
+      .then((result) => {
+        if (!live) return;
+        setHome(result.home);
+        setRecents({ remoteSkipped: result.remoteSkipped, error: null });
+        setCandidates((list) => addCandidates(list, result.folders, (folder) => folder.source, result.home));
+      })
+      .catch((error) => live && setRecents({ remoteSkipped: 0, error: errorText(error) }));
+    return () => {
+      live = false;
+    };
+  }, []);
+
+  // Marked against the configuration the page holds now, whose revision the import names.
+  const present = useMemo(() => presentKeys(config.projects, home), [config.projects, home]);
+  const ticked = useMemo(() => tickedCandidates(candidates, present, unticked), [candidates, present, unticked]);
+  // A category deleted meanwhile (by an agent, say) leaves the folders uncategorised.
+  const chosenCategory = config.categories.some((c) => c.id === category) ? category : '';
+
+  const addRoot = (path: string) => {
+    const trimmed = path.trim();
+    if (trimmed !== '') setRoots((list) => (list.includes(trimmed) ? list : [...list, trimmed]));
+  };
+
+  const chooseRoots = async () => {
+    try {
+      const chosen = await openDialog({ directory: true, multiple: true });
+      if (Array.isArray(chosen)) chosen.forEach(addRoot);
+    } catch (error) {
+      setNotice(t('selectPathFailed', { error: errorText(error) }));
+    }
+  };
+
+  const startScan = () => {
+    const all = typed.trim() !== '' ? [...roots, typed.trim()] : roots;
+    if (typed.trim() !== '') {
+      addRoot(typed);
+      setTyped('');
+    }
+    if (all.length === 0) return;
+    setNotice(null);
+    void scan.start([...new Set(all)], { maxDepth: clampDepth(depth), skippedNames: parseSkippedNames(skipped) });
+  };
+
+  const toggle = (candidate: Candidate) =>
+    setUnticked((set) => {
+      const next = new Set(set);
+      if (next.has(candidate.key)) next.delete(candidate.key);
+      else next.add(candidate.key);
+      return next;
+    });
+
+  const runImport = async () => {
+    if (importing || ticked.length === 0) return;
+    setImporting(true);
+    setNotice(null);
+    const projects = candidateProjects(ticked, chosenCategory === '' ? null : chosenCategory, windows);
+    const outcome = await importDiscoveredFolders(store, projects, revision, t);
+    setImporting(false);
+    if (outcome.kind === 'done') onClosed();
+    else if (outcome.kind === 'conflict') setNotice(t('discoverConflict'));
+    else setNotice(t('importProjectsFailed', { error: outcome.error }));
+  };
+
+  const { state } = scan;
+  const scanLine = state.error
+    ? t('discoverScanFailed', { error: state.error })
+    : state.running || state.seen > 0
+      ? [
+          t('discoverProgress', { seen: state.seen, found: state.found }),
+          state.unreadable > 0 ? t('discoverUnreadable', { count: state.unreadable }) : '',
+          state.stopped ? t('discoverScanStopped') : '',
+        ]
+          .filter(Boolean)
+          .join(' · ')
+      : '';
+
+  return (
+    <Dialog
+      open
+      onOpenChange={(open) => !open && onClosed()}
+      title={t('discoverProjects')}
+      description={t('discoverHint')}
+      maxWidth="46rem"
+      footer={
+        <>
+          <label className="mr-auto flex items-center gap-2 text-sm whitespace-nowrap text-fg-muted">
+            {t('discoverCategory')}
+            <select
+              data-testid="discover-category"
+              value={chosenCategory}
+              onChange={(event) => setCategory(event.target.value)}
+              className="h-9 max-w-[14rem] cursor-pointer rounded-lg border border-line-input bg-card px-2.5 text-sm text-fg outline-none focus:border-ring focus:ring-2 focus:ring-ring/25"
+            >
+              <option value="">{t('uncategorized')}</option>
+              {config.categories.map((c) => (
+                <option key={c.id} value={c.id}>
+                  {categoryDisplayName(c, t)}
+                </option>
+              ))}
+            </select>
+          </label>
+          <Button onClick={onClosed}>{t('cancel')}</Button>
+          <Button
+            variant="primary"
+            data-testid="discover-import"
+            disabled={importing || ticked.length === 0}
+            onClick={() => void runImport()}
+          >
+            {importing ? <Loader2 size={16} className="animate-spin" /> : null}
+            {t('discoverImport')}
+          </Button>
+        </>
+      }
+    >
+      <section aria-label={t('discoverScanFolders')} className="rounded-xl border border-line p-3">
+        <div className="flex items-center justify-between gap-2">
+          <h3 className="text-sm font-semibold">{t('discoverScanFolders')}</h3>
+          <Button size="sm" disabled={!desktop} onClick={() => void chooseRoots()} data-testid="discover-choose">
+            <FolderOpen size={15} />
+            {t('discoverChooseFolder')}
+          </Button>
+        </div>
+        {!desktop ? <p className="mt-2 text-xs text-fg-muted">{t('discoverDesktopOnly')}</p> : null}
+        {roots.length > 0 ? (
+          <ul className="mt-2 flex flex-wrap gap-1.5" data-testid="discover-roots">
+            {roots.map((root) => (
+              <li key={root} className="flex max-w-full items-center gap-1 rounded-md bg-muted py-0.5 pr-1 pl-2 text-xs">
+                <span className="truncate" title={root}>
+                  {shortPath(root, home)}
+                </span>
+                <button
+                  type="button"
+                  aria-label={t('discoverRemoveFolder', { path: root })}
+                  className="flex h-5 w-5 cursor-pointer items-center justify-center rounded text-fg-muted hover:bg-card hover:text-fg"
+                  onClick={() => setRoots((list) => list.filter((r) => r !== root))}
+                >
+                  <X size={12} />
+                </button>
+              </li>
+            ))}
+          </ul>
+        ) : null}
+        <div className="mt-2 flex items-center gap-2">
+          <Input
+            value={typed}
+            disabled={!desktop}
+            placeholder={t('discoverPathPlaceholder')}
+            aria-label={t('discoverPathPlaceholder')}
+            onChange={(event) => setTyped(event.target.value)}
+            onKeyDown={(event) => {
+              if (event.key === 'Enter' && !event.nativeEvent.isComposing) {
+                event.preventDefault();
+                addRoot(typed);
+                setTyped('');
+              }
+            }}
+          />
+          <label className="flex shrink-0 items-center gap-1.5 text-xs whitespace-nowrap text-fg-muted">
+            {t('discoverDepth')}
+            <Input
+              type="number"
+              min={0}
+              max={MAX_DEPTH}
+              value={depth}
+              disabled={!desktop}
+              onChange={(event) => setDepth(clampDepth(Number(event.target.value)))}
+              className="w-16 px-2"
+            />
+          </label>
+          {state.running ? (
+            <Button onClick={scan.stop} data-testid="discover-stop">
+              {t('discoverStopScan')}
+            </Button>
+          ) : (
+            <Button
+              variant="primary"
+              data-testid="discover-scan"
+              disabled={!desktop || (roots.length === 0 && typed.trim() === '')}
+              onClick={startScan}
+            >
+              <FolderSearch size={15} />
+              {t('discoverScan')}
+            </Button>
+          )}
+        </div>
+        <label className="mt-2 block text-xs text-fg-muted">
+          {t('discoverSkipped')}
+          <Input
+            value={skipped}
+            disabled={!desktop}
+            title={t('discoverSkippedHint')}
+            placeholder={t('discoverSkippedHint')}
+            onChange={(event) => setSkipped(event.target.value)}
+            className="mt-1 h-8 text-xs"
+          />
+        </label>
+        {scanLine ? (
+          <p data-testid="discover-progress" className={cn('mt-2 flex items-center gap-1.5 text-xs', state.error ? 'text-danger' : 'text-fg-muted')}>
+            {state.running ? <Loader2 size={12} className="animate-spin" /> : null}
+            {scanLine}
+          </p>
+        ) : null}
+      </section>
+
+      <section aria-label={t('discoverFound')} className="mt-3">
+        <div className="flex items-center gap-2 text-sm">
+          <h3 className="font-semibold">{t('discoverFound')}</h3>
+          <span data-testid="discover-selected" className="text-xs text-fg-muted">
+            {t('discoverSelected', { count: ticked.length })}
+          </span>
+          <span className="flex-1" />
+          <Button size="sm" variant="ghost" disabled={candidates.length === 0} onClick={() => setUnticked(new Set())}>
+            {t('discoverSelectAll')}
+          </Button>
+          <Button
+            size="sm"
+            variant="ghost"
+            disabled={candidates.length === 0}
+            onClick={() => setUnticked(new Set(candidates.map((c) => c.key)))}
+          >
+            {t('discoverSelectNone')}
+          </Button>
+        </div>
+        {recents.remoteSkipped > 0 || recents.error ? (
+          <p className="mt-1 text-xs text-fg-muted">
+            {recents.error
+              ? t('discoverRecentsFailed', { error: recents.error })
+              : t('discoverRecentsRemote', { count: recents.remoteSkipped })}
+          </p>
+        ) : null}
+        <ul
+          data-testid="discover-list"
+          className="mt-2 max-h-[36vh] min-h-24 overflow-y-auto rounded-xl border border-line"
+        >
+          {candidates.length === 0 ? (
+            <li className="px-4 py-8 text-center text-sm text-fg-muted">{t('discoverEmpty')}</li>
+          ) : (
+            candidates.map((candidate) => {
+              const isPresent = present.has(candidate.key);
+              const checked = isTicked(candidate, present, unticked);
+              return (
+                <li key={candidate.key} data-discover-row={candidate.path} className="border-b border-line last:border-b-0">
+                  <label className={cn('flex items-center gap-3 px-3 py-2', isPresent ? 'opacity-60' : 'cursor-pointer hover:bg-muted/50')}>
+                    <input
+                      type="checkbox"
+                      checked={checked}
+                      disabled={isPresent}
+                      onChange={() => toggle(candidate)}
+                      className="h-4 w-4 shrink-0 accent-[var(--color-accent)]"
+                    />
+                    <span className="min-w-0 flex-1">
+                      <span className="block truncate text-sm font-medium">{candidate.name}</span>
+                      <span className="block truncate text-xs text-fg-muted" title={candidate.path}>
+                        {shortPath(candidate.path, home)}
+                      </span>
+                    </span>
+                    {isPresent ? (
+                      <span data-present="" className="shrink-0 text-xs text-fg-muted">
+                        {t('discoverPresent')}
+                      </span>
+                    ) : null}
+                    <span className="max-w-[9rem] shrink-0 truncate rounded-md border border-line px-1.5 py-0.5 text-xs text-fg-muted">
+                      {candidate.source === SCAN_SOURCE ? t('discoverSourceScan') : candidate.source}
+                    </span>
+                  </label>
+                </li>
+              );
+            })
+          )}
+        </ul>
+        {notice ? (
+          <p role="alert" data-testid="discover-notice" className="mt-2 text-sm text-danger">
+            {notice}
+          </p>
+        ) : null}
+      </section>
+    </Dialog>
+  );
+}
