@@ -1,11 +1,20 @@
 // Strict decoding against a plain Boost.JSON parse of the same bytes, measured in the same run;
-// prints the ratio per document size (goal: at most 4x at 10,000 projects).
+// prints the ratio per document size beside its goal.
+//
+// The machine's load moves wall and even CPU times; instruction counts do not. With
+// "--instructions [size]" each side runs once per size (or at the one size) in its own
+// function, for callgrind:
+//   valgrind --tool=callgrind --toggle-collect='*decodeOnce*' --toggle-collect='*parseOnce*' \
+//     build/bench/model/model_bench --instructions
+//   callgrind_annotate --inclusive=yes callgrind.out.<pid> | grep -E 'decodeOnce|parseOnce'
 #include <benchmark/benchmark.h>
 
 #include <boost/json/parse.hpp>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <string>
+#include <string_view>
 
 #include "model/config.h"
 
@@ -14,6 +23,18 @@ namespace {
 using namespace mirol::model;
 
 const int kSizes[] = {10, 1000, 10000};
+
+// The largest ratio of strict decoding to a plain parse per size (none for the smallest).
+double goalAt(int size) {
+  switch (size) {
+    case 1000:
+      return 2.0;
+    case 10000:
+      return 1.5;
+    default:
+      return 0;
+  }
+}
 
 // A document shaped like a real catalogue: every project field set, two launch commands,
 // non-ASCII text and an escape here and there.
@@ -68,6 +89,27 @@ void BM_BoostJsonParse(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes.size()));
 }
 
+[[gnu::noinline]] bool decodeOnce(const std::string& bytes) { return Decode(bytes).has_value(); }
+
+[[gnu::noinline]] bool parseOnce(const std::string& bytes) {
+  boost::system::error_code error;
+  auto value = boost::json::parse(bytes, error);
+  benchmark::DoNotOptimize(value);
+  return !error;
+}
+
+int runOnce(int only) {
+  for (int size : kSizes) {
+    if (only != 0 && size != only) continue;
+    const std::string& bytes = documentOf(size);
+    if (!decodeOnce(bytes) || !parseOnce(bytes)) {
+      std::fprintf(stderr, "document of %d projects refused\n", size);
+      return 1;
+    }
+  }
+  return 0;
+}
+
 // Interleaved, repeated and long enough for the allocator to settle, so that a change in the
 // machine's load hits both sides of a ratio alike.
 void registerBenchmarks() {
@@ -98,16 +140,18 @@ class RatioReporter : public benchmark::ConsoleReporter {
   }
 
   void PrintRatios() const {
-    std::printf(
-        "\nstrict Decode / Boost.JSON parse of the same bytes, median CPU time "
-        "(goal: <= 4.0 at 10000)\n");
+    std::printf("\nstrict Decode / Boost.JSON parse of the same bytes, median CPU time\n");
     for (int size : kSizes) {
       std::string arg = "/" + std::to_string(size);
       auto decode = cpuTime_.find("BM_Decode" + arg);
       auto boost = cpuTime_.find("BM_BoostJsonParse" + arg);
       if (decode == cpuTime_.end() || boost == cpuTime_.end()) continue;
-      std::printf("%6d projects, %9zu bytes: %.2fx\n", size, documentOf(size).size(),
-                  decode->second / boost->second);
+      double ratio = decode->second / boost->second;
+      std::printf("%6d projects, %9zu bytes: %.2fx", size, documentOf(size).size(), ratio);
+      if (double goal = goalAt(size); goal > 0) {
+        std::printf("  (goal <= %.1fx: %s)", goal, ratio <= goal ? "met" : "NOT met");
+      }
+      std::printf("\n");
     }
   }
 
@@ -118,6 +162,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && std::string_view(argv[1]) == "--instructions") {
+    return runOnce(argc > 2 ? std::atoi(argv[2]) : 0);
+  }
   registerBenchmarks();
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;

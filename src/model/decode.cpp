@@ -25,11 +25,16 @@ Status typeError(std::string_view raw, const Path& path, std::string_view key) {
               " into field " + fieldName(path, key) + " of type string");
 }
 
+// Where the overlay reads the members of each list element. In document order the document
+// is read once, front to back; in key order each element's members are gathered first, so
+// that of several wrongly typed values the one with the lowest key is reported. Decoding reads
+// in document order and only reads again in key order when that found a wrongly typed value.
+enum class Order { kDocument, kKeys };
+
 // A required or non-null text. The shape pass has already ruled out null; a null here would
 // keep the base value.
-Status readText(const Members& object, int field, std::string_view key, const Path& path,
-                std::string& out) {
-  std::string_view raw = object.Raw(field);
+Status readText(json::Cursor& value, std::string_view key, const Path& path, std::string& out) {
+  std::string_view raw = value.ReadValue();
   switch (json::KindOf(raw)) {
     case json::Kind::kString:
       out.clear();
@@ -42,9 +47,9 @@ Status readText(const Members& object, int field, std::string_view key, const Pa
   }
 }
 
-Status readOptional(const Members& object, int field, std::string_view key, const Path& path,
+Status readOptional(json::Cursor& value, std::string_view key, const Path& path,
                     OptionalText& out) {
-  std::string_view raw = object.Raw(field);
+  std::string_view raw = value.ReadValue();
   switch (json::KindOf(raw)) {
     case json::Kind::kString:
       out.emplace();
@@ -58,11 +63,12 @@ Status readOptional(const Members& object, int field, std::string_view key, cons
   }
 }
 
-Status readTexts(const Members& object, int field, std::string_view key, const Path& path,
+Status readTexts(json::Cursor& value, std::string_view key, const Path& path,
                  std::vector<std::string>& out) {
   out.clear();
   Status status;
-  json::ForEachElement(object.Raw(field), [&](std::string_view element, std::size_t i) {
+  json::ForEachElementAt(value, [&](json::Cursor& at, std::size_t i) {
+    std::string_view element = at.ReadValue();
     if (json::KindOf(element) != json::Kind::kString) {
       status = typeError(element, path, std::string(key) + "[" + std::to_string(i) + "]");
       return false;
@@ -73,18 +79,45 @@ Status readTexts(const Members& object, int field, std::string_view key, const P
   return status;
 }
 
+// Sets one field of a record from the value at the cursor, which it reads.
+template <typename Record>
+using FieldReader = Status (*)(json::Cursor& value, int field, const Path& path, Order order,
+                               Record& record);
+
+// Lays the members of the object at the cursor over record, in the given order.
+template <typename Record>
+Status overlayObject(json::Cursor& object, const shape::Shape& shape, const Path& path,
+                     Order order, Record& record, FieldReader<Record> read) {
+  if (order == Order::kDocument) {
+    Status status;
+    shape::ForEachMemberAt(object, shape, [&](int field, json::Cursor& value) {
+      status = read(value, field, path, order, record);
+      return status.has_value();
+    });
+    return status;
+  }
+  const Members members = shape::ReadMembers(object.ReadValue(), shape);
+  for (int field = 0; field < static_cast<int>(shape.fields.size()); ++field) {
+    if (!members.Has(field)) continue;
+    json::Cursor value(members.Raw(field));
+    TRY(read(value, field, path, order, record));
+  }
+  return {};
+}
+
 // Replaces list by one element per input element: each filled from its input over the old
 // element at the same position, or over an empty record past the old list's end.
-template <typename Record, typename Overlay>
-Status overlayList(const Members& parent, int field, std::string_view key, const Path& path,
-                   const shape::Shape& elementShape, std::vector<Record>& list, Overlay overlay) {
+template <typename Record>
+Status overlayList(json::Cursor& array, std::string_view key, const Path& path, Order order,
+                   const shape::Shape& elementShape, std::vector<Record>& list,
+                   FieldReader<Record> read) {
   std::vector<Record> result;
+  result.reserve(list.size());
   Status status;
-  json::ForEachElement(parent.Raw(field), [&](std::string_view element, std::size_t i) {
-    Record record = i < list.size() ? std::move(list[i]) : Record{};
-    status = overlay(shape::ReadMembers(element, elementShape),
-                     Path{&path, key, static_cast<std::ptrdiff_t>(i)}, record);
-    result.push_back(std::move(record));
+  json::ForEachElementAt(array, [&](json::Cursor& element, std::size_t i) {
+    Record& record = result.emplace_back(i < list.size() ? std::move(list[i]) : Record{});
+    status = overlayObject(element, elementShape, Path{&path, key, static_cast<std::ptrdiff_t>(i)},
+                           order, record, read);
     return status.has_value();
   });
   if (!status) return status;
@@ -92,132 +125,143 @@ Status overlayList(const Members& parent, int field, std::string_view key, const
   return {};
 }
 
-// Each overlay reads the members present in ascending key order, which decides the type
-// error reported when several values are wrongly typed.
-Status overlayLaunchPreset(const Members& o, const Path& path, LaunchPreset& preset) {
+Status readLaunchPreset(json::Cursor& v, int field, const Path& path, Order, LaunchPreset& preset) {
   namespace f = shape::launch_preset;
-  if (o.Has(f::kCommand)) TRY(readText(o, f::kCommand, "command", path, preset.Command));
-  if (o.Has(f::kId)) TRY(readText(o, f::kId, "id", path, preset.ID));
-  if (o.Has(f::kName)) TRY(readText(o, f::kName, "name", path, preset.Name));
-  return {};
+  switch (field) {
+    case f::kCommand:
+      return readText(v, "command", path, preset.Command);
+    case f::kId:
+      return readText(v, "id", path, preset.ID);
+    default:
+      return readText(v, "name", path, preset.Name);
+  }
 }
 
-Status overlayProject(const Members& o, const Path& path, Project& project) {
+Status readProject(json::Cursor& v, int field, const Path& path, Order order, Project& project) {
   namespace f = shape::project;
-  if (o.Has(f::kCategoryId)) {
-    TRY(readOptional(o, f::kCategoryId, "categoryId", path, project.CategoryID));
+  switch (field) {
+    case f::kCategoryId:
+      return readOptional(v, "categoryId", path, project.CategoryID);
+    case f::kDefaultPresetId:
+      return readOptional(v, "defaultPresetId", path, project.DefaultPresetID);
+    case f::kDescription:
+      return readText(v, "description", path, project.Description);
+    case f::kEditorId:
+      return readOptional(v, "editorId", path, project.EditorID);
+    case f::kIcon:
+      return readOptional(v, "icon", path, project.Icon);
+    case f::kIconColor:
+      return readOptional(v, "iconColor", path, project.IconColor);
+    case f::kId:
+      return readText(v, "id", path, project.ID);
+    case f::kPath:
+      return readText(v, "path", path, project.Path);
+    case f::kPresets:
+      return overlayList(v, "presets", path, order, shape::kLaunchPreset, project.Presets,
+                         readLaunchPreset);
+    case f::kTitle:
+      return readText(v, "title", path, project.Title);
+    default:
+      return readText(v, "url", path, project.URL);
   }
-  if (o.Has(f::kDefaultPresetId)) {
-    TRY(readOptional(o, f::kDefaultPresetId, "defaultPresetId", path, project.DefaultPresetID));
-  }
-  if (o.Has(f::kDescription)) {
-    TRY(readText(o, f::kDescription, "description", path, project.Description));
-  }
-  if (o.Has(f::kEditorId)) {
-    TRY(readOptional(o, f::kEditorId, "editorId", path, project.EditorID));
-  }
-  if (o.Has(f::kIcon)) TRY(readOptional(o, f::kIcon, "icon", path, project.Icon));
-  if (o.Has(f::kIconColor)) {
-    TRY(readOptional(o, f::kIconColor, "iconColor", path, project.IconColor));
-  }
-  if (o.Has(f::kId)) TRY(readText(o, f::kId, "id", path, project.ID));
-  if (o.Has(f::kPath)) TRY(readText(o, f::kPath, "path", path, project.Path));
-  if (o.Has(f::kPresets)) {
-    TRY(overlayList(o, f::kPresets, "presets", path, shape::kLaunchPreset, project.Presets,
-                    overlayLaunchPreset));
-  }
-  if (o.Has(f::kTitle)) TRY(readText(o, f::kTitle, "title", path, project.Title));
-  if (o.Has(f::kUrl)) TRY(readText(o, f::kUrl, "url", path, project.URL));
-  return {};
 }
 
-Status overlayCategory(const Members& o, const Path& path, Category& category) {
-  namespace f = shape::category;
-  if (o.Has(f::kId)) TRY(readText(o, f::kId, "id", path, category.ID));
-  if (o.Has(f::kName)) TRY(readText(o, f::kName, "name", path, category.Name));
-  return {};
+Status readCategory(json::Cursor& v, int field, const Path& path, Order, Category& category) {
+  if (field == shape::category::kId) return readText(v, "id", path, category.ID);
+  return readText(v, "name", path, category.Name);
 }
 
-Status overlayEditor(const Members& o, const Path& path, Editor& editor) {
+Status readEditor(json::Cursor& v, int field, const Path& path, Order, Editor& editor) {
   namespace f = shape::editor;
-  if (o.Has(f::kArgs)) TRY(readTexts(o, f::kArgs, "args", path, editor.Args));
-  if (o.Has(f::kCommand)) TRY(readText(o, f::kCommand, "command", path, editor.Command));
-  if (o.Has(f::kId)) TRY(readText(o, f::kId, "id", path, editor.ID));
-  if (o.Has(f::kName)) TRY(readText(o, f::kName, "name", path, editor.Name));
-  return {};
+  switch (field) {
+    case f::kArgs:
+      return readTexts(v, "args", path, editor.Args);
+    case f::kCommand:
+      return readText(v, "command", path, editor.Command);
+    case f::kId:
+      return readText(v, "id", path, editor.ID);
+    default:
+      return readText(v, "name", path, editor.Name);
+  }
 }
 
-Status overlayTerminalPreset(const Members& o, const Path& path, TerminalPreset& preset) {
+Status readTerminalPreset(json::Cursor& v, int field, const Path& path, Order,
+                          TerminalPreset& preset) {
   namespace f = shape::terminal_preset;
-  if (o.Has(f::kCommand)) TRY(readText(o, f::kCommand, "command", path, preset.Command));
-  if (o.Has(f::kId)) TRY(readText(o, f::kId, "id", path, preset.ID));
-  if (o.Has(f::kKind)) TRY(readText(o, f::kKind, "kind", path, preset.Kind));
-  if (o.Has(f::kName)) TRY(readText(o, f::kName, "name", path, preset.Name));
-  return {};
-}
-
-Status overlayTerminal(const Members& o, const Path& path, Terminal& terminal) {
-  namespace f = shape::terminal;
-  if (o.Has(f::kCommand)) {
-    TRY(readText(o, f::kCommand, "command", path, terminal.Command));
+  switch (field) {
+    case f::kCommand:
+      return readText(v, "command", path, preset.Command);
+    case f::kId:
+      return readText(v, "id", path, preset.ID);
+    case f::kKind:
+      return readText(v, "kind", path, preset.Kind);
+    default:
+      return readText(v, "name", path, preset.Name);
   }
-  if (o.Has(f::kKind)) TRY(readText(o, f::kKind, "kind", path, terminal.Kind));
-  return {};
 }
 
-Status overlayAppearance(const Members& o, const Path& path, Appearance& appearance) {
+Status readTerminal(json::Cursor& v, int field, const Path& path, Order, Terminal& terminal) {
+  if (field == shape::terminal::kCommand) return readText(v, "command", path, terminal.Command);
+  return readText(v, "kind", path, terminal.Kind);
+}
+
+Status readAppearance(json::Cursor& v, int field, const Path& path, Order,
+                      Appearance& appearance) {
   namespace f = shape::appearance;
-  if (o.Has(f::kColorMode)) {
-    TRY(readText(o, f::kColorMode, "colorMode", path, appearance.ColorMode));
+  switch (field) {
+    case f::kColorMode:
+      return readText(v, "colorMode", path, appearance.ColorMode);
+    case f::kInterfaceFont:
+      return readText(v, "interfaceFont", path, appearance.InterfaceFont);
+    case f::kLanguage:
+      return readText(v, "language", path, appearance.Language);
+    default:
+      return readText(v, "themeColor", path, appearance.ThemeColor);
   }
-  if (o.Has(f::kInterfaceFont)) {
-    TRY(readText(o, f::kInterfaceFont, "interfaceFont", path, appearance.InterfaceFont));
-  }
-  if (o.Has(f::kLanguage)) {
-    TRY(readText(o, f::kLanguage, "language", path, appearance.Language));
-  }
-  if (o.Has(f::kThemeColor)) {
-    TRY(readText(o, f::kThemeColor, "themeColor", path, appearance.ThemeColor));
-  }
-  return {};
 }
 
-Status overlayDocument(const Members& o, const Path& path, Config& config) {
+Status readDocument(json::Cursor& v, int field, const Path& path, Order order, Config& config) {
   namespace f = shape::document;
-  if (o.Has(f::kAppearance)) {
-    TRY(overlayAppearance(shape::ReadMembers(o.Raw(f::kAppearance), shape::kAppearance),
-                          Path{&path, "appearance"}, config.Appearance));
+  switch (field) {
+    case f::kAppearance:
+      return overlayObject(v, shape::kAppearance, Path{&path, "appearance"}, order,
+                           config.Appearance, readAppearance);
+    case f::kCategories:
+      return overlayList(v, "categories", path, order, shape::kCategory, config.Categories,
+                         readCategory);
+    case f::kDefaultEditorId:
+      return readOptional(v, "defaultEditorId", path, config.DefaultEditorID);
+    case f::kDefaultTerminalId:
+      return readOptional(v, "defaultTerminalId", path, config.DefaultTerminalID);
+    case f::kEditors:
+      return overlayList(v, "editors", path, order, shape::kEditor, config.Editors, readEditor);
+    case f::kProjects:
+      return overlayList(v, "projects", path, order, shape::kProject, config.Projects,
+                         readProject);
+    case f::kTerminal:
+      // A present "terminal" starts from empty texts, not from the base's "system".
+      config.Terminal = Terminal{};
+      return overlayObject(v, shape::kTerminal, Path{&path, "terminal"}, order, config.Terminal,
+                           readTerminal);
+    default:
+      return overlayList(v, "terminals", path, order, shape::kTerminalPreset, config.Terminals,
+                         readTerminalPreset);
   }
-  if (o.Has(f::kCategories)) {
-    TRY(overlayList(o, f::kCategories, "categories", path, shape::kCategory, config.Categories,
-                    overlayCategory));
+}
+
+// The document's members (already gathered by the checking passes) over the decoding base, in
+// key order; their elements' members in the given order.
+Result<Config> overlayDocument(const Members& members, const Path& root, Order order) {
+  // Lists absent from the input stay empty, never null: the records' lists start empty.
+  Config config = DecodingBase();
+  for (int field = 0; field < shape::document::kCount; ++field) {
+    if (!members.Has(field)) continue;
+    json::Cursor value(members.Raw(field));
+    if (auto read = readDocument(value, field, root, order, config); !read) {
+      return Fail(read.error());
+    }
   }
-  if (o.Has(f::kDefaultEditorId)) {
-    TRY(readOptional(o, f::kDefaultEditorId, "defaultEditorId", path, config.DefaultEditorID));
-  }
-  if (o.Has(f::kDefaultTerminalId)) {
-    TRY(readOptional(o, f::kDefaultTerminalId, "defaultTerminalId", path,
-                     config.DefaultTerminalID));
-  }
-  if (o.Has(f::kEditors)) {
-    TRY(overlayList(o, f::kEditors, "editors", path, shape::kEditor, config.Editors,
-                    overlayEditor));
-  }
-  if (o.Has(f::kProjects)) {
-    TRY(overlayList(o, f::kProjects, "projects", path, shape::kProject, config.Projects,
-                    overlayProject));
-  }
-  if (o.Has(f::kTerminal)) {
-    // A present "terminal" starts from empty texts, not from the base's "system".
-    config.Terminal = Terminal{};
-    TRY(overlayTerminal(shape::ReadMembers(o.Raw(f::kTerminal), shape::kTerminal),
-                        Path{&path, "terminal"}, config.Terminal));
-  }
-  if (o.Has(f::kTerminals)) {
-    TRY(overlayList(o, f::kTerminals, "terminals", path, shape::kTerminalPreset, config.Terminals,
-                    overlayTerminalPreset));
-  }
-  return {};
+  return config;
 }
 
 }  // namespace
@@ -234,11 +278,9 @@ Result<Config> Decode(std::string_view bytes) {
   const Path root{nullptr, "config"};
   Result<Members> members = shape::Check(bytes, shape::kDocument, root);
   if (!members) return Fail(members.error());
-  // Lists absent from the input stay empty, never null: the records' lists start empty.
-  Config config = DecodingBase();
-  Status status = overlayDocument(*members, root, config);
-  if (!status) return Fail(status.error());
-  return config;
+  Result<Config> config = overlayDocument(*members, root, Order::kDocument);
+  if (config) return config;
+  return overlayDocument(*members, root, Order::kKeys);
 }
 
 }  // namespace mirol::model

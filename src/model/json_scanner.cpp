@@ -57,11 +57,36 @@ int hex4(const Byte* p) {
   return value;
 }
 
-// Whether eight bytes are all spaces: indentation comes in long runs of them.
-bool eightSpaces(const Byte* p) {
+constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+constexpr std::uint64_t kLows = 0x7F7F7F7F7F7F7F7FULL;
+
+std::uint64_t load8(const Byte* p) {
   std::uint64_t word;
   std::memcpy(&word, p, sizeof word);
-  return word == 0x2020202020202020ULL;
+  return word;
+}
+
+// The high bit of every byte of word that equals c. Exact: no carry crosses a byte.
+std::uint64_t equalBytes(std::uint64_t word, Byte c) {
+  std::uint64_t x = word ^ (kOnes * c);
+  return ~(((x & kLows) + kLows) | x) & kHighs;
+}
+
+// The high bit of every byte that is not JSON white space. Indentation comes in runs of a
+// line feed and many spaces, which this skips eight bytes at a time.
+std::uint64_t notSpace8(const Byte* p) {
+  std::uint64_t word = load8(p);
+  return ~(equalBytes(word, ' ') | equalBytes(word, '\n') | equalBytes(word, '\t') |
+           equalBytes(word, '\r')) &
+         kHighs;
+}
+
+// The same for text already known to be valid JSON, outside its strings: there every byte up
+// to 0x20 is white space.
+std::uint64_t aboveSpace8(const Byte* p) {
+  std::uint64_t word = load8(p);
+  return (((word & kLows) + (kOnes * (0x80 - 0x21))) | word) & kHighs;
 }
 
 std::size_t sequenceLength(const Byte* p, const Byte* end) { return Utf8SequenceLength(p, end); }
@@ -70,10 +95,7 @@ std::size_t sequenceLength(const Byte* p, const Byte* end) { return Utf8Sequence
 // control byte or a byte above ASCII). Borrows can only set false flags above a true one, so
 // the lowest flag is exact.
 std::uint64_t specialBytes8(const Byte* p) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-  constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
-  std::uint64_t word;
-  std::memcpy(&word, p, sizeof word);
+  std::uint64_t word = load8(p);
   auto zeroBytes = [](std::uint64_t x) { return (x - kOnes) & ~x & kHighs; };
   std::uint64_t below0x20 = (word - kOnes * 0x20) & ~word & kHighs;
   return (word & kHighs) | zeroBytes(word ^ (kOnes * '"')) | zeroBytes(word ^ (kOnes * '\\')) |
@@ -86,10 +108,7 @@ static_assert(std::endian::native == std::endian::little);
 // One flag bit per byte that is a double quote or a backslash. Borrows can only set false
 // flags above a true one, so the lowest flag is exact.
 std::uint64_t quoteOrBackslash8(const Byte* p) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-  constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
-  std::uint64_t word;
-  std::memcpy(&word, p, sizeof word);
+  std::uint64_t word = load8(p);
   auto zeroBytes = [](std::uint64_t x) { return (x - kOnes) & ~x & kHighs; };
   return zeroBytes(word ^ (kOnes * '"')) | zeroBytes(word ^ (kOnes * '\\'));
 }
@@ -128,11 +147,15 @@ class Validator {
 
  private:
   void skipSpace() {
-    for (;;) {
-      while (end_ - p_ >= 8 && eightSpaces(p_)) p_ += 8;
-      if (p_ >= end_ || !isSpace(*p_)) return;
-      ++p_;
+    if (p_ < end_ && *p_ > ' ') return;  // most tokens follow each other at once
+    while (end_ - p_ >= 8) {
+      if (std::uint64_t flags = notSpace8(p_); flags != 0) {
+        p_ += std::countr_zero(flags) / 8;
+        return;
+      }
+      p_ += 8;
     }
+    while (p_ < end_ && isSpace(*p_)) ++p_;
   }
 
   Validity document() {
@@ -316,6 +339,15 @@ bool ValidSurrogates(std::string_view raw) {
   const Byte* end = p + raw.size();
   bool inText = false;
   while (p < end) {
+    // Only double quotes and backslashes matter to the walk.
+    if (end - p >= 8) {
+      std::uint64_t flags = quoteOrBackslash8(p);
+      if (flags == 0) {
+        p += 8;
+        continue;
+      }
+      p += std::countr_zero(flags) / 8;
+    }
     Byte c = *p;
     if (c == '"') {
       inText = !inText;
@@ -445,11 +477,15 @@ std::string Unescape(std::string_view token) {
 
 void Cursor::SkipSpace() {
   const Byte* begin = reinterpret_cast<const Byte*>(text_.data());
-  for (;;) {
-    while (pos_ + 8 <= text_.size() && eightSpaces(begin + pos_)) pos_ += 8;
-    if (pos_ >= text_.size() || !isSpace(begin[pos_])) return;
-    ++pos_;
+  if (pos_ < text_.size() && begin[pos_] > ' ') return;  // most tokens follow each other at once
+  while (pos_ + 8 <= text_.size()) {
+    if (std::uint64_t flags = aboveSpace8(begin + pos_); flags != 0) {
+      pos_ += std::countr_zero(flags) / 8;
+      return;
+    }
+    pos_ += 8;
   }
+  while (pos_ < text_.size() && begin[pos_] <= 0x20) ++pos_;
 }
 
 void Cursor::skipStringBody() {
@@ -490,13 +526,12 @@ std::string_view Cursor::ReadValue() {
   if (c == '"') {
     skipStringBody();
   } else if (c == '{' || c == '[') {
-    const Byte* begin = reinterpret_cast<const Byte*>(text_.data());
     std::size_t depth = 0;
     while (pos_ < text_.size()) {
       switch (kStructure[static_cast<Byte>(text_[pos_])]) {
         case kOther:
           ++pos_;
-          while (pos_ + 8 <= text_.size() && eightSpaces(begin + pos_)) pos_ += 8;
+          SkipSpace();
           continue;
         case kStringStart:
           skipStringBody();

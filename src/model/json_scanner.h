@@ -62,24 +62,37 @@ class Cursor {
   std::size_t pos_ = 0;
 };
 
-// Calls fn(rawElement, index) for every element of a raw JSON array (which must be one);
-// stops early and returns false as soon as fn returns false.
+// Calls fn(cursor, index) for every element of the JSON array at the cursor (which must be
+// one), with the cursor at the element, which fn must read; afterwards the cursor is past the
+// array. Stops early and returns false as soon as fn returns false.
 template <typename Fn>
-bool ForEachElement(std::string_view rawArray, Fn&& fn) {
-  Cursor cursor(rawArray);
+bool ForEachElementAt(Cursor& cursor, Fn&& fn) {
   cursor.SkipSpace();
   cursor.Advance();  // '['
   std::size_t index = 0;
   for (;;) {
     cursor.SkipSpace();
     char c = cursor.Peek();
-    if (c == ']' || c == '\0') return true;
+    if (c == ']' || c == '\0') {
+      cursor.Advance();
+      return true;
+    }
     if (c == ',') {
       cursor.Advance();
       continue;
     }
-    if (!fn(cursor.ReadValue(), index++)) return false;
+    if (!fn(cursor, index++)) return false;
   }
+}
+
+// Calls fn(rawElement, index) for every element of a raw JSON array (which must be one);
+// stops early and returns false as soon as fn returns false.
+template <typename Fn>
+bool ForEachElement(std::string_view rawArray, Fn&& fn) {
+  Cursor cursor(rawArray);
+  return ForEachElementAt(cursor, [&fn](Cursor& at, std::size_t index) {
+    return fn(at.ReadValue(), index);
+  });
 }
 
 }  // namespace mirol::model::json

@@ -113,14 +113,6 @@ static_assert(ascending(kTerminalPresetFields) &&
 static_assert(ascending(kTerminalFields) && std::size(kTerminalFields) == terminal::kCount);
 static_assert(ascending(kAppearanceFields) && std::size(kAppearanceFields) == appearance::kCount);
 
-// A key spelled with escapes is the same key as its plain spelling.
-std::string_view keyText(std::string_view token, std::string& buffer) {
-  if (token.find('\\') == std::string_view::npos) return token.substr(1, token.size() - 2);
-  buffer.clear();
-  json::AppendUnescaped(token, buffer);
-  return buffer;
-}
-
 Status failAt(std::string where, std::string_view what) {
   where += ": ";
   where += what;
@@ -225,7 +217,7 @@ Outcome checkObject(json::Cursor& cursor, const Shape& shape, const Path& path, 
       continue;
     }
     if (c != '"') return canonicalError(failAt(path.Render(), "expected field name"));
-    std::string_view key = keyText(cursor.ReadString(), keyBuffer);
+    std::string_view key = KeyText(cursor.ReadString(), keyBuffer);
     cursor.SkipSpace();
     cursor.Advance();  // ':'
     int index = shape.Find(key);
@@ -320,27 +312,21 @@ std::string Path::Member(std::string_view member) const {
   return out;
 }
 
+std::string_view KeyText(std::string_view token, std::string& buffer) {
+  if (token.find('\\') == std::string_view::npos) return token.substr(1, token.size() - 2);
+  buffer.clear();
+  json::AppendUnescaped(token, buffer);
+  return buffer;
+}
+
 Members ReadMembers(std::string_view rawObject, const Shape& shape) {
   Members members;
   json::Cursor cursor(rawObject);
-  cursor.SkipSpace();
-  cursor.Advance();  // '{'
-  std::string keyBuffer;
-  for (;;) {
-    cursor.SkipSpace();
-    char c = cursor.Peek();
-    if (c == '}' || c == '\0') return members;
-    if (c == ',') {
-      cursor.Advance();
-      continue;
-    }
-    std::string_view key = keyText(cursor.ReadString(), keyBuffer);
-    cursor.SkipSpace();
-    cursor.Advance();  // ':'
-    std::string_view value = cursor.ReadValue();
-    int index = shape.Find(key);
-    if (index >= 0) members.raw[index] = value;
-  }
+  ForEachMemberAt(cursor, shape, [&members](int index, json::Cursor& value) {
+    members.raw[index] = value.ReadValue();
+    return true;
+  });
+  return members;
 }
 
 Result<Members> Check(std::string_view document, const Shape& shape, const Path& root) {

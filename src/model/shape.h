@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "core/result.h"
+#include "model/json_scanner.h"
 
 // The shape rules of the configuration document: which keys each object must have, may have
 // and may not set to null, and the two checking passes that apply them to raw JSON.
@@ -125,6 +126,43 @@ struct Members {
 // The permitted members of a raw JSON object that Check has accepted, without looking into
 // nested values.
 Members ReadMembers(std::string_view rawObject, const Shape& shape);
+
+// A key token's text with its escapes resolved (into buffer when it has any), so that a key
+// spelled with escapes is the same key as its plain spelling.
+std::string_view KeyText(std::string_view token, std::string& buffer);
+
+// Calls fn(fieldIndex, cursor) for every permitted member of the JSON object at the cursor
+// (which Check has accepted), in document order, with the cursor at the member's value, which
+// fn must read; other members are skipped. Afterwards the cursor is past the object. Stops
+// early and returns false as soon as fn returns false.
+template <typename Fn>
+bool ForEachMemberAt(json::Cursor& cursor, const Shape& shape, Fn&& fn) {
+  cursor.SkipSpace();
+  cursor.Advance();  // '{'
+  std::string keyBuffer;
+  for (;;) {
+    cursor.SkipSpace();
+    char c = cursor.Peek();
+    if (c == '}' || c == '\0') {
+      cursor.Advance();
+      return true;
+    }
+    if (c == ',') {
+      cursor.Advance();
+      continue;
+    }
+    std::string_view key = KeyText(cursor.ReadString(), keyBuffer);
+    cursor.SkipSpace();
+    cursor.Advance();  // ':'
+    cursor.SkipSpace();
+    int index = shape.Find(key);
+    if (index < 0) {
+      cursor.ReadValue();
+    } else if (!fn(index, cursor)) {
+      return false;
+    }
+  }
+}
 
 // The canonical pass and the shape pass over a whole document (valid JSON), in one walk.
 //

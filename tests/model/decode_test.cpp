@@ -153,6 +153,12 @@ const RefusedCase kPrecedence[] = {
      "config.projects[0].url: null is not allowed"},
     {"wrong types in ascending key order", R"({"projects":[{"title":1,"id":2,"path":"/p"}]})",
      "config: cannot unmarshal number into field projects[0].id of type string"},
+    {"a wrong type in the presets before a later key's, though written after it",
+     R"({"projects":[{"id":"p","title":"T","path":"/p","url":1,"presets":[{"id":"a","name":"A","command":2}]}]})",
+     "config: cannot unmarshal number into field projects[0].presets[0].command of type string"},
+    {"a wrong type in an earlier element before a lower key in a later one",
+     R"({"projects":[{"id":"p","title":1,"path":"/p"},{"id":2,"title":"T","path":"/p"}]})",
+     "config: cannot unmarshal number into field projects[0].title of type string"},
 };
 
 TEST(Decode, ReportsTheFirstProblemInAFixedOrder) {
