@@ -1,6 +1,10 @@
 // Load driver for the MCP endpoint: "tools/call" list_projects on a 1,000- and a 10,000-project
 // catalogue over 16 keep-alive connections, beside a minimal Beast server that answers a fixed
 // body of the same size (the floor) in the same run; then create_project writes per second.
+// The floor and the endpoint take turns for a few rounds, so that a change in the shared
+// machine's load hits both sides of each round's ratio alike; the median ratio is the figure.
+//
+//   build/bench/mcp/mcp_load [seconds per turn] [rounds]
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -32,6 +36,8 @@ using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
 constexpr int kConnections = 16;
+// The least share of the floor's throughput that list_projects must reach.
+constexpr double kGoal = 0.9;
 
 std::uint16_t freePort() {
   net::io_context ioc;
@@ -187,7 +193,7 @@ void print(const char* name, const Figures& f) {
 }
 
 // One catalogue size: the read rate against the floor, then the write rate.
-int measureAt(int projects, std::chrono::seconds seconds) {
+int measureAt(int projects, std::chrono::seconds seconds, int rounds) {
   using namespace mirol;
   fs::path dir =
       fs::temp_directory_path() / fmt::format("mirol-mcp-bench-{}", std::random_device{}());
@@ -221,15 +227,23 @@ int measureAt(int projects, std::chrono::seconds seconds) {
   const std::string floorRequest = post(floorPort, R"({"jsonrpc":"2.0","id":1,"method":"ping"})");
 
   std::cout << fmt::format(
-      "\nlist_projects on {} projects, {} keep-alive connections, {} s each; "
+      "\nlist_projects on {} projects, {} keep-alive connections, {} rounds of {} s each; "
       "response body {} bytes\n",
-      projects, kConnections, seconds.count(), bodySize);
-  Figures floorFigures = load(floorPort, floorRequest, seconds);
-  print("floor (fixed body, minimal Beast)", floorFigures);
-  Figures mcpFigures = load(port, listRequest, seconds);
-  print("MCP tools/call list_projects", mcpFigures);
-  std::cout << fmt::format("ratio MCP / floor throughput: {:.3f} (goal >= 0.5)\n",
-                           mcpFigures.perSecond / floorFigures.perSecond);
+      projects, kConnections, rounds, seconds.count(), bodySize);
+  std::vector<double> ratios;
+  for (int round = 1; round <= rounds; ++round) {
+    Figures floorFigures = load(floorPort, floorRequest, seconds);
+    print("floor (fixed body, minimal Beast)", floorFigures);
+    Figures mcpFigures = load(port, listRequest, seconds);
+    print("MCP tools/call list_projects", mcpFigures);
+    ratios.push_back(mcpFigures.perSecond / floorFigures.perSecond);
+    std::cout << fmt::format("  round {}: MCP / floor {:.3f}\n", round, ratios.back());
+  }
+  std::sort(ratios.begin(), ratios.end());
+  const double median = ratios[ratios.size() / 2];
+  std::cout << fmt::format("ratio MCP / floor throughput at {} projects, median of {}: {:.3f} "
+                           "(goal >= {:.1f}: {})\n",
+                           projects, rounds, median, kGoal, median >= kGoal ? "met" : "NOT met");
 
   Connection writer(port);
   int writes = 0;
@@ -257,9 +271,10 @@ int measureAt(int projects, std::chrono::seconds seconds) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  auto seconds = std::chrono::seconds(argc > 1 ? std::stoi(argv[1]) : 5);
+  auto seconds = std::chrono::seconds(argc > 1 ? std::stoi(argv[1]) : 3);
+  const int rounds = std::max(1, argc > 2 ? std::stoi(argv[2]) : 3);
   for (int projects : {1000, 10000}) {
-    if (int failed = measureAt(projects, seconds); failed != 0) return failed;
+    if (int failed = measureAt(projects, seconds, rounds); failed != 0) return failed;
   }
   return 0;
 }

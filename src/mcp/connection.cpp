@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/write.hpp>
@@ -44,12 +45,14 @@ Reply serveGuarded(Handler& handler, const std::optional<std::string>& body) {
                false};
 }
 
-// The whole response as one buffer, so that it leaves in one write.
-std::string render(const Reply& reply,
-                   const std::vector<std::pair<std::string, std::string>>& extra, bool keepAlive,
-                   bool head) {
+// The status line and the header fields; the body leaves beside them in the same write, from
+// where it already is (a project list is megabytes: copying it cost as much as the floor's
+// whole answer).
+std::string renderHead(const Reply& reply,
+                       const std::vector<std::pair<std::string, std::string>>& extra,
+                       bool keepAlive) {
   std::string out;
-  out.reserve(reply.body.size() + 256);
+  out.reserve(256);
   fmt::format_to(std::back_inserter(out), "HTTP/1.1 {} {}\r\n", reply.status,
                  std::string_view(http::obsolete_reason(http::int_to_status(reply.status))));
   if (!reply.contentType.empty()) {
@@ -64,7 +67,6 @@ std::string render(const Reply& reply,
   }
   if (!keepAlive) out += "Connection: close\r\n";
   out += "\r\n";
-  if (!head) out += reply.body;  // an answer to HEAD announces its length but has no body
   return out;
 }
 
@@ -196,13 +198,18 @@ class Connection : public std::enable_shared_from_this<Connection> {
             bool keepAlive) {
     busy_ = true;
     keepAlive = keepAlive && !serving_.shuttingDown_;
-    out_ = render(reply, extra, keepAlive, head_);
+    out_ = renderHead(reply, extra, keepAlive);
+    // An answer to HEAD announces its length but has no body.
+    if (head_) reply.body.clear();
+    outBody_ = std::move(reply.body);
     head_ = false;
     stream_.expires_after(serving_.limits_.write);
-    net::async_write(stream_, net::buffer(out_),
+    const std::array<net::const_buffer, 2> buffers{net::buffer(out_), net::buffer(outBody_)};
+    net::async_write(stream_, buffers,
                      [self = shared_from_this(), keepAlive](error_code ec, std::size_t) {
                        self->busy_ = false;
                        self->out_.clear();
+                       self->outBody_ = std::string();  // megabytes, not kept while idle
                        if (ec || self->serving_.shuttingDown_) return self->Close();
                        if (!keepAlive) return self->lingerClose();
                        self->nextRequest();
@@ -235,6 +242,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   std::vector<std::pair<std::string, std::string>> extra_;
   std::chrono::steady_clock::time_point requestStart_;
   std::string out_;
+  std::string outBody_;
   bool busy_ = false;
   bool head_ = false;
 };

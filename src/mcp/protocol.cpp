@@ -239,8 +239,14 @@ Result<json::object> ReadOnlyProtocol::Call(std::string_view name, const Args& a
 }
 
 std::shared_ptr<const std::string> ReadOnlyProtocol::listProjectsResult() {
+  if (store_->revision) {
+    auto revision = store_->revision();
+    if (!revision) return nullptr;  // the ordinary path reports the failure
+    std::lock_guard lock(cacheMu_);
+    if (cachedList_ && cachedRevision_ == *revision) return cachedList_;
+  }
   auto snapshot = store_->snapshot();
-  if (!snapshot) return nullptr;  // the ordinary path reports the failure
+  if (!snapshot) return nullptr;
   {
     std::lock_guard lock(cacheMu_);
     if (cachedList_ && cachedRevision_ == snapshot->Revision) return cachedList_;

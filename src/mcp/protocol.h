@@ -16,12 +16,14 @@
 
 namespace mirol::mcp {
 
-// The two store operations the tools need. The application's are those of its config::Store;
+// The store operations the tools need. The application's are those of its config::Store;
 // tests may put an in-memory catalogue behind them.
 struct StoreOps {
   std::function<Result<config::Snapshot>()> snapshot;
   // One update with no expected revision.
   std::function<Result<config::Snapshot>(const config::Mutation&)> update;
+  // The current revision alone, without a copy of the document.
+  std::function<Result<std::string>()> revision;
 };
 
 StoreOps StoreOpsOf(config::Store& store);
@@ -49,7 +51,8 @@ class ReadOnlyProtocol : public Handler {
   Result<boost::json::object> mutate(
       const std::function<Result<boost::json::object>(model::Config&)>& tool);
   // The whole project list is the heaviest answer and agents poll it; its written form is kept
-  // for as long as the store's revision (which changes with every written change) stays.
+  // for as long as the store's revision (which changes with every written change) stays, and
+  // while it does a request copies neither the document nor the list.
   std::shared_ptr<const std::string> listProjectsResult();
 
   std::optional<StoreOps> store_;

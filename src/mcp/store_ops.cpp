@@ -6,6 +6,9 @@ StoreOps StoreOpsOf(config::Store& store) {
   return StoreOps{
       [&store] { return store.Snapshot(); },
       [&store](const config::Mutation& mutate) { return store.Update("", mutate); },
+      [&store] {
+        return store.Read([](const model::Config&, const std::string& revision) { return revision; });
+      },
   };
 }
 

@@ -30,6 +30,10 @@ struct FakeStore {
           ++writes;
           return config::Snapshot{config, revision()};
         },
+        [this]() -> Result<std::string> {
+          std::lock_guard lock(mu);
+          return revision();
+        },
     };
   }
 };

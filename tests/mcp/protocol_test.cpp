@@ -168,6 +168,12 @@ TEST(Envelope, ProjectListFollowsEveryWrite) {
   EXPECT_EQ(names(3), (std::vector<std::string>{"Alpha", "B2", "Gamma"}));
   ASSERT_TRUE(protocol.Call("delete_project", json::parse(R"({"id":"p1"})").as_object()));
   EXPECT_EQ(names(4), (std::vector<std::string>{"B2", "Gamma"}));
+  // A write that does not pass through the agent tools (the window's) counts as well.
+  ASSERT_TRUE(store.Ops().update(config::Mutation([](model::Config& c) -> mirol::Status {
+    c.Projects[0].Title = "B3";
+    return {};
+  })));
+  EXPECT_EQ(names(5), (std::vector<std::string>{"B3", "Gamma"}));
 }
 
 TEST(WriteSorted, IndentedForm) {
