@@ -241,9 +241,10 @@ int measureAt(int projects, std::chrono::seconds seconds, int rounds) {
   }
   std::sort(ratios.begin(), ratios.end());
   const double median = ratios[ratios.size() / 2];
-  std::cout << fmt::format("ratio MCP / floor throughput at {} projects, median of {}: {:.3f} "
-                           "(goal >= {:.1f}: {})\n",
-                           projects, rounds, median, kGoal, median >= kGoal ? "met" : "NOT met");
+  std::cout << fmt::format(
+      "ratio MCP / floor throughput at {} projects, median of {}: {:.3f} "
+      "(goal >= {:.1f}: {})\n",
+      projects, rounds, median, kGoal, median >= kGoal ? "met" : "NOT met");
 
   Connection writer(port);
   int writes = 0;

@@ -215,13 +215,8 @@ const std::unordered_map<std::string_view, Operation>& operations() {
       t.emplace(operation, op);
       t.emplace(method, std::move(op));
     };
-    // Written straight from the stored document: the page reloads the whole catalogue after
-    // every change, and a copy of it would be made only to be written and thrown away.
-    add("load_config", "LoadConfig", [](PrototypeService& s, const Args&) {
-      return s.WriteConfig([](const model::Config& config, const std::string& revision) {
-        return SnapshotJson(config, revision);
-      });
-    });
+    add("load_config", "LoadConfig",
+        [](PrototypeService& s, const Args&) { return s.LoadConfigJson(); });
     add("save_config", "SaveConfig", [](PrototypeService& s, const Args& a) -> Result<std::string> {
       auto expected = TRY(a.text(1));
       return snapshotResult(s.SaveConfig(a.raw(0), expected));

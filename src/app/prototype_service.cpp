@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "app/data_dir.h"
+#include "app/operations.h"
 #include "app/version.h"
 #include "config/paths.h"
 #include "core/log.h"
@@ -152,8 +153,17 @@ Result<config::Snapshot> PrototypeService::changed(Result<config::Snapshot> resu
 
 Result<config::Snapshot> PrototypeService::LoadConfig() { return store->Snapshot(); }
 
-Result<std::string> PrototypeService::WriteConfig(const ConfigWriter& write) {
-  return store->Read(write);
+Result<std::string> PrototypeService::LoadConfigJson() {
+  // Written from the stored document under the store's lock, without a copy of it; a revision
+  // names one document for the life of the process, so its text can be kept until the next.
+  return store->Read([this](const model::Config& config, const std::string& revision) {
+    std::lock_guard lock(configJsonMu);
+    if (configJsonRevision != revision || configJson.empty()) {
+      configJson = SnapshotJson(config, revision);
+      configJsonRevision = revision;
+    }
+    return configJson;
+  });
 }
 
 Result<config::Snapshot> PrototypeService::SaveConfig(const std::string& configJson,

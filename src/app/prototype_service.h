@@ -77,10 +77,9 @@ class PrototypeService {
   const std::string& LegacyConfig() const { return legacyConfig; }
 
   Result<config::Snapshot> LoadConfig();
-  // The stored document and its revision as write turns them into text, without a copy of
-  // the document.
-  using ConfigWriter = std::function<std::string(const model::Config&, const std::string&)>;
-  Result<std::string> WriteConfig(const ConfigWriter& write);
+  // The JSON of the current snapshot as the page loads it, written once per revision: the page
+  // reloads the whole catalogue after every change, its own ones twice.
+  Result<std::string> LoadConfigJson();
   // config is the JSON text of a generic object.
   Result<config::Snapshot> SaveConfig(const std::string& configJson, const std::string& expected);
   Status ExportConfig(const std::string& target);
@@ -154,6 +153,10 @@ class PrototypeService {
   std::string dataDir;
   std::string legacyConfig;
   std::unique_ptr<config::Store> store;
+  // What LoadConfigJson last wrote, and for which revision.
+  std::mutex configJsonMu;
+  std::string configJsonRevision;
+  std::string configJson;
   std::unique_ptr<project::Service> projects;
   std::unique_ptr<RecentLaunches> recentLaunches;
   std::unique_ptr<fonts::Catalog> fontCatalog;

@@ -7,7 +7,8 @@ StoreOps StoreOpsOf(config::Store& store) {
       [&store] { return store.Snapshot(); },
       [&store](const config::Mutation& mutate) { return store.Update("", mutate); },
       [&store] {
-        return store.Read([](const model::Config&, const std::string& revision) { return revision; });
+        return store.Read(
+            [](const model::Config&, const std::string& revision) { return revision; });
       },
   };
 }

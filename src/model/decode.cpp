@@ -86,8 +86,8 @@ using FieldReader = Status (*)(json::Cursor& value, int field, const Path& path,
 
 // Lays the members of the object at the cursor over record, in the given order.
 template <typename Record>
-Status overlayObject(json::Cursor& object, const shape::Shape& shape, const Path& path,
-                     Order order, Record& record, FieldReader<Record> read) {
+Status overlayObject(json::Cursor& object, const shape::Shape& shape, const Path& path, Order order,
+                     Record& record, FieldReader<Record> read) {
   if (order == Order::kDocument) {
     Status status;
     shape::ForEachMemberAt(object, shape, [&](int field, json::Cursor& value) {
@@ -205,8 +205,7 @@ Status readTerminal(json::Cursor& v, int field, const Path& path, Order, Termina
   return readText(v, "kind", path, terminal.Kind);
 }
 
-Status readAppearance(json::Cursor& v, int field, const Path& path, Order,
-                      Appearance& appearance) {
+Status readAppearance(json::Cursor& v, int field, const Path& path, Order, Appearance& appearance) {
   namespace f = shape::appearance;
   switch (field) {
     case f::kColorMode:
@@ -236,8 +235,7 @@ Status readDocument(json::Cursor& v, int field, const Path& path, Order order, C
     case f::kEditors:
       return overlayList(v, "editors", path, order, shape::kEditor, config.Editors, readEditor);
     case f::kProjects:
-      return overlayList(v, "projects", path, order, shape::kProject, config.Projects,
-                         readProject);
+      return overlayList(v, "projects", path, order, shape::kProject, config.Projects, readProject);
     case f::kTerminal:
       // A present "terminal" starts from empty texts, not from the base's "system".
       config.Terminal = Terminal{};

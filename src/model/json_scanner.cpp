@@ -147,7 +147,7 @@ class Validator {
 
  private:
   void skipSpace() {
-    if (p_ < end_ && *p_ > ' ') return;  // most tokens follow each other at once
+    if (p_ == end_ || ' ' < *p_) return;  // most tokens follow each other at once
     while (end_ - p_ >= 8) {
       if (std::uint64_t flags = notSpace8(p_); flags != 0) {
         p_ += std::countr_zero(flags) / 8;
@@ -477,7 +477,7 @@ std::string Unescape(std::string_view token) {
 
 void Cursor::SkipSpace() {
   const Byte* begin = reinterpret_cast<const Byte*>(text_.data());
-  if (pos_ < text_.size() && begin[pos_] > ' ') return;  // most tokens follow each other at once
+  if (pos_ == text_.size() || ' ' < begin[pos_]) return;  // most tokens follow each other at once
   while (pos_ + 8 <= text_.size()) {
     if (std::uint64_t flags = aboveSpace8(begin + pos_); flags != 0) {
       pos_ += std::countr_zero(flags) / 8;

@@ -90,9 +90,8 @@ bool ForEachElementAt(Cursor& cursor, Fn&& fn) {
 template <typename Fn>
 bool ForEachElement(std::string_view rawArray, Fn&& fn) {
   Cursor cursor(rawArray);
-  return ForEachElementAt(cursor, [&fn](Cursor& at, std::size_t index) {
-    return fn(at.ReadValue(), index);
-  });
+  return ForEachElementAt(
+      cursor, [&fn](Cursor& at, std::size_t index) { return fn(at.ReadValue(), index); });
 }
 
 }  // namespace mirol::model::json

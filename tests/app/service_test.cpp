@@ -42,6 +42,23 @@ TEST_F(ServiceTest, SaveConfigChecksTheRevisionAndEmitsOnSuccessOnly) {
   EXPECT_EQ(null.error().Message(), "config must be an object");
 }
 
+// The page's load is kept per revision: it must still show every change at once.
+TEST_F(ServiceTest, LoadConfigShowsTheSnapshotAfterEveryChange) {
+  auto before = call("load_config");
+  ASSERT_TRUE(before) << before.error().Message();
+  EXPECT_EQ(*before, SnapshotJson(*service->LoadConfig()));
+  EXPECT_EQ(call("load_config").value_or(""), *before);
+
+  ASSERT_TRUE(call("create_project", {projectJson("a", folder("a"))}));
+  auto after = call("load_config");
+  ASSERT_TRUE(after) << after.error().Message();
+  EXPECT_EQ(*after, SnapshotJson(*service->LoadConfig()));
+  EXPECT_NE(after->find(R"("id":"a")"), std::string::npos);
+
+  ASSERT_TRUE(call("delete_project", {R"("a")"}));
+  EXPECT_EQ(call("load_config").value_or(""), SnapshotJson(*service->LoadConfig()));
+}
+
 TEST_F(ServiceTest, RecordsGoThroughTheStrictDecoder) {
   std::string dir = folder("p");
   auto missingTitle = service->SaveConfig(R"({"projects":[{"id":"a","path":")" + dir + R"("}]})",
