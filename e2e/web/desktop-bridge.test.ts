@@ -181,11 +181,13 @@ test('launches in the configured terminal and creates categories through the tab
   await expect(page.getByTestId('view-title')).toHaveText('分类 3');
 });
 
-test('tells a revision conflict apart from other save failures', async ({ page }) => {
+test('a save that keeps meeting changes made elsewhere gives up after a few tries and says so', async ({ page }) => {
   await page.evaluate(() => ((window as any).__state.conflict = true));
   await page.getByRole('button', { name: '切换到深色主题' }).click();
-  await expect(page.getByText('配置已被其他操作更新，请重新打开编辑界面后再保存。')).toBeVisible();
+  await expect(page.getByText('配置一直在被其他操作更新，本次修改未能保存，请稍后再试。')).toBeVisible();
   await expect(page.locator('html')).not.toHaveClass(/dark/);
+  expect((await calls(page)).filter((c) => c[0] === 'save_config')).toHaveLength(5);
+  await expect(page.getByText('配置已被其他操作更新，请重新打开编辑界面后再保存。')).toHaveCount(0);
 
   await page.evaluate(() => ((window as any).__state.conflict = false));
   await page.getByRole('button', { name: '切换到深色主题' }).click();
@@ -209,7 +211,7 @@ test('a category delete in progress cannot be confirmed twice', async ({ page })
   await expect(page.getByText(/保存失败/)).toHaveCount(0);
 });
 
-test('the editor creates through the table and updates against the revision it opened with', async ({ page }) => {
+test('the editor creates through the table and lays an update over a change made meanwhile', async ({ page }) => {
   await page.getByRole('button', { name: '新建项目' }).click();
   const dialog = page.getByRole('dialog');
   await dialog.getByLabel('项目标题').fill('Web');
@@ -230,19 +232,12 @@ test('the editor creates through the table and updates against the revision it o
   });
   await dialog.getByLabel('项目简介').fill('Edited');
   await dialog.getByRole('button', { name: '保存' }).click();
-  await expect(page.getByText('配置已被其他操作更新，请重新打开编辑界面后再保存。')).toBeVisible();
-  await expect(dialog.getByLabel('项目简介')).toHaveValue('Edited');
-  const update = (await calls(page)).filter((c) => c[0] === 'update_project').at(-1)!;
-  expect(update[2]).toBe(opened);
-
-  // Reopened, it carries the new revision and goes through.
-  await dialog.getByRole('button', { name: '取消' }).last().click();
-  await page.locator('[data-project-card="p1"]').getByRole('button', { name: '编辑项目' }).click();
-  await dialog.getByLabel('项目简介').fill('Edited again');
-  await dialog.getByRole('button', { name: '保存' }).click();
+  // Refused once against the revision it opened with, then sent again on the newest one.
   await expect(dialog).toHaveCount(0);
-  expect((await calls(page)).filter((c) => c[0] === 'update_project').at(-1)![2]).toBe('r-agent');
-  await expect(page.locator('[data-project-card="p1"]')).toContainText('Edited again');
+  const updates = (await calls(page)).filter((c) => c[0] === 'update_project');
+  expect(updates.map((c) => c[2])).toEqual([opened, 'r-agent']);
+  await expect(page.getByText('配置已被其他操作更新，请重新打开编辑界面后再保存。')).toHaveCount(0);
+  await expect(page.locator('[data-project-card="p1"]')).toContainText('Edited');
 });
 
 test('drops go to the back end silently; folders dropped on the window become projects', async ({ page }) => {

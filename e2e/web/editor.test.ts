@@ -157,6 +157,8 @@ test('the empty board opens the editor from its own button', async ({ page }) =>
 });
 
 test('a pointer click on a message leaves the editor open with its draft', async ({ page }) => {
+  // Tall enough that the messages show below the dialog, over the dimmed board.
+  await page.setViewportSize({ width: 1280, height: 1000 });
   await seed(page, { projects: sampleProjects() });
   await open(page);
   await page.locator('[data-project-card="p1"]').getByRole('button', { name: '编辑项目' }).click();
@@ -166,11 +168,9 @@ test('a pointer click on a message leaves the editor open with its draft', async
   await dialog.getByRole('button', { name: '保存' }).click();
   const toast = page.locator('[data-sonner-toast]').filter({ hasText: '项目标题不能为空' });
   await expect(toast).toBeVisible();
-  // A real press and release of the mouse at the message, as a person reading it would do.
-  const box = (await toast.boundingBox())!;
-  await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
-  await page.mouse.down();
-  await page.mouse.up();
+  // A real press and release of the mouse on the message (once it has settled), as a person
+  // reading it would do; Playwright checks that the press lands on the message itself.
+  await toast.click();
   await page.waitForTimeout(300);
   await expect(dialog).toBeVisible();
   await expect(dialog.getByLabel('项目简介')).toHaveValue('A draft worth keeping');

@@ -1,6 +1,6 @@
 // The board in the real binary: a project created through the editor, a real pointer drag
-// that reorders projects, folders dropped on the window, each checked in mirol.json, and a
-// launch from the quick-open palette by keyboard alone.
+// that reorders projects, folders dropped on the window, each checked in mirol.json, a launch
+// from the quick-open palette by keyboard alone, and edits typed while an agent writes.
 
 #include <gtest/gtest.h>
 #include <stdio.h>
@@ -85,14 +85,75 @@ class BoardDesktopTest : public PageTest {
     return ids;
   }
 
+  // The main window, raised and focused; empty if it is not found.
+  std::string activateWindow() {
+    std::string found = Shell("xdotool search --onlyvisible --pid " + std::to_string(app.pid) +
+                              " 2>/dev/null | head -1");
+    if (found.empty()) return "";
+    const std::string window = found.substr(0, found.find('\n'));
+    xdotool("windowactivate --sync " + window);
+    return window;
+  }
+
+  // Real key presses into a field: the page focuses it, the X server types. text holds no
+  // single quotes.
+  bool typeInto(const std::string& selector, const std::string& text) {
+    if (activateWindow().empty()) return false;
+    page->Run("const e = document.querySelector(" + quoted(selector) +
+              "); e.focus(); e.select(); return true;");
+    xdotool("type --delay 20 '" + text + "'");
+    return waitFor("return document.querySelector(" + quoted(selector) + ").value === " +
+                   quoted(text) + ";");
+  }
+
+  // The MCP port of the running app, or 0 when the server could not start here.
+  int mcpPort() {
+    std::string address = page->Run(
+        "const s = await window.mirol.call('get_mcp_status'); return s.available ? s.address : '';");
+    if (address.size() <= 2) return 0;
+    return std::stoi(address.substr(address.rfind(':') + 1));
+  }
+
+  // An agent's call of a write tool; the reply's text.
+  std::string agentCall(int port, const std::string& tool, const std::string& arguments) {
+    return HttpRequest(port, "POST", "/mcp",
+                       R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":")" +
+                           tool + R"(","arguments":)" + arguments + "}}");
+  }
+
+  void createProjects(const std::vector<std::string>& names) {
+    for (const std::string& name : names) {
+      const std::string project = R"({"id":"p-)" + name + R"(","title":")" + name +
+                                  R"(","path":")" + (root / name).string() +
+                                  R"(","presets":[],"icon":"bot","iconColor":"blue"})";
+      ASSERT_NE(page->Run("await window.mirol.call('create_project', " + project + "); return 1;")
+                    .find('1'),
+                std::string::npos);
+    }
+    ASSERT_TRUE(waitFor("return document.querySelectorAll('[data-project-card]').length === " +
+                        std::to_string(names.size()) + ";"));
+  }
+
+  void openEditor(const std::string& id) {
+    ASSERT_EQ(page->Run("document.querySelector('[data-project-card=\"" + id +
+                        "\"] button[aria-label=编辑项目]').click(); return true;"),
+              "true");
+    ASSERT_TRUE(waitFor("return !!document.querySelector('#project-description');"));
+  }
+
+  json::object storedProject(const std::string& id) {
+    json::value doc = json::parse(ReadFile(dataDir / "mirol.json"));
+    for (const json::value& p : doc.at("projects").as_array()) {
+      if (p.at("id").as_string() == id) return p.as_object();
+    }
+    return {};
+  }
+
   // Where the page's top-left corner is on the screen: move the real pointer and read where
   // the page saw it.
   bool pageOrigin(int& x, int& y) {
-    std::string geometry = Shell("xdotool search --onlyvisible --pid " + std::to_string(app.pid) +
-                                 " 2>/dev/null | head -1");
-    if (geometry.empty()) return false;
-    const std::string window = geometry.substr(0, geometry.find('\n'));
-    xdotool("windowactivate --sync " + window);
+    const std::string window = activateWindow();
+    if (window.empty()) return false;
     std::string out = Shell("xdotool getwindowgeometry --shell " + window);
     int wx = std::atoi(out.substr(out.find("X=") + 2).c_str());
     int wy = std::atoi(out.substr(out.find("Y=") + 2).c_str());
@@ -250,6 +311,72 @@ TEST_F(BoardDesktopTest, QuickOpenLaunchesTheDefaultPresetFromTheKeyboard) {
   }
   EXPECT_EQ(recent, R"(["quick-1"])");
 }
+
+// An agent changes another project while the person edits one: the save goes through on the
+// newest configuration, without a message, and the file holds both changes.
+TEST_F(BoardDesktopTest, AnEditSurvivesAnAgentsChangeToAnotherProject) {
+  ASSERT_NO_FATAL_FAILURE(startApp());
+  const int port = mcpPort();
+  if (port == 0) GTEST_SKIP() << "MCP ports in use elsewhere";
+  ASSERT_NO_FATAL_FAILURE(createProjects({"alpha", "beta"}));
+
+  ASSERT_NO_FATAL_FAILURE(openEditor("p-alpha"));
+  ASSERT_TRUE(typeInto("#project-description", "Typed by a person"));
+  const std::string reply =
+      agentCall(port, "update_project", R"({"id":"p-beta","description":"Written by an agent"})");
+  ASSERT_NE(reply.find("Written by an agent"), std::string::npos) << reply;
+  ASSERT_EQ(page->Run("return window.__ui.press('保存');"), "true");
+
+  EXPECT_TRUE(waitFor("return !document.querySelector('[role=dialog]');"))
+      << page->Run("return document.body.innerText;");
+  EXPECT_EQ(storedProject("p-alpha").at("description").as_string(), "Typed by a person");
+  EXPECT_EQ(storedProject("p-beta").at("description").as_string(), "Written by an agent");
+  EXPECT_EQ(page->Run("return document.body.innerText;").find("配置已被其他操作更新"),
+            std::string::npos);
+}
+
+// The agent and the person change the same title: the editor stays open with the draft, shows
+// both values, and stores the one the person chooses.
+class SameFieldClash : public BoardDesktopTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(SameFieldClash, TheChoiceDecidesWhatIsStored) {
+  const bool takeTheirs = GetParam();
+  ASSERT_NO_FATAL_FAILURE(startApp());
+  const int port = mcpPort();
+  if (port == 0) GTEST_SKIP() << "MCP ports in use elsewhere";
+  ASSERT_NO_FATAL_FAILURE(createProjects({"alpha"}));
+
+  ASSERT_NO_FATAL_FAILURE(openEditor("p-alpha"));
+  ASSERT_TRUE(typeInto("#project-title", "Person title"));
+  ASSERT_TRUE(typeInto("#project-description", "Person text"));
+  const std::string reply =
+      agentCall(port, "update_project", R"({"id":"p-alpha","title":"Agent title"})");
+  ASSERT_NE(reply.find("Agent title"), std::string::npos) << reply;
+  ASSERT_EQ(page->Run("return window.__ui.press('保存');"), "true");
+
+  ASSERT_TRUE(waitFor("return !!document.querySelector('[data-clash-field=title]');"))
+      << page->Run("return document.body.innerText;");
+  const std::string clash =
+      page->Run("return document.querySelector('[data-clash-field=title]').innerText;");
+  EXPECT_NE(clash.find("Person title"), std::string::npos) << clash;
+  EXPECT_NE(clash.find("Agent title"), std::string::npos) << clash;
+  EXPECT_EQ(page->Run("return document.querySelector('#project-description').value;"),
+            "\"Person text\"");
+  EXPECT_EQ(storedProject("p-alpha").at("title").as_string(), "Agent title");
+
+  const std::string choice = takeTheirs ? "1" : "0";
+  ASSERT_EQ(page->Run("document.querySelectorAll('[data-clash-field=title] button')[" + choice +
+                      "].click(); return true;"),
+            "true");
+  ASSERT_EQ(page->Run("return window.__ui.press('按所选保存');"), "true");
+  EXPECT_TRUE(waitFor("return !document.querySelector('[role=dialog]');"))
+      << page->Run("return document.body.innerText;");
+  EXPECT_EQ(storedProject("p-alpha").at("title").as_string(),
+            takeTheirs ? "Agent title" : "Person title");
+  EXPECT_EQ(storedProject("p-alpha").at("description").as_string(), "Person text");
+}
+
+INSTANTIATE_TEST_SUITE_P(KeepMineOrTakeTheirs, SameFieldClash, ::testing::Bool());
 
 }  // namespace
 }  // namespace mirol::desktop

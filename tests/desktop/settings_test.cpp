@@ -1,5 +1,5 @@
-// The settings dialog in the real binary: the backup through the real file chooser, and an
-// automatic save refused after an agent changed the configuration.
+// The settings dialog in the real binary: the backup through the real file chooser, and
+// automatic saves that go through while an agent creates categories.
 
 #include <gtest/gtest.h>
 #include <stdio.h>
@@ -138,7 +138,7 @@ TEST_F(SettingsDesktopTest, ExportsAndImportsThroughTheFileChooser) {
   EXPECT_TRUE(waitFor("return !document.body.innerText.includes('后来');"));
 }
 
-TEST_F(SettingsDesktopTest, AnAgentsChangeMakesTheNextAutomaticSaveAConflict) {
+TEST_F(SettingsDesktopTest, AutomaticSavesGoThroughWhileAnAgentCreatesCategories) {
   ASSERT_NO_FATAL_FAILURE(startApp());
   std::string address = page->Run(
       "const s = await window.mirol.call('get_mcp_status'); return s.available ? s.address : '';");
@@ -160,23 +160,35 @@ TEST_F(SettingsDesktopTest, AnAgentsChangeMakesTheNextAutomaticSaveAConflict) {
       << fonts;
   EXPECT_EQ(fonts.find("Bold"), std::string::npos) << fonts;
 
-  std::string reply =
-      HttpRequest(port, "POST", "/mcp",
-                  R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":)"
-                  R"({"name":"create_category","arguments":{"name":"agent-made"}}})");
-  ASSERT_NE(reply.find("agent-made"), std::string::npos) << reply;
-  const std::string afterAgent = ReadFile(dataDir / "mirol.json");
-
+  auto agentCreates = [&](const std::string& name) {
+    std::string reply =
+        HttpRequest(port, "POST", "/mcp",
+                    R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":)"
+                    R"({"name":"create_category","arguments":{"name":")" +
+                        name + R"("}}})");
+    ASSERT_NE(reply.find(name), std::string::npos) << reply;
+  };
+  ASSERT_NO_FATAL_FAILURE(agentCreates("agent-made"));
   ASSERT_EQ(page->Run("return window.__ui.press('选择粉色背景色');"), "true");
-  EXPECT_TRUE(pageShows(kConflictMessage)) << page->Run("return document.body.innerText;");
-  EXPECT_EQ(ReadFile(dataDir / "mirol.json"), afterAgent);
-  // The dialog keeps its draft and stays usable; closing it still works and stores nothing.
-  EXPECT_EQ(page->Run("return window.__ui.byName('选择粉色背景色').getAttribute('aria-pressed');"),
-            R"("true")");
+  auto stored = [&](const std::string& text) {
+    for (int i = 0; i < 50; ++i) {
+      if (ReadFile(dataDir / "mirol.json").find(text) != std::string::npos) return true;
+      std::this_thread::sleep_for(100ms);
+    }
+    return false;
+  };
+  EXPECT_TRUE(stored("\"pink\"")) << ReadFile(dataDir / "mirol.json");
+  // More categories arrive while the dialog stays open; the next change goes through as well.
+  ASSERT_NO_FATAL_FAILURE(agentCreates("agent-second"));
+  ASSERT_EQ(page->Run("return window.__ui.press('选择绿色背景色');"), "true");
+  EXPECT_TRUE(stored("\"green\"")) << ReadFile(dataDir / "mirol.json");
   ASSERT_NO_FATAL_FAILURE(closeSettings());
-  EXPECT_EQ(ReadFile(dataDir / "mirol.json"), afterAgent);
-  EXPECT_NE(afterAgent.find("agent-made"), std::string::npos);
-  EXPECT_EQ(afterAgent.find("pink"), std::string::npos);
+
+  const std::string file = ReadFile(dataDir / "mirol.json");
+  EXPECT_NE(file.find("agent-made"), std::string::npos) << file;
+  EXPECT_NE(file.find("agent-second"), std::string::npos) << file;
+  EXPECT_NE(file.find("\"green\""), std::string::npos) << file;
+  EXPECT_EQ(page->Run("return document.body.innerText;").find(kConflictMessage), std::string::npos);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
-import { newId, type Project } from '../bridge';
+import { newId, type Config, type Project } from '../bridge';
 import { useAppState } from '../state';
 import { PointerMenu, PointerMenuItem } from '../ui';
 import { BoardDnd } from './BoardDnd';
@@ -51,6 +51,10 @@ export function Board({ windows, macDesktop, onEditProject, onOpenSettings, onDi
   const categories = useCategoryActions(store);
   const counts = useMemo(() => countProjects(config), [config]);
   const projects = useMemo(() => shownProjects(config, view, search), [config, view, search]);
+  const visibleIn = useCallback(
+    (current: Config) => shownProjects(current, view, search).map((p) => p.id),
+    [view, search],
+  );
   const dark = config.appearance.colorMode === 'dark';
   const contentRef = useRef<HTMLDivElement>(null);
   const onEdit = useCallback((project: Project) => onEditProject(project), [onEditProject]);
@@ -91,8 +95,14 @@ export function Board({ windows, macDesktop, onEditProject, onOpenSettings, onDi
 
   const toggleColorMode = () => {
     const next = dark ? 'light' : 'dark';
+    // Built anew from the newest configuration on each try, so an agent's change is kept.
     void store
-      .updateConfig({ ...store.config, appearance: { ...store.config.appearance, colorMode: next } }, { silent: true })
+      .rebasing(() =>
+        store.updateConfig(
+          { ...store.config, appearance: { ...store.config.appearance, colorMode: next } },
+          { silent: true, quietConflict: true },
+        ),
+      )
       .catch(() => {});
   };
 
@@ -102,7 +112,7 @@ export function Board({ windows, macDesktop, onEditProject, onOpenSettings, onDi
   return (
     <div className="flex h-full flex-col bg-window text-fg" onContextMenu={suppressNativeMenu}>
       {macDesktop ? <div className="h-10 shrink-0" style={{ WebkitAppRegion: 'drag' } as React.CSSProperties} /> : null}
-      <BoardDnd shown={projects} mode={mode} t={t} actions={actions} changes={categories}>
+      <BoardDnd shown={projects} visibleIn={visibleIn} mode={mode} t={t} actions={actions} changes={categories}>
         <div className="flex min-h-0 flex-1">
           <Sidebar
             config={config}

@@ -8,7 +8,7 @@ import {
   type DragStartEvent,
 } from '@dnd-kit/core';
 import { useState, type ReactNode } from 'react';
-import type { Project } from '../bridge';
+import type { Config, Project } from '../bridge';
 import type { Translate } from '../i18n';
 import type { ViewMode } from './BoardHeader';
 import { boardCollision, dragType, dropAction } from './dnd';
@@ -35,6 +35,7 @@ const ignore = () => {
 export function BoardDnd({
   children,
   shown,
+  visibleIn,
   mode,
   t,
   actions,
@@ -43,6 +44,8 @@ export function BoardDnd({
   children: ReactNode;
   // Every project shown after view and search filtering, drawn yet or not.
   shown: Project[];
+  // The ids the board would show for a configuration (the same view and search).
+  visibleIn: (config: Config) => string[];
   mode: ViewMode;
   t: Translate;
   actions: ProjectActions;
@@ -73,13 +76,7 @@ export function BoardDnd({
     if (drop.kind === 'reorder-categories') void changes.reorderCategories(drop.active, drop.target).catch(ignore);
     else if (drop.kind === 'move-project') void changes.moveProject(drop.id, drop.categoryId).catch(ignore);
     else
-      void changes
-        .reorderProjects(
-          shown.map((p) => p.id),
-          drop.active,
-          drop.target,
-        )
-        .catch(ignore);
+      void changes.reorderProjects(visibleIn, drop.active, drop.target).catch(ignore);
   };
 
   const noop = () => {};

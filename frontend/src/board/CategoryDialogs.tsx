@@ -22,10 +22,18 @@ export function CategoryNameDialog({
   const [name, setName] = useState(state?.name ?? '');
   const [busy, setBusy] = useState(false);
   const [shownFor, setShownFor] = useState(state);
+  const [askDiscard, setAskDiscard] = useState(false);
   if (shownFor !== state) {
     setShownFor(state);
     setName(state?.name ?? '');
   }
+
+  // A typed name is not thrown away without asking.
+  const requestClose = () => {
+    if (busy) return;
+    if (state && name !== state.name) setAskDiscard(true);
+    else onClose();
+  };
 
   const submit = async (event?: FormEvent) => {
     event?.preventDefault();
@@ -47,30 +55,44 @@ export function CategoryNameDialog({
   };
 
   return (
-    <Dialog
-      open={state !== null}
-      onOpenChange={(open) => !open && onClose()}
-      title={state?.kind === 'rename' ? t('renameCategory') : t('newCategory')}
-      maxWidth="24rem"
-      footer={
-        <>
-          <Button onClick={onClose}>{t('cancel')}</Button>
-          <Button variant="primary" onClick={() => void submit()} disabled={busy}>
-            {t('save')}
-          </Button>
-        </>
-      }
-    >
-      <form onSubmit={submit}>
-        <Input
-          autoFocus
-          aria-label={state?.kind === 'rename' ? t('renameCategory') : t('newCategory')}
-          value={name}
-          onChange={(event) => setName(event.target.value)}
-          onFocus={(event) => event.currentTarget.select()}
-        />
-      </form>
-    </Dialog>
+    <>
+      <Dialog
+        open={state !== null}
+        onOpenChange={(open) => !open && requestClose()}
+        title={state?.kind === 'rename' ? t('renameCategory') : t('newCategory')}
+        maxWidth="24rem"
+        footer={
+          <>
+            <Button onClick={requestClose}>{t('cancel')}</Button>
+            <Button variant="primary" onClick={() => void submit()} disabled={busy}>
+              {t('save')}
+            </Button>
+          </>
+        }
+      >
+        <form onSubmit={submit}>
+          <Input
+            autoFocus
+            aria-label={state?.kind === 'rename' ? t('renameCategory') : t('newCategory')}
+            value={name}
+            onChange={(event) => setName(event.target.value)}
+            onFocus={(event) => event.currentTarget.select()}
+          />
+        </form>
+      </Dialog>
+      <ConfirmDialog
+        open={askDiscard && state !== null}
+        onOpenChange={(open) => !open && setAskDiscard(false)}
+        title={t('discardChangesTitle')}
+        description={t('discardChangesHint')}
+        cancelLabel={t('keepEditing')}
+        confirmLabel={t('discardChanges')}
+        onConfirm={() => {
+          setAskDiscard(false);
+          onClose();
+        }}
+      />
+    </>
   );
 }
 

@@ -1,3 +1,5 @@
+import { notify } from '../state';
+import { makeTranslator } from '../i18n';
 // @vitest-environment node
 import { describe, expect, it, vi } from 'vitest';
 import { interfaceDefaults, type Config, type Project } from '../bridge';
@@ -54,6 +56,8 @@ describe('board changes', () => {
     const s = {
       config,
       revision: 'r7',
+      t: makeTranslator('zh-CN'),
+      rebasing: <T,>(attempt: (round: number) => Promise<T>) => attempt(0),
       projectAction: vi.fn().mockResolvedValue(undefined),
       updateConfig: vi.fn().mockResolvedValue({ config, revision: 'web-preview' }),
     };
@@ -64,12 +68,12 @@ describe('board changes', () => {
     const { s, actions } = store(true);
     await actions.moveProject('P1', null);
     await actions.reorderCategories('category-2', 'category-1');
-    await actions.reorderProjects(['P1', 'P2'], 'P1', 'P2');
+    await actions.reorderProjects(() => ['P1', 'P2'], 'P1', 'P2');
     await actions.create('c9', 'Tools');
     expect(s.projectAction.mock.calls).toEqual([
       ['move_project', { id: 'P1', categoryId: null }, true],
       ['reorder_categories', { active: 'category-2', target: 'category-1' }, true],
-      ['reorder_projects', { expected: 'r7', visible: ['P1', 'P2'], active: 'P1', target: 'P2' }, true],
+      ['reorder_projects', { expected: 'r7', visible: ['P1', 'P2'], active: 'P1', target: 'P2' }, true, { quietConflict: true }],
       ['create_category', { id: 'c9', name: 'Tools' }],
     ]);
     expect(s.updateConfig).not.toHaveBeenCalled();
@@ -77,8 +81,8 @@ describe('board changes', () => {
 
   it('sends nothing for a drop onto itself or a project that is not shown', async () => {
     const { s, actions } = store(true);
-    await actions.reorderProjects(['P1', 'P2'], 'P1', 'P1');
-    await actions.reorderProjects(['P1'], 'P1', 'P2');
+    await actions.reorderProjects(() => ['P1', 'P2'], 'P1', 'P1');
+    await actions.reorderProjects(() => ['P1'], 'P1', 'P2');
     await actions.reorderCategories('category-1', 'category-1');
     expect(s.projectAction).not.toHaveBeenCalled();
   });
@@ -95,5 +99,49 @@ describe('board changes', () => {
     expect(ids(afterDelete.categories)).toEqual(['category-2']);
     expect(afterDelete.projects[0].categoryId).toBeNull();
     expect(s.updateConfig.mock.calls[2][1]).toEqual({ silent: false });
+  });
+
+  describe('a project drop after a change made elsewhere', () => {
+    function conflicted(afterConflict: (config: Config) => Config) {
+      const { s, actions } = store(true);
+      s.rebasing = async <T,>(attempt: (round: number) => Promise<T>) => {
+        for (let round = 0; ; round++) {
+          try {
+            return await attempt(round);
+          } catch (error) {
+            if (round >= 4) throw error;
+          }
+        }
+      };
+      s.projectAction.mockImplementationOnce(async () => {
+        // Refused, and the state reloaded with the newest configuration.
+        s.config = afterConflict(s.config);
+        s.revision = 'r8';
+        throw new Error('configuration revision conflict');
+      });
+      return { s, actions };
+    }
+    const visibleIn = (config: Config) => config.projects.map((p) => p.id);
+
+    it('is sent again on the newest list after projects were added', async () => {
+      const { s, actions } = conflicted((c) => ({ ...c, projects: [project('P0'), ...c.projects, project('P3')] }));
+      const info = vi.spyOn(notify, 'info');
+      await actions.reorderProjects(visibleIn, 'P1', 'P2');
+      expect(s.projectAction.mock.calls.at(-1)).toEqual([
+        'reorder_projects',
+        { expected: 'r8', visible: ['P0', 'P1', 'P2', 'P3'], active: 'P1', target: 'P2' },
+        true,
+        { quietConflict: true },
+      ]);
+      expect(info).not.toHaveBeenCalled();
+    });
+
+    it('is dropped with a message when the target went away', async () => {
+      const { s, actions } = conflicted((c) => ({ ...c, projects: c.projects.filter((p) => p.id !== 'P2') }));
+      const info = vi.spyOn(notify, 'info');
+      await actions.reorderProjects(visibleIn, 'P1', 'P2');
+      expect(s.projectAction).toHaveBeenCalledTimes(1);
+      expect(info).toHaveBeenCalledWith('拖动的项目已被其他操作移除，未做任何移动。');
+    });
   });
 });

@@ -1,6 +1,6 @@
 import { useMemo } from 'react';
 import { isDesktop as bridgeIsDesktop, type Config } from '../bridge';
-import type { AppStore } from '../state';
+import { notify, rebaseReorder, type AppStore } from '../state';
 import {
   deleteCategoryFrom,
   moveProjectTo,
@@ -19,10 +19,12 @@ export interface CategoryActions {
   // Drag and drop: silent, no "saved" message.
   reorderCategories(active: string, target: string): Promise<void>;
   moveProject(id: string, categoryId: string | null): Promise<void>;
-  reorderProjects(visible: string[], active: string, target: string): Promise<void>;
+  // visibleIn gives the ids the board shows for a configuration, in display order: after a
+  // change made elsewhere the drop is sent again on the newest list.
+  reorderProjects(visibleIn: (config: Config) => string[], active: string, target: string): Promise<void>;
 }
 
-type Store = Pick<AppStore, 'config' | 'revision' | 'projectAction' | 'updateConfig'>;
+type Store = Pick<AppStore, 'config' | 'revision' | 'projectAction' | 'updateConfig' | 'rebasing' | 't'>;
 
 export function categoryActions(store: Store, isDesktop: () => boolean = bridgeIsDesktop): CategoryActions {
   const saveLocally = async (change: (config: Config) => Partial<Config>, silent = false) => {
@@ -51,13 +53,27 @@ export function categoryActions(store: Store, isDesktop: () => boolean = bridgeI
       if (isDesktop()) await store.projectAction('move_project', { id, categoryId }, true);
       else await saveLocally((c) => ({ projects: moveProjectTo(c.projects, id, categoryId) }), true);
     },
-    async reorderProjects(visible, active, target) {
+    async reorderProjects(visibleIn, active, target) {
+      const visible = visibleIn(store.config);
       if (active === target || !visible.includes(active) || !visible.includes(target)) return;
-      if (isDesktop()) {
-        await store.projectAction('reorder_projects', { expected: store.revision, visible, active, target }, true);
-      } else {
+      if (!isDesktop()) {
         await saveLocally((c) => ({ projects: reorderVisibleProjects(c.projects, visible, active, target) }), true);
+        return;
       }
+      // Other projects added, removed or moved meanwhile do not change what the drop means.
+      await store.rebasing(async (round) => {
+        const rebased = rebaseReorder(round === 0 ? visible : visibleIn(store.config), active, target);
+        if (rebased.kind === 'vanished') {
+          notify.info(store.t('dropTargetVanished'));
+          return;
+        }
+        await store.projectAction(
+          'reorder_projects',
+          { expected: store.revision, visible: rebased.visible, active, target },
+          true,
+          { quietConflict: true },
+        );
+      });
     },
   };
 }

@@ -1,8 +1,18 @@
 import { Plus, X } from 'lucide-react';
 import { useState } from 'react';
 import { errorText, openDialog, type LaunchPreset, type Project } from '../bridge';
-import { notify, useAppState } from '../state';
-import { Button, ConfirmDialog, Dialog } from '../ui';
+import {
+  clashTexts,
+  mergeProjectEdit,
+  notify,
+  resolveClashes,
+  useAppState,
+  writeProjectField,
+  type Clash,
+  type ProjectField,
+} from '../state';
+import { Button, ClashList, ConfirmDialog, Dialog } from '../ui';
+import { projectClashRows } from './clashRows';
 import {
   addPreset,
   changePreset,
@@ -27,21 +37,27 @@ export interface ProjectEditorProps {
 }
 
 interface Session {
+  // The stored record the draft is based on, and the revision it was read at. Both move on
+  // when a save meets a change made elsewhere and lays the draft over the newest state.
   project: Project | null;
   draft: Project;
-  // Fixed at opening: an update is refused if the configuration changed meanwhile.
   expected: string;
   customColor: string;
+  // The draft as opened: closing asks before throwing away anything that differs from it.
+  opened: Project;
 }
 
 function openSession({ project, revision }: EditorOpening, windows: boolean): Session {
-  return {
-    project,
-    draft: project ? editDraft(project) : newProjectDraft(windows),
-    expected: revision,
-    customColor: initialCustomColor(project),
-  };
+  const draft = project ? editDraft(project) : newProjectDraft(windows);
+  return { project, draft, expected: revision, customColor: initialCustomColor(project), opened: draft };
 }
+
+// What stands between the person and a finished save after a change made elsewhere.
+type Clashing =
+  | { kind: 'fields'; clashes: Clash<ProjectField>[]; takeTheirs: Set<ProjectField>; base: Project; revision: string }
+  | { kind: 'deleted' };
+
+type SaveOutcome = { kind: 'saved' } | { kind: 'clash'; clashing: Clashing; session?: Partial<Session> };
 
 export default function ProjectEditor({ opening, windows, onClosed }: ProjectEditorProps) {
   const { store, config, t } = useAppState();
@@ -54,6 +70,8 @@ export default function ProjectEditor({ opening, windows, onClosed }: ProjectEdi
   const [saving, setSaving] = useState(false);
   const [confirming, setConfirming] = useState(false);
   const [deleting, setDeleting] = useState(false);
+  const [clashing, setClashing] = useState<Clashing | null>(null);
+  const [askDiscard, setAskDiscard] = useState(false);
   const { draft } = session;
   const editing = session.project !== null;
   const busy = saving || deleting;
@@ -62,7 +80,9 @@ export default function ProjectEditor({ opening, windows, onClosed }: ProjectEdi
   const patch = (change: Partial<Project>) => setDraft((d) => ({ ...d, ...change }));
 
   const close = () => {
-    if (!busy) onClosed();
+    if (busy) return;
+    if (JSON.stringify(session.draft) !== JSON.stringify(session.opened)) setAskDiscard(true);
+    else onClosed();
   };
 
   const browse = async () => {
@@ -74,21 +94,78 @@ export default function ProjectEditor({ opening, windows, onClosed }: ProjectEdi
     }
   };
 
-  const save = async () => {
+  // An update is checked against the revision the draft is based on. If the configuration
+  // moved on, the draft is laid over the newest record: fields nobody else touched go through
+  // at once; fields changed on both sides, or a project deleted meanwhile, wait for the person.
+  const saveEdit = (stored: Project, record: Project, expected: string): Promise<SaveOutcome> => {
+    let base = stored;
+    let mine = record;
+    let revision = expected;
+    return store.rebasing(async (round) => {
+      if (round > 0) {
+        const merge = mergeProjectEdit(base, mine, store.config);
+        if (merge.kind === 'deleted') return { kind: 'clash', clashing: { kind: 'deleted' } };
+        const current = store.config.projects.find((p) => p.id === base.id)!;
+        base = current;
+        mine = merge.project;
+        revision = store.revision;
+        if (merge.clashes.length > 0) {
+          return {
+            kind: 'clash',
+            clashing: { kind: 'fields', clashes: merge.clashes, takeTheirs: new Set(), base: current, revision },
+            session: { project: current, draft: merge.project, expected: revision },
+          };
+        }
+      }
+      await store.updateProject(mine, revision, { quietConflict: true });
+      return { kind: 'saved' };
+    });
+  };
+
+  const save = async (chosen: Project = draft, basedOn: Pick<Session, 'project' | 'expected'> = session) => {
     if (saving) return;
-    const problem = validateDraft(draft, session.project);
+    const problem = validateDraft(chosen, basedOn.project);
     if (problem) {
       notify.error(t(problem));
       return;
     }
     setSaving(true);
     try {
-      const record = projectToSave(draft, session.project);
-      if (editing) await store.updateProject(record, session.expected);
-      else await store.addProject(record);
-      onClosed();
+      const record = projectToSave(chosen, basedOn.project);
+      const outcome: SaveOutcome = basedOn.project
+        ? await saveEdit(basedOn.project, record, basedOn.expected)
+        : (await store.addProject(record), { kind: 'saved' });
+      if (outcome.kind === 'saved') {
+        onClosed();
+        return;
+      }
+      const moved = outcome.session;
+      if (moved) setSession((s) => ({ ...s, ...moved }));
+      setClashing(outcome.clashing);
     } catch {
       // The application state has said why; the draft stays for another try.
+    } finally {
+      setSaving(false);
+    }
+  };
+
+  // The person's choices settle the clash; the draft, now based on the newest record, is saved.
+  const applyChoices = () => {
+    if (clashing?.kind !== 'fields') return;
+    const chosen = resolveClashes(draft, clashing.clashes, clashing.takeTheirs, writeProjectField);
+    setSession((s) => ({ ...s, draft: chosen }));
+    setClashing(null);
+    void save(chosen, { project: clashing.base, expected: clashing.revision });
+  };
+
+  const recreate = async () => {
+    if (saving) return;
+    setSaving(true);
+    try {
+      await store.addProject(projectToSave(draft, session.project));
+      onClosed();
+    } catch {
+      // Reported by the application state; the choice stays.
     } finally {
       setSaving(false);
     }
@@ -134,7 +211,7 @@ export default function ProjectEditor({ opening, windows, onClosed }: ProjectEdi
             <Button disabled={busy} onClick={close}>
               {t('cancel')}
             </Button>
-            <Button variant="primary" disabled={busy} onClick={() => void save()}>
+            <Button variant="primary" disabled={busy || clashing !== null} onClick={() => void save()}>
               {t('save')}
             </Button>
           </>
@@ -153,6 +230,41 @@ export default function ProjectEditor({ opening, windows, onClosed }: ProjectEdi
             <X size={16} />
           </Button>
         )}
+        {clashing?.kind === 'fields' ? (
+          <div className="mb-4">
+            <ClashList
+              rows={projectClashRows(clashing.clashes, config, draft, t)}
+              takeTheirs={clashing.takeTheirs}
+              disabled={saving}
+              texts={clashTexts(t)}
+              onApply={applyChoices}
+              onChoose={(field, theirs) =>
+                setClashing((c) => {
+                  if (c?.kind !== 'fields') return c;
+                  const takeTheirs = new Set(c.takeTheirs);
+                  if (theirs) takeTheirs.add(field as ProjectField);
+                  else takeTheirs.delete(field as ProjectField);
+                  return { ...c, takeTheirs };
+                })
+              }
+            />
+          </div>
+        ) : null}
+        {clashing?.kind === 'deleted' ? (
+          <div
+            role="group"
+            data-testid="project-deleted-elsewhere"
+            className="mb-4 flex items-center gap-2 rounded-xl border border-amber-400/60 bg-amber-400/10 p-3"
+          >
+            <p className="mr-auto text-sm">{t('projectDeletedElsewhere')}</p>
+            <Button size="sm" disabled={saving} onClick={() => onClosed()}>
+              {t('discardDraft')}
+            </Button>
+            <Button variant="primary" size="sm" disabled={saving} onClick={() => void recreate()}>
+              {t('recreateProject')}
+            </Button>
+          </div>
+        ) : null}
         <fieldset disabled={saving} className="space-y-5 pb-2" data-testid="project-editor">
           <IconSection
             draft={draft}
@@ -196,6 +308,18 @@ export default function ProjectEditor({ opening, windows, onClosed }: ProjectEdi
       >
         <p className="truncate text-sm font-medium">{draft.title}</p>
       </ConfirmDialog>
+      <ConfirmDialog
+        open={askDiscard}
+        onOpenChange={(open) => !open && setAskDiscard(false)}
+        title={t('discardChangesTitle')}
+        description={t('discardChangesHint')}
+        cancelLabel={t('keepEditing')}
+        confirmLabel={t('discardChanges')}
+        onConfirm={() => {
+          setAskDiscard(false);
+          onClosed();
+        }}
+      />
     </>
   );
 }

@@ -2,8 +2,10 @@ import { X } from 'lucide-react';
 import { useRef, useState, useSyncExternalStore, type ReactNode } from 'react';
 import { isMacPlatform, platformString } from '../bridge';
 import { makeTranslator, normalizeLanguage, type Language } from '../i18n';
-import { notify, useAppState } from '../state';
-import { Button, Dialog, Tabs, TabsContent, TabsList, TabsTrigger } from '../ui';
+import { clashTexts, notify, useAppState, type SettingsField } from '../state';
+import { Button, ClashList, Dialog, Tabs, TabsContent, TabsList, TabsTrigger } from '../ui';
+import { settingsClashRows } from './clashRows';
+import { configWithDrafts } from './drafts';
 import { AboutTab } from './AboutTab';
 import { BackupTab } from './BackupTab';
 import type { Drafts } from './drafts';
@@ -38,12 +40,19 @@ export default function SettingsDialog({ windows, onClosed, renderUpdatePanel }:
   const [session] = useState(
     () =>
       new SettingsSession(
-        { updateConfig: store.updateConfig, windows },
+        {
+          updateConfig: store.updateConfig,
+          windows,
+          rebasing: store.rebasing,
+          current: () => ({ config: store.config, revision: store.revision }),
+        },
         { config: store.config, revision: store.revision },
       ),
   );
   const drafts = useSyncExternalStore(session.subscribe, session.getDrafts);
   const busy = useSyncExternalStore(session.subscribe, session.getBusy) !== 'idle';
+  const clash = useSyncExternalStore(session.subscribe, session.getClash);
+  const [takeTheirs, setTakeTheirs] = useState<ReadonlySet<SettingsField>>(new Set());
   const language = normalizeLanguage(drafts.appearance.language);
   const t = makeTranslator(language);
   const tRef = useRef(t);
@@ -56,7 +65,8 @@ export default function SettingsDialog({ windows, onClosed, renderUpdatePanel }:
   const edit = (change: (drafts: Drafts) => Drafts) => session.edit(change);
 
   const requestClose = () => {
-    void session.close().then(() => {
+    void session.close().then((closed) => {
+      if (!closed) return;
       setOpen(false);
       onClosed();
     });
@@ -98,6 +108,28 @@ export default function SettingsDialog({ windows, onClosed, renderUpdatePanel }:
       >
         <X size={16} />
       </Button>
+      {clash ? (
+        <div className="mb-3 max-h-[45%] shrink-0 overflow-y-auto">
+          <ClashList
+            rows={settingsClashRows(clash.clashes, configWithDrafts(config, drafts, windows), clash.now.config, t)}
+            takeTheirs={takeTheirs}
+            disabled={busy}
+            texts={clashTexts(t)}
+            onChoose={(field, theirs) =>
+              setTakeTheirs((current) => {
+                const next = new Set(current);
+                if (theirs) next.add(field as SettingsField);
+                else next.delete(field as SettingsField);
+                return next;
+              })
+            }
+            onApply={() => {
+              void session.resolve(takeTheirs);
+              setTakeTheirs(new Set());
+            }}
+          />
+        </div>
+      ) : null}
       <fieldset disabled={busy} aria-busy={busy} className="m-0 flex min-h-0 min-w-0 flex-1 flex-col border-0 p-0">
         <Tabs defaultValue="general" className="flex min-h-0 flex-1 flex-col">
           <TabsList>

@@ -26,8 +26,8 @@ function fakeBackend(config: Config) {
       return stored;
     },
     // An agent's change: a new revision the dialog has not seen.
-    changeElsewhere() {
-      stored = { ...stored, revision: `r${++counter}` };
+    changeElsewhere(change: (config: Config) => Config = (c) => c) {
+      stored = { config: change(structuredClone(stored.config)), revision: `r${++counter}` };
     },
     holdSaves(on: boolean) {
       hold = on;
@@ -155,5 +155,54 @@ describe('automatic save', () => {
     setColor(session, 'blue');
     await session.close();
     expect(backend.saves).toHaveLength(0);
+  });
+});
+
+describe('a save after a change made elsewhere', () => {
+  // The store's part: run again after a conflict, with the newest configuration at hand.
+  function openRebasing(config: Config = interfaceDefaults(false)) {
+    const backend = fakeBackend(config);
+    const rebasing = async <T,>(attempt: (round: number) => Promise<T>): Promise<T> => {
+      for (let round = 0; ; round++) {
+        try {
+          return await attempt(round);
+        } catch (error) {
+          if (round >= 4 || !String(error).includes(CONFLICT)) throw error;
+        }
+      }
+    };
+    const session = new SettingsSession(
+      { updateConfig: backend.updateConfig, windows: false, rebasing, current: () => backend.stored },
+      backend.stored,
+    );
+    return { backend, session };
+  }
+  const withTheme = (themeColor: string) => (c: Config) => ({ ...c, appearance: { ...c.appearance, themeColor } });
+
+  it('goes through when the fields it changed were not changed there, keeping both', async () => {
+    const { backend, session } = openRebasing();
+    backend.changeElsewhere((c) => ({ ...c, categories: [...c.categories, { id: 'agent', name: 'Agent' }] }));
+    setColor(session, 'pink');
+    expect(await session.flush()).toBe(true);
+    expect(backend.stored.config.appearance.themeColor).toBe('pink');
+    expect(backend.stored.config.categories.map((c) => c.id)).toContain('agent');
+    expect(session.getClash()).toBeNull();
+  });
+
+  it.each([
+    ['keeps mine', new Set<never>(), 'pink'],
+    ['takes theirs', new Set(['themeColor' as const]), 'red'],
+  ])('offers a choice for a field changed on both sides and %s', async (_, takeTheirs, expected) => {
+    const { backend, session } = openRebasing();
+    backend.changeElsewhere(withTheme('red'));
+    setColor(session, 'pink');
+    expect(await session.flush()).toBe(false);
+    expect(session.getClash()?.clashes).toEqual([{ field: 'themeColor', mine: 'pink', theirs: 'red' }]);
+    expect(backend.stored.config.appearance.themeColor).toBe('red');
+    expect(await session.close()).toBe(false); // the choice keeps the dialog open
+    expect(await session.resolve(takeTheirs)).toBe(true);
+    expect(backend.stored.config.appearance.themeColor).toBe(expected);
+    expect(session.drafts.appearance.themeColor).toBe(expected);
+    expect(await session.close()).toBe(true);
   });
 });

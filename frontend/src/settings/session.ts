@@ -1,5 +1,5 @@
 import type { Appearance, Config, Snapshot } from '../bridge';
-import type { UpdateOptions } from '../state';
+import { mergeSettings, type Clash, type SettingsField, type UpdateOptions } from '../state';
 import { initialDrafts, partialConfig, type Drafts } from './drafts';
 
 export const SAVE_DELAY_MS = 250;
@@ -11,13 +11,27 @@ export type SessionBusy = 'idle' | 'importing' | 'closing';
 export interface SessionDeps {
   updateConfig: (config: Config, options: UpdateOptions) => Promise<Snapshot>;
   windows: boolean;
+  // Runs a save again after a revision conflict (the store has reloaded by then), and the
+  // newest configuration to lay it over. Without them a conflict simply fails the save.
+  rebasing?: <T>(attempt: (round: number) => Promise<T>) => Promise<T>;
+  current?: () => Snapshot;
 }
+
+// Fields the person changed that were changed differently elsewhere, waiting for a choice.
+export interface SettingsClash {
+  clashes: Clash<SettingsField>[];
+  now: Snapshot;
+}
+
+class Clashed extends Error {}
 
 // One opening of the settings dialog: its drafts and the saves that follow them. Saves run one
 // after another; each one compares the drafts with what the previous one left as saved, so
 // edits made while a save is on its way go out with the next. Every save carries the revision
 // the dialog opened with (or got from its own last save), so a configuration changed elsewhere
-// is never overwritten: after such a conflict every save fails until the dialog is reopened.
+// is never overwritten. After a conflict the save is laid over the newest configuration: the
+// fields this dialog changed go through where nobody else changed them, and fields changed on
+// both sides wait for the person's choice.
 export class SettingsSession {
   private current: Drafts;
   private baseline: Drafts;
@@ -27,6 +41,7 @@ export class SettingsSession {
   private timer: ReturnType<typeof setTimeout> | null = null;
   private closing: Promise<void> | null = null;
   private busyState: SessionBusy = 'idle';
+  private clash: SettingsClash | null = null;
   private listeners = new Set<() => void>();
   private readonly deps: SessionDeps;
 
@@ -50,6 +65,8 @@ export class SettingsSession {
   getDrafts = (): Drafts => this.current;
 
   getBusy = (): SessionBusy => this.busyState;
+
+  getClash = (): SettingsClash | null => this.clash;
 
   private setBusy(busy: SessionBusy) {
     if (this.busyState === busy) return;
@@ -97,20 +114,60 @@ export class SettingsSession {
     const drafts = this.current;
     const partial = partialConfig(drafts, this.baseline, this.savedAppearance, this.deps.windows);
     if (Object.keys(partial).length === 0) return true;
+    let mine: Config = { ...this.snapshot.config, ...partial };
+    const rebasing = this.deps.rebasing ?? ((attempt) => attempt(0));
     try {
-      const saved = await this.deps.updateConfig(
-        { ...this.snapshot.config, ...partial },
-        { expected: this.snapshot.revision, silent: true },
-      );
+      const saved = await rebasing(async (round) => {
+        if (round > 0 && this.deps.current) {
+          const now = this.deps.current();
+          const merged = mergeSettings(this.snapshot.config, mine, now.config);
+          if (merged.clashes.length > 0) throw new Clashed();
+          this.snapshot = now;
+          mine = merged.config;
+        }
+        return this.deps.updateConfig(mine, {
+          expected: this.snapshot.revision,
+          silent: true,
+          quietConflict: this.deps.current !== undefined,
+        });
+      });
       this.snapshot = saved;
       this.savedAppearance = { ...saved.config.appearance };
       this.baseline = drafts;
+      this.setClash(null);
       return true;
-    } catch {
-      // The application state has already told the user why; the same difference is tried
-      // again by the next save.
+    } catch (error) {
+      if (error instanceof Clashed && this.deps.current) {
+        const now = this.deps.current();
+        this.setClash({ clashes: mergeSettings(this.snapshot.config, mine, now.config).clashes, now });
+      }
+      // Otherwise the application state has already told the user why; the same difference
+      // is tried again by the next save.
       return false;
     }
+  }
+
+  private setClash(clash: SettingsClash | null) {
+    if (clash === this.clash) return;
+    this.clash = clash;
+    this.notify();
+  }
+
+  // The person's choice: fields taken from elsewhere replace the drafts; the others stay and
+  // are saved on the newest configuration.
+  resolve(takeTheirs: ReadonlySet<SettingsField>): Promise<boolean> {
+    const clash = this.clash;
+    if (!clash) return Promise.resolve(true);
+    const theirs = initialDrafts(clash.now.config, this.deps.windows);
+    this.snapshot = clash.now;
+    this.savedAppearance = { ...clash.now.config.appearance };
+    this.baseline = theirs;
+    let next = this.current;
+    for (const field of takeTheirs) next = takeDraftField(next, theirs, field);
+    this.current = next;
+    this.clash = null;
+    this.notify();
+    return this.flush();
   }
 
   // Saves what is pending now, without waiting for the timer.
@@ -121,12 +178,18 @@ export class SettingsSession {
 
   // Runs once however often the dialog is asked to close; resolves when the last save is done,
   // whether it succeeded or not.
-  close(): Promise<void> {
+  // A save that ends in a clash keeps the dialog open (answering false) so the person can
+  // choose; any other outcome closes it.
+  close(): Promise<boolean> {
     if (!this.closing) {
       this.setBusy('closing');
-      this.closing = this.flush().then(() => undefined);
+      this.closing = this.flush().then(() => {
+        if (!this.clash) return;
+        this.closing = null;
+        this.setBusy('idle');
+      });
     }
-    return this.closing;
+    return this.closing.then(() => this.closing !== null);
   }
 
   // Runs one import at a time, busy from the choice of the file on (a second click while the
@@ -155,5 +218,17 @@ export class SettingsSession {
   discard() {
     this.cancelTimer();
     if (!this.closing) this.closing = Promise.resolve();
+  }
+}
+
+function takeDraftField(drafts: Drafts, theirs: Drafts, field: SettingsField): Drafts {
+  switch (field) {
+    case 'editors':
+    case 'defaultEditorId':
+    case 'terminals':
+    case 'defaultTerminalId':
+      return { ...drafts, [field]: theirs[field] };
+    default:
+      return { ...drafts, appearance: { ...drafts.appearance, [field]: theirs.appearance[field] } };
   }
 }

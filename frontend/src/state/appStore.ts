@@ -57,6 +57,9 @@ export function isRevisionConflict(error: unknown): boolean {
   return errorText(error).includes(REVISION_CONFLICT);
 }
 
+// How often a change is laid over the newest state and sent again while agents keep writing.
+export const REBASE_ATTEMPTS = 5;
+
 export interface AppStateView {
   config: Config;
   revision: string;
@@ -236,6 +239,23 @@ export class AppStore {
     if (!silent) this.deps.notify.success(this.t('configSaved'));
     return isImport ? Number((result as ImportResult).added) || 0 : 0;
   }
+
+  // Runs a change checked against a revision; on a conflict (the configuration has been
+  // reloaded by then) runs it again with the next round number, so that it can lay itself over
+  // the newest state, until it goes through or gives up with a message after a few rounds.
+  rebasing = async <T>(attempt: (round: number) => Promise<T>): Promise<T> => {
+    for (let round = 0; ; round++) {
+      try {
+        return await attempt(round);
+      } catch (error) {
+        if (!isRevisionConflict(error)) throw error;
+        if (round + 1 >= REBASE_ATTEMPTS) {
+          this.deps.notify.error(this.t('configKeptChanging'));
+          throw error;
+        }
+      }
+    }
+  };
 
   addProject = async (project: Project): Promise<void> => {
     if (!this.deps.isDesktop()) {

@@ -3,3 +3,5 @@ export * from './context';
 export { notify } from './toast';
 export { importProjects, type ProjectImporter } from './importProjects';
 export { MissingFolders, useFolderMissing } from './missingFolders';
+export * from './merge';
+export { clashTexts } from './clashTexts';

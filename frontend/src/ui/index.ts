@@ -17,3 +17,4 @@ export { writeClipboard } from './clipboard';
 export { Tabs, TabsList, TabsTrigger, TabsContent } from './Tabs';
 export { Popover, PopoverTrigger, PopoverContent } from './Popover';
 export { MissingFolderMark } from './MissingFolderMark';
+export { ClashList, type ClashRow, type ClashTexts } from './ClashList';

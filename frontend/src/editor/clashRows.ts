@@ -1,0 +1,39 @@
+import type { Config, Project } from '../bridge';
+import type { MessageKey, Translate } from '../i18n';
+import type { Clash, ProjectField } from '../state';
+import type { ClashRow } from '../ui';
+
+const labels: Record<ProjectField, MessageKey> = {
+  title: 'projectTitle',
+  description: 'projectDescription',
+  path: 'projectPath',
+  url: 'projectUrl',
+  icon: 'projectIcon',
+  iconColor: 'projectIconColor',
+  editorId: 'editor',
+  categoryId: 'projectCategory',
+  presets: 'executeCommand',
+  defaultPresetId: 'defaultPresetField',
+};
+
+// A field's value as the person knows it: names rather than identifiers.
+function shown(field: ProjectField, value: unknown, config: Config, project: Project, t: Translate): string {
+  if (value === null || value === undefined || value === '') return t('emptyValue');
+  if (field === 'categoryId') return config.categories.find((c) => c.id === value)?.name ?? String(value);
+  if (field === 'editorId') return config.editors.find((e) => e.id === value)?.name ?? String(value);
+  if (field === 'presets') {
+    const presets = value as Project['presets'];
+    return presets.length === 0 ? t('emptyValue') : presets.map((p) => `${p.name}: ${p.command}`).join('\n');
+  }
+  if (field === 'defaultPresetId') return project.presets.find((p) => p.id === value)?.name ?? String(value);
+  return String(value);
+}
+
+export function projectClashRows(clashes: Clash<ProjectField>[], config: Config, project: Project, t: Translate): ClashRow[] {
+  return clashes.map((clash) => ({
+    field: clash.field,
+    label: t(labels[clash.field]),
+    mine: shown(clash.field, clash.mine, config, project, t),
+    theirs: shown(clash.field, clash.theirs, config, project, t),
+  }));
+}
