@@ -1,15 +1,12 @@
 #include "model/config.h"
 
+#include "model/fresh_terminals.h"
+
 namespace mirol::model {
 namespace {
 
 std::vector<Category> defaultCategories() {
   return {{"category-1", "分类 1"}, {"category-2", "分类 2"}};
-}
-
-std::vector<TerminalPreset> defaultTerminals() {
-  return {{"cmd", "Command Prompt", "cmd", "cmd.exe"},
-          {"powershell", "PowerShell", "powershell", "powershell.exe"}};
 }
 
 Appearance defaultAppearance() {
@@ -19,10 +16,15 @@ Appearance defaultAppearance() {
 
 }  // namespace
 
+std::vector<TerminalPreset> formatTerminals() {
+  return {{"cmd", "Command Prompt", "cmd", "cmd.exe"},
+          {"powershell", "PowerShell", "powershell", "powershell.exe"}};
+}
+
 Config DefaultConfig() {
   Config config;
   config.Categories = defaultCategories();
-  config.Terminals = defaultTerminals();
+  config.Terminals = freshTerminals();
   config.DefaultTerminalID = config.Terminals.front().ID;
   config.Terminal = {.Kind = config.Terminals.front().Kind,
                      .Command = config.Terminals.front().Command};
@@ -35,7 +37,7 @@ Config DefaultConfig() {
 Config DecodingBase() {
   Config config;
   config.Categories = defaultCategories();
-  config.Terminals = defaultTerminals();
+  config.Terminals = formatTerminals();
   config.Terminal = {.Kind = "system", .Command = ""};
   config.Appearance = defaultAppearance();
   return config;

@@ -82,7 +82,8 @@ struct Config {
   bool operator==(const Config&) const = default;
 };
 
-// The built-in document used when no configuration file exists.
+// The built-in document used when no configuration file exists. Its terminals are the
+// platform's: the command prompt and PowerShell on Windows, the system terminal on Linux.
 Config DefaultConfig();
 
 // The base that decoding lays its input over (differs from DefaultConfig in

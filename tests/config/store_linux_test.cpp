@@ -14,7 +14,29 @@ namespace mirol::config {
 namespace {
 
 using testing::AddProject;
+using testing::ReadAll;
+using testing::WriteAll;
 using testing::StoreTest;
+
+// A new configuration starts with the system terminal, but a file that already exists is the
+// user's: its command prompt and PowerShell presets stay, also through later changes.
+TEST_F(StoreTest, ExistingTerminalsAreNeverReplacedByTheLinuxDefaults) {
+  const std::string existing = R"({"terminals":[{"id":"cmd","name":"Command Prompt","kind":"cmd","command":"cmd.exe"},{"id":"powershell","name":"PowerShell","kind":"powershell","command":"powershell.exe"}],"defaultTerminalId":"cmd","terminal":{"kind":"cmd","command":"cmd.exe"}})";
+  fs::create_directories(tmp_ / "data");
+  WriteAll(ConfigFile(), existing);
+  auto store = OpenStore();
+  ASSERT_TRUE(store);
+  EXPECT_EQ(ReadAll(ConfigFile()), existing);
+  auto changed = store->Update("", AddProject("p1"));
+  ASSERT_TRUE(changed);
+  auto written = model::Decode(ReadAll(ConfigFile()));
+  ASSERT_TRUE(written);
+  ASSERT_EQ(written->Terminals.size(), 2u);
+  EXPECT_EQ(written->Terminals[0].Command, "cmd.exe");
+  EXPECT_EQ(written->DefaultTerminalID, "cmd");
+  EXPECT_EQ(written->Terminal, (model::Terminal{"cmd", "cmd.exe"}));
+  EXPECT_NE(model::DefaultConfig().Terminals, written->Terminals);
+}
 
 TEST_F(StoreTest, AnotherProcessCannotOpenWhileStoreIsOpen) {
   auto probe = [this] {

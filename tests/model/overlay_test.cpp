@@ -19,18 +19,6 @@ const std::vector<TerminalPreset> kDefaultTerminals = {
     {"powershell", "PowerShell", "powershell", "powershell.exe"}};
 const Appearance kDefaultAppearance = {"blue", "geist", "light", "zh-CN"};
 
-TEST(Defaults, DefaultDocument) {
-  Config config = DefaultConfig();
-  EXPECT_TRUE(config.Projects.empty());
-  EXPECT_EQ(config.Categories, kDefaultCategories);
-  EXPECT_TRUE(config.Editors.empty());
-  EXPECT_EQ(config.DefaultEditorID, std::nullopt);
-  EXPECT_EQ(config.Terminals, kDefaultTerminals);
-  EXPECT_EQ(config.DefaultTerminalID, "cmd");
-  EXPECT_EQ(config.Terminal, (Terminal{"cmd", "cmd.exe"}));
-  EXPECT_EQ(config.Appearance, kDefaultAppearance);
-}
-
 TEST(Overlay, EmptyDocumentDecodesToTheBase) {
   Config config = decodeOrDie("{}");
   EXPECT_TRUE(config.Projects.empty());

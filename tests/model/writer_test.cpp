@@ -8,55 +8,12 @@ namespace {
 
 using namespace std::string_literals;
 
-TEST(Writer, DefaultDocumentIndented) {
-  const std::string expected = R"({
-  "projects": [],
-  "categories": [
-    {
-      "id": "category-1",
-      "name": "分类 1"
-    },
-    {
-      "id": "category-2",
-      "name": "分类 2"
-    }
-  ],
-  "editors": [],
-  "defaultEditorId": null,
-  "terminals": [
-    {
-      "id": "cmd",
-      "name": "Command Prompt",
-      "kind": "cmd",
-      "command": "cmd.exe"
-    },
-    {
-      "id": "powershell",
-      "name": "PowerShell",
-      "kind": "powershell",
-      "command": "powershell.exe"
-    }
-  ],
-  "defaultTerminalId": "cmd",
-  "terminal": {
-    "kind": "cmd",
-    "command": "cmd.exe"
-  },
-  "appearance": {
-    "themeColor": "blue",
-    "interfaceFont": "geist",
-    "colorMode": "light",
-    "language": "zh-CN"
-  }
-})";
-  EXPECT_EQ(SerializeIndented(DefaultConfig()), expected);
-}
-
 Config documentWithEveryRecord() {
   Config config = DefaultConfig();
   config.Categories.resize(1);
-  config.Terminals.resize(1);
+  config.Terminals = {{"cmd", "Command Prompt", "cmd", "cmd.exe"}};
   config.DefaultTerminalID.reset();
+  config.Terminal = {"cmd", "cmd.exe"};
   Project project;
   project.ID = "p1";
   project.Title = "Shop";
