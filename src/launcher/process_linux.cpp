@@ -1,6 +1,7 @@
 #include "launcher/process_linux.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <fmt/format.h>
 #include <signal.h>
 #include <spawn.h>
@@ -9,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <set>
@@ -83,6 +85,58 @@ Result<pid_t> spawnDetached(const SpawnRequest& request) {
   return pid;
 }
 
+Result<std::string> captureOutput(const std::vector<std::string>& argv, int timeoutMs,
+                                  std::size_t limitBytes) {
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) return Fail(fmt::format("pipe: {}", std::strerror(errno)));
+  SpawnSetup setup;
+  posix_spawn_file_actions_t* fa = &setup.actions;
+  posix_spawn_file_actions_addopen(fa, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(fa, fds[1], 1);
+  posix_spawn_file_actions_addopen(fa, 2, "/dev/null", O_WRONLY, 0);
+  std::vector<char*> args = pointers(argv);
+  pid_t pid = -1;
+  int rc = posix_spawn(&pid, argv.at(0).c_str(), fa, &setup.attr, args.data(), environ);
+  close(fds[1]);
+  if (rc != 0) {
+    close(fds[0]);
+    return Fail(fmt::format("{}: {}", argv[0], std::strerror(rc)));
+  }
+  std::string out;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  bool timedOut = false;
+  while (true) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+      timedOut = true;
+      break;
+    }
+    pollfd pfd{fds[0], POLLIN, 0};
+    int ready = poll(&pfd, 1, static_cast<int>(left.count()));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) {
+      timedOut = ready == 0;
+      break;
+    }
+    char buffer[4096];
+    ssize_t n = read(fds[0], buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    out.append(buffer, static_cast<std::size_t>(n));
+    if (out.size() > limitBytes) {
+      out.resize(limitBytes);
+      break;
+    }
+  }
+  close(fds[0]);
+  if (timedOut) kill(pid, SIGKILL);
+  Status ended = waitChild(pid);
+  if (timedOut) return Fail(fmt::format("{}: no answer within {} ms", argv[0], timeoutMs));
+  if (!ended) return Fail(fmt::format("{}: {}", argv[0], ended.error().Message()));
+  return out;
+}
+
 Status waitChild(pid_t pid) {
   int status = 0;
   pid_t got;
@@ -130,6 +184,14 @@ std::optional<std::string> findOnPath(std::string_view name) {
     if (isExecutableFile(candidate)) return candidate;
   }
   return std::nullopt;
+}
+
+std::optional<std::string> locateProgram(std::string_view program) {
+  if (program.find('/') != std::string_view::npos) {
+    std::string path(program);
+    return isExecutableFile(path) ? std::optional(path) : std::nullopt;
+  }
+  return findOnPath(program);
 }
 
 std::vector<std::string> currentEnvironment() {

@@ -13,7 +13,8 @@ namespace mirol::launcher {
 // an interactive shell. kind and presetCommand come from the chosen terminal preset.
 // Windows: Windows Terminal, then the shell's own window, then "cmd /C start" (PowerShell for
 // the kind "powershell", else the command prompt). Linux: the preset's program for the kind
-// "custom", else the first terminal emulator found on PATH.
+// "custom", else the user's default terminal (see systemTerminalChoices), each started with
+// its own argument conventions.
 // Every attempt is appended to the launch log "mirol-terminal.log".
 Status RunTerminal(std::string_view kind, std::string_view presetCommand, std::string_view folder,
                    std::string_view command);

@@ -2,7 +2,6 @@
 
 #include <fmt/format.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -10,6 +9,8 @@
 #include "core/quote.h"
 #include "core/text.h"
 #include "launcher/process_linux.h"
+#include "launcher/system_terminal_linux.h"
+#include "launcher/terminal_conventions_linux.h"
 #include "launcher/terminal.h"
 
 namespace mirol::launcher {
@@ -23,22 +24,16 @@ constexpr std::string_view kShellScript =
 
 bool isCustom(std::string_view kind) { return EqualFoldAscii(kind, "custom"); }
 
-std::optional<std::string> locate(std::string_view program) {
-  if (program.find('/') != std::string_view::npos) {
-    std::string path(program);
-    return isExecutableFile(path) ? std::optional(path) : std::nullopt;
-  }
-  return findOnPath(program);
-}
-
-Status startTerminal(const std::string& program, std::string_view name, std::string_view folder,
+Status startTerminal(const TerminalChoice& choice, std::string_view folder,
                      std::string_view command) {
   SpawnRequest request;
-  request.program = program;
-  request.argv.push_back(program);
-  for (std::string& arg : terminalArgs(name, terminalShellArgs(folder, command))) {
+  request.program = choice.program;
+  request.argv.push_back(choice.program);
+  for (std::string& arg : terminalArgs(conventionFor(choice.name), folder,
+                                       terminalShellArgs(folder, command))) {
     request.argv.push_back(std::move(arg));
   }
+  // Terminals without a folder option start where we start them.
   request.workingDir = folder;
   Result<pid_t> pid = spawnDetached(request);
   if (!pid) {
@@ -61,47 +56,33 @@ std::vector<std::string> terminalShellArgs(std::string_view folder, std::string_
       std::string(command)};
 }
 
-std::vector<std::string> terminalArgs(std::string_view terminalName,
-                                      const std::vector<std::string>& program) {
-  std::string base = std::filesystem::path(terminalName).filename().string();
-  std::vector<std::string> args;
-  if (base == "gnome-terminal") {
-    args.push_back("--");
-  } else if (base == "xfce4-terminal") {
-    args.push_back("-x");
-  } else {
-    // xterm, konsole and every x-terminal-emulator take the rest after -e as the program.
-    args.push_back("-e");
-  }
-  args.insert(args.end(), program.begin(), program.end());
-  return args;
-}
-
 Status RunTerminal(std::string_view kind, std::string_view presetCommand, std::string_view folder,
                    std::string_view command) {
   std::string_view trimmedKind = TrimSpace(kind);
   logTerminal("launch kind={} dir={} command={}", Quote(trimmedKind), Quote(folder),
               Quote(command));
-  std::vector<std::string> candidates;
-  std::string_view custom = TrimSpace(presetCommand);
+  std::vector<TerminalChoice> candidates;
+  std::string custom(TrimSpace(presetCommand));
   if (isCustom(trimmedKind) && !custom.empty()) {
-    candidates.emplace_back(custom);
+    // The user's explicit choice: its absence is an attempt, and nothing else is tried.
+    std::optional<std::string> program = locateProgram(custom);
+    if (!program) {
+      Error missing("terminal program not found: " + custom);
+      logTerminal("start {} error={}", custom, missing.Message());
+      return Fail(Error::WithCause("无法打开终端: " + missing.Message(), missing));
+    }
+    candidates.push_back({*program, custom, "the preset's own program"});
   } else {
-    candidates.assign(std::begin(kSystemTerminals), std::end(kSystemTerminals));
+    candidates = systemTerminalChoices();
   }
 
   std::optional<Error> last;
-  for (const std::string& name : candidates) {
-    std::optional<std::string> program = locate(name);
-    if (!program) {
-      // A custom program is the user's explicit choice, so its absence is an attempt.
-      if (candidates.size() > 1) continue;
-      last = Error("terminal program not found: " + name);
-      logTerminal("start {} error={}", name, last->Message());
-      break;
+  for (const TerminalChoice& choice : candidates) {
+    if (!isCustom(trimmedKind)) {
+      logTerminal("system terminal {} ({}): {}", choice.name, choice.program, choice.reason);
     }
-    Status started = startTerminal(*program, name, folder, command);
-    logTerminal("start {} error={}", name, outcomeText(started));
+    Status started = startTerminal(choice, folder, command);
+    logTerminal("start {} error={}", choice.name, outcomeText(started));
     if (started) return {};
     last = started.error();
   }

@@ -5,10 +5,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 
+#include "launcher/system_terminal_linux.h"
 #include "launcher/terminal.h"
+#include "launcher/terminal_conventions_linux.h"
 #include "launcher/test_env.h"
 
 extern char** environ;
@@ -61,18 +64,6 @@ TEST(TerminalShell, RunsTheCommandInTheFolderThenStaysInteractive) {
   EXPECT_EQ(testing::readFile(folder / "after.txt"), "alive");
   EXPECT_FALSE(fs::exists(dir.path() / "pwned"));
   EXPECT_FALSE(fs::exists(folder / "pwned"));
-}
-
-TEST(TerminalShell, EachEmulatorGetsItsOwnExecuteOption) {
-  std::vector<std::string> program = {"/bin/sh", "-c", "x"};
-  struct Case {
-    std::string name, option;
-  } cases[] = {{"gnome-terminal", "--"}, {"xfce4-terminal", "-x"},      {"xterm", "-e"},
-               {"konsole", "-e"},        {"x-terminal-emulator", "-e"}, {"/opt/kitty", "-e"}};
-  for (const Case& c : cases) {
-    std::vector<std::string> want = {c.option, "/bin/sh", "-c", "x"};
-    EXPECT_EQ(terminalArgs(c.name, program), want) << c.name;
-  }
 }
 
 class TerminalLaunch : public ::testing::Test {
@@ -159,6 +150,155 @@ TEST_F(TerminalLaunch, LogRefusesLinksAndForeignFiles) {
   EXPECT_EQ(logText(temp.path()), "theirs\n");
 }
 
+// A stand-in terminal that records the folder it was started in and its arguments, one per line.
+fs::path recordingProgram(const fs::path& bin, const std::string& name, const fs::path& out) {
+  fs::create_directories(bin);
+  fs::path program = bin / name;
+  std::ofstream(program) << "#!/bin/sh\n{ pwd; for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done; } > '" +
+                                out.string() + ".tmp' && mv '" + out.string() + ".tmp' '" +
+                                out.string() + "'\n";
+  fs::permissions(program, fs::perms::owner_all);
+  return program;
+}
+
+// An executable that does nothing, for the precedence of the system terminal.
+void standIn(const fs::path& bin, const std::string& name, const std::string& body = "exit 0") {
+  fs::create_directories(bin);
+  std::ofstream(bin / name) << "#!/bin/sh\n" << body << "\n";
+  fs::permissions(bin / name, fs::perms::owner_all);
+}
+
+// Every row of the conventions, run against a recording stand-in named like the terminal: the
+// folder and the shell arrive as separate arguments, in the order that terminal expects.
+TEST_F(TerminalLaunch, EachKnownTerminalGetsItsOwnConventions) {
+  fs::path bin = temp.path() / "bin", folder = temp.path() / "my proj; $(x) 'q'";
+  fs::create_directories(folder);
+  const std::string command = "npm run dev -- --port \"8080\"";
+  const std::string dir = folder.string();
+  std::vector<std::string> shell = terminalShellArgs(dir, command);
+  struct Row {
+    std::string name;
+    std::vector<std::string> before;  // what precedes the shell's own arguments
+  } rows[] = {
+      {"xdg-terminal-exec", {}},
+      {"ptyxis", {"--new-window", "--working-directory=" + dir, "--"}},
+      {"gnome-terminal", {"--working-directory=" + dir, "--"}},
+      {"kgx", {"--working-directory=" + dir, "--"}},
+      {"konsole", {"--workdir", dir, "-e"}},
+      {"xfce4-terminal", {"--working-directory=" + dir, "-x"}},
+      {"kitty", {"--directory", dir}},
+      {"alacritty", {"--working-directory", dir, "-e"}},
+      {"wezterm", {"start", "--cwd", dir, "--"}},
+      {"foot", {"--working-directory=" + dir}},
+      {"tilix", {"--working-directory=" + dir, "-x"}},
+      {"terminator", {"--working-directory=" + dir, "-x"}},
+      {"mate-terminal", {"--working-directory=" + dir, "-x"}},
+      {"xterm", {"-e"}},
+      {"x-terminal-emulator", {"-e"}},
+      {"my-own-term", {"-e"}},  // a terminal we do not know
+  };
+  EXPECT_EQ(std::size(rows), terminalConventions().size() + 1);
+  for (const Row& row : rows) {
+    fs::path out = temp.path() / (row.name + ".txt");
+    fs::path program = recordingProgram(bin, row.name, out);
+    ASSERT_TRUE(RunTerminal("custom", program.string(), dir, command)) << row.name;
+    ASSERT_TRUE(testing::waitForFile(out, 10)) << row.name;
+    std::string want = dir + "\n";
+    for (const std::string& arg : row.before) want += "[" + arg + "]\n";
+    for (const std::string& arg : shell) want += "[" + arg + "]\n";
+    EXPECT_EQ(testing::readFile(out), want) << row.name;
+  }
+}
+
+class SystemTerminal : public TerminalLaunch {
+ protected:
+  void SetUp() override {
+    TerminalLaunch::SetUp();
+    for (const char* name : {"xdg-terminal-exec", "kitty", "tilix", "konsole", "foot", "xterm"}) {
+      standIn(bin, name);
+    }
+    // gsettings answers as dconf would, and leaves a trace that it was asked.
+    standIn(bin, "gsettings",
+            "echo \"$*\" > '" + (temp.path() / "gsettings-asked").string() + "'; echo \"'tilix'\"");
+    fs::create_symlink(bin / "foot", bin / "x-terminal-emulator");
+    fs::create_directories(config / "kde");
+    std::ofstream(config / "kdeglobals") << "[KDE]\nTerminalApplication=xterm\n"
+                                         << "[General]\nTerminalApplication=konsole --separate\n";
+    testing::setEnv("PATH", bin.string());
+    testing::setEnv("TERMINAL", "");
+    testing::setEnv("XDG_CONFIG_HOME", config.string());
+    testing::setEnv("XDG_CONFIG_DIRS", (temp.path() / "none").string());
+  }
+  std::vector<std::string> names() {
+    std::vector<std::string> out;
+    for (const TerminalChoice& choice : systemTerminalChoices()) out.push_back(choice.name);
+    return out;
+  }
+  std::string first() {
+    auto choices = systemTerminalChoices();
+    return choices.empty() ? "" : choices[0].name + ": " + choices[0].reason;
+  }
+  EnvGuard desktopEnv{{"TERMINAL", "XDG_CURRENT_DESKTOP", "DBUS_SESSION_BUS_ADDRESS",
+                       "XDG_CONFIG_HOME", "XDG_CONFIG_DIRS"}};
+  fs::path bin = temp.path() / "bin", config = temp.path() / "config";
+};
+
+TEST_F(SystemTerminal, TheUsersChoiceComesFirst) {
+  testing::setEnv("TERMINAL", "kitty");
+  testing::setEnv("XDG_CURRENT_DESKTOP", "ubuntu:GNOME");
+  testing::setEnv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent");
+  // Each program once, however many routes name it; the alternative uses its target's row.
+  EXPECT_EQ(names(), (std::vector<std::string>{"xdg-terminal-exec", "kitty", "tilix", "foot",
+                                               "konsole", "xterm"}));
+  EXPECT_EQ(first(), "xdg-terminal-exec: the freedesktop default terminal");
+  EXPECT_EQ(testing::readFile(temp.path() / "gsettings-asked"),
+            "get org.gnome.desktop.default-applications.terminal exec\n");
+
+  fs::remove(bin / "xdg-terminal-exec");
+  EXPECT_EQ(first(), "kitty: $TERMINAL");
+  testing::setEnv("TERMINAL", "no-such-terminal");
+  EXPECT_EQ(first(), "tilix: the desktop's default terminal (gsettings)");
+  testing::setEnv("XDG_CURRENT_DESKTOP", "X-Cinnamon");
+  fs::remove(temp.path() / "gsettings-asked");
+  EXPECT_EQ(first(), "tilix: the desktop's default terminal (gsettings)");
+  EXPECT_EQ(testing::readFile(temp.path() / "gsettings-asked"),
+            "get org.cinnamon.desktop.default-applications.terminal exec\n");
+
+  testing::setEnv("XDG_CURRENT_DESKTOP", "KDE");
+  EXPECT_EQ(first(), "konsole: the desktop's default terminal (kdeglobals)");
+  testing::setEnv("XDG_CURRENT_DESKTOP", "XFCE");
+  EXPECT_EQ(first(), "foot: the x-terminal-emulator alternative");
+  fs::remove(bin / "x-terminal-emulator");
+  EXPECT_EQ(first(), "konsole: a known terminal on PATH");
+}
+
+// Without a session bus GLib could start one just to answer, so gsettings is not asked.
+TEST_F(SystemTerminal, NoSessionBusMeansNoGsettings) {
+  testing::setEnv("XDG_CURRENT_DESKTOP", "GNOME");
+  testing::setEnv("DBUS_SESSION_BUS_ADDRESS", "");
+  EXPECT_EQ(first(), "xdg-terminal-exec: the freedesktop default terminal");
+  EXPECT_FALSE(fs::exists(temp.path() / "gsettings-asked"));
+  EXPECT_EQ(names(), (std::vector<std::string>{"xdg-terminal-exec", "foot", "konsole", "kitty",
+                                               "tilix", "xterm"}));
+}
+
+TEST_F(SystemTerminal, TheLaunchLogSaysWhichAndWhy) {
+  fs::path out = temp.path() / "kitty.txt";
+  recordingProgram(bin, "kitty", out);
+  fs::remove(bin / "xdg-terminal-exec");
+  testing::setEnv("TERMINAL", "kitty");
+  testing::setEnv("PATH", bin.string() + ":/usr/bin:/bin");  // the recorder's own tools
+  fs::path folder = temp.path() / "proj";
+  fs::create_directories(folder);
+  ASSERT_TRUE(RunTerminal("system", "", folder.string(), "make"));
+  ASSERT_TRUE(testing::waitForFile(out, 10));
+  std::string log = logText(temp.path());
+  EXPECT_NE(log.find(" system terminal kitty (" + (bin / "kitty").string() + "): $TERMINAL\n"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find(" start kitty error=<nil>\n"), std::string::npos) << log;
+}
+
 // A real window under the test display: the command writes a marker in the project folder and
 // then ends the shell that would keep the window open.
 class RealTerminal : public TerminalLaunch {
@@ -193,6 +333,37 @@ TEST_F(RealTerminal, SystemKindTakesTheFirstEmulatorOnPath) {
       << log;
   EXPECT_NE(log.find(" start xterm error=<nil>\n"), std::string::npos) << log;
 }
+
+// The packaged terminals that start quickly under the test display without a GPU: each gets its
+// own conventions, enters the project folder and runs the command there.
+class RealTerminals : public TerminalLaunch, public ::testing::WithParamInterface<const char*> {
+ protected:
+  void SetUp() override {
+    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "DISPLAY is not set";
+    program = std::string("/usr/bin/") + GetParam();
+    if (access(program.c_str(), X_OK) != 0) GTEST_SKIP() << program << " is not installed";
+    TerminalLaunch::SetUp();
+    folder = temp.path() / "my project 'x'";
+    fs::create_directories(folder);
+  }
+  std::string program;
+  fs::path folder;
+};
+
+TEST_P(RealTerminals, RunsTheCommandInTheProjectFolder) {
+  ASSERT_TRUE(RunTerminal("custom", program, folder.string(),
+                          "printf '%s' \"$PWD\" > marker.txt; kill -HUP $PPID"));
+  ASSERT_TRUE(testing::waitForFile(folder / "marker.txt", 30)) << logText(temp.path());
+  EXPECT_EQ(testing::readFile(folder / "marker.txt"), folder.string());
+}
+
+INSTANTIATE_TEST_SUITE_P(Packaged, RealTerminals,
+                         ::testing::Values("xterm", "xfce4-terminal", "tilix", "alacritty"),
+                         [](const auto& info) {
+                           std::string name = info.param;
+                           std::replace(name.begin(), name.end(), '-', '_');
+                           return name;
+                         });
 
 }  // namespace
 }  // namespace mirol::launcher
