@@ -304,6 +304,16 @@ const std::unordered_map<std::string_view, Operation>& operations() {
           }
           return json::serialize(out);
         });
+    add("list_installed_editors", "ListInstalledEditors",
+        [](PrototypeService& s, const Args&) -> Result<std::string> {
+          json::array out;
+          for (const launcher::EditorProposal& editor : s.ListInstalledEditors()) {
+            json::array args(editor.Args.begin(), editor.Args.end());
+            out.emplace_back(json::object{
+                {"id", editor.ID}, {"name", editor.Name}, {"command", editor.Command}, {"args", args}});
+          }
+          return json::serialize(out);
+        });
     add("open_in_editor", "OpenInEditor",
         [](PrototypeService& s, const Args& a) -> Result<std::string> {
           auto command = TRY(a.text(0));

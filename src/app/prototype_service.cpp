@@ -293,6 +293,10 @@ Result<std::vector<fonts::Family>> PrototypeService::ListInstalledFontFamilies()
   return fontCatalog->List();
 }
 
+std::vector<launcher::EditorProposal> PrototypeService::ListInstalledEditors() {
+  return launcher::InstalledEditors();
+}
+
 Status PrototypeService::OpenInEditor(const std::string& command,
                                       const std::vector<std::string>& args,
                                       const std::string& path) {

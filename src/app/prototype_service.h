@@ -17,6 +17,7 @@
 #include "config/store.h"
 #include "core/result.h"
 #include "fonts/catalog.h"
+#include "launcher/installed_editors.h"
 #include "mcp/server.h"
 #include "model/config.h"
 #include "project/service.h"
@@ -101,6 +102,8 @@ class PrototypeService {
                                            const std::string& active, const std::string& target);
   std::vector<DirInfo> FilterDirs(const std::vector<std::string>& paths);
   Result<std::vector<fonts::Family>> ListInstalledFontFamilies();
+  // The code editors installed on this machine, for the settings to propose.
+  std::vector<launcher::EditorProposal> ListInstalledEditors();
   Status OpenInEditor(const std::string& command, const std::vector<std::string>& args,
                       const std::string& path);
   Status RunInTerminal(const TerminalConfig& terminal, const std::string& dir,

@@ -157,6 +157,35 @@ TEST_F(ServiceTest, FilterDirsKeepsExistingFoldersInOrder) {
   EXPECT_EQ(*none, "[]");
 }
 
+// The settings ask the service for the installed editors; the answer is in the form of the
+// configuration's editor records.
+TEST_F(ServiceTest, InstalledEditorsAreEditorRecords) {
+  struct Saved {
+    std::string name, value;
+    bool set;
+  };
+  std::vector<Saved> saved;
+  for (const char* name : {"PATH", "HOME", "XDG_DATA_HOME", "XDG_DATA_DIRS"}) {
+    const char* value = std::getenv(name);
+    saved.push_back({name, value ? value : "", value != nullptr});
+  }
+  fs::path bin = root / "bin";
+  fs::create_directories(bin);
+  std::ofstream((bin / "codium").string()) << "#!/bin/sh\n";
+  fs::permissions(bin / "codium", fs::perms::owner_all);
+  setenv("PATH", bin.c_str(), 1);
+  setenv("HOME", root.c_str(), 1);
+  setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
+  setenv("XDG_DATA_DIRS", (root / "share").c_str(), 1);
+  auto editors = call("list_installed_editors");
+  for (const Saved& s : saved) {
+    if (s.set) setenv(s.name.c_str(), s.value.c_str(), 1);
+    else unsetenv(s.name.c_str());
+  }
+  ASSERT_TRUE(editors) << editors.error().Message();
+  EXPECT_EQ(*editors, R"([{"id":"codium","name":"VSCodium","command":"codium","args":["{path}"]}])");
+}
+
 TEST_F(ServiceTest, McpRestartNeverStartsAfterClose) {
   ASSERT_TRUE(service->reconcileMCP());
   EXPECT_EQ(mcpServer->starts, 1);
