@@ -81,29 +81,43 @@ test('a theme colour shows on the board and survives a reload; other fields stay
   await expect.poll(accent).toBe('#12ab34');
 });
 
-test('deleting the default editor passes the default on; closing saves at once', async ({ page }) => {
+test('suggested editors are only added on request; deleting the default passes it on; closing saves at once', async ({ page }) => {
   await openBoard(page);
   const dialog = await openSettings(page);
   await dialog.getByRole('tab', { name: '编辑器' }).click();
-  const rows = dialog.locator('li');
-  await expect(rows).toHaveCount(3);
-  await dialog.getByRole('button', { name: '添加' }).click();
+  // The preview finds no installed editor, so it suggests the well-known ones, none configured.
+  const suggestions = dialog.getByTestId('editor-suggestion');
+  const rows = dialog.locator('li[data-default]');
+  await expect(suggestions).toHaveText([/^Zed/, /^VS Code/, /^Cursor/]);
+  await expect(rows).toHaveCount(0);
+  await expect(dialog.getByTestId('editor-suggestions')).toContainText('常用编辑器');
+  await snap(page, 'editor-suggestions');
+  await dialog.getByRole('button', { name: '添加', exact: true }).click();
   await expect(dialog.getByTestId('add-row')).toContainText('新增');
   await dialog.getByTestId('add-row').getByRole('button', { name: '选择' }).click();
   await expect(page.getByText('选择可执行文件失败: 文件选择需要桌面应用')).toBeVisible();
   await snap(page, 'editor-add-row');
   await dialog.getByTestId('add-row').getByRole('button', { name: '取消' }).click();
   await expect(dialog.getByTestId('add-row')).toHaveCount(0);
-  await expect(rows.nth(0)).toHaveAttribute('data-default', 'true');
-  await rows.nth(0).getByRole('button', { name: '删除编辑器' }).click();
+
+  await dialog.getByRole('button', { name: '添加 Zed' }).click();
+  await dialog.getByRole('button', { name: '添加 VS Code' }).click();
   await expect(rows).toHaveCount(2);
+  await expect(suggestions).toHaveText([/^Cursor/]);
+  await expect(rows.nth(1)).toContainText('Zed');
+  await expect(rows.nth(1)).toHaveAttribute('data-default', 'true');
+  await rows.nth(1).getByRole('button', { name: '删除编辑器' }).click();
+  await expect(rows).toHaveCount(1);
   await expect(rows.nth(0)).toContainText('VS Code');
   await expect(rows.nth(0)).toHaveAttribute('data-default', 'true');
+  await expect(suggestions).toHaveText([/^Zed/, /^Cursor/]);
   await dialog.getByTestId('settings-close').click();
   await expect(page.getByRole('dialog')).toBeHidden();
   const config = await stored(page);
-  expect(config.editors.map((e: { id: string }) => e.id)).toEqual(['code', 'cursor']);
-  expect(config.defaultEditorId).toBe('code');
+  expect(config.editors.map((e: { name: string; command: string }) => [e.name, e.command])).toEqual([
+    ['VS Code', 'code'],
+  ]);
+  expect(config.defaultEditorId).toBe(config.editors[0].id);
 });
 
 test('the backup tab sums up the configuration; file choosers need the desktop app', async ({ page }) => {

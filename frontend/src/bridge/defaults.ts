@@ -38,7 +38,8 @@ export function defaultAppearance(): Appearance {
   return { themeColor: 'blue', interfaceFont: SHIPPED_FONT_STACK, colorMode: 'light', language: 'zh-CN' };
 }
 
-// Offered by the settings when the editor list is empty; Windows users get none.
+// Suggested by the settings when the editor list is empty and none of the installed editors
+// could be found (always in the web preview); Windows users get none.
 export function proposedEditors(windows: boolean): Editor[] {
   if (windows) return [];
   return [

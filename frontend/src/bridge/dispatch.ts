@@ -28,6 +28,7 @@ const previewHandlers: Partial<Record<OperationName, PreviewHandler>> = {
   save_config: (args) => savePreviewSnapshot(args.config as Config),
   filter_dirs: () => [],
   list_installed_font_families: () => [],
+  list_installed_editors: () => [],
   get_mcp_status: () => previewMcpStatus(),
   restart_mcp: () => {
     throw new Error(PREVIEW_MCP_RESTART_MESSAGE);

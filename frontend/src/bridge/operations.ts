@@ -1,6 +1,7 @@
 import type {
   Config,
   DirInfo,
+  Editor,
   EditorRecents,
   FontFamily,
   ImportResult,
@@ -48,6 +49,7 @@ export const operations = {
   reorder_projects: { method: 'ReorderProjects', args: ['expected', 'visible', 'active', 'target'] },
   filter_dirs: { method: 'FilterDirs', args: ['paths'] },
   list_installed_font_families: { method: 'ListInstalledFontFamilies', args: [] },
+  list_installed_editors: { method: 'ListInstalledEditors', args: [] },
   open_in_editor: {
     method: 'OpenInEditor',
     args: ['command', 'args', 'path'],
@@ -99,6 +101,8 @@ export interface OperationTypes {
   };
   filter_dirs: { args: { paths: string[] }; result: DirInfo[] };
   list_installed_font_families: { args: None; result: FontFamily[] };
+  // The code editors found on this machine, as editor records; none on Windows.
+  list_installed_editors: { args: None; result: Editor[] };
   open_in_editor: { args: { command: string; args: string[]; path: string }; result: void };
   run_in_terminal: { args: { terminal: TerminalConfig; dir: string; command: string }; result: void };
   get_mcp_status: { args: None; result: McpStatus };

@@ -1,24 +1,34 @@
 import { Plus } from 'lucide-react';
 import { useState } from 'react';
-import { newId } from '../bridge';
+import { newId, type Editor } from '../bridge';
 import type { Translate } from '../i18n';
 import { Button } from '../ui';
 import type { Drafts } from './drafts';
-import { addEditor, deleteEditor, rechooseEditor, type EditorList } from './lists';
-import { AddRow, ListRow, RowList } from './ListRows';
+import {
+  addEditor,
+  addSuggestedEditor,
+  deleteEditor,
+  pendingSuggestions,
+  rechooseEditor,
+  type EditorList,
+} from './lists';
+import { AddRow, ListRow, RowList, SuggestionRow } from './ListRows';
 import { editorCommandLabel } from './names';
 import { Section } from './Section';
 import { chooseExecutable } from './useChooseExecutable';
+import type { EditorSuggestions } from './useEditorSuggestions';
 
 export function EditorsTab({
   drafts,
   edit,
   mac,
+  suggestions,
   t,
 }: {
   drafts: Drafts;
   edit: (change: (drafts: Drafts) => Drafts) => void;
   mac: boolean;
+  suggestions: EditorSuggestions;
   t: Translate;
 }) {
   const [adding, setAdding] = useState(false);
@@ -35,6 +45,9 @@ export function EditorsTab({
     change((list) => addEditor(list, id, path));
     setAdding(false);
   };
+
+  const addSuggestion = (suggestion: Editor) => change((list) => addSuggestedEditor(list, newId(), suggestion));
+  const pending = pendingSuggestions(suggestions.editors, drafts.editors);
 
   const rechoose = async (id: string) => {
     const path = await chooseExecutable(t);
@@ -54,6 +67,11 @@ export function EditorsTab({
       {adding ? (
         <AddRow placeholder={t('chooseEditorExecutable')} onChoose={add} onCancel={() => setAdding(false)} t={t} />
       ) : null}
+      {drafts.editors.length === 0 && !adding ? (
+        <p className="px-1 text-sm text-fg-muted" data-testid="no-editors">
+          {t('editorNotConfigured')}
+        </p>
+      ) : null}
       <RowList>
         {drafts.editors.map((editor) => (
           <ListRow
@@ -70,6 +88,34 @@ export function EditorsTab({
           />
         ))}
       </RowList>
+      {pending.length > 0 ? (
+        <div className="space-y-2 pt-2" data-testid="editor-suggestions">
+          <div>
+            <h4 className="text-xs font-semibold text-fg-muted">
+              {t(suggestions.installed ? 'editorSuggestionsFound' : 'editorSuggestionsCommon')}
+            </h4>
+            <p className="text-xs text-fg-muted">{t('editorSuggestionsHint')}</p>
+          </div>
+          <RowList>
+            {pending.map((suggestion) => (
+              <SuggestionRow
+                key={suggestion.id}
+                name={suggestion.name}
+                subtitle={suggestionCommandLine(suggestion, mac)}
+                addText={t('add')}
+                addLabel={t('addSuggestedEditor', { name: suggestion.name })}
+                onAdd={() => addSuggestion(suggestion)}
+              />
+            ))}
+          </RowList>
+        </div>
+      ) : null}
     </Section>
   );
+}
+
+// How a suggestion starts, without the project folder it is given: "flatpak run dev.zed.Zed".
+function suggestionCommandLine(editor: Editor, mac: boolean): string {
+  const rest = editor.args.filter((arg) => arg !== '{path}');
+  return [editorCommandLabel(editor.command, mac), ...rest].join(' ');
 }

@@ -1,4 +1,4 @@
-import { Star, Trash2 } from 'lucide-react';
+import { Plus, Star, Trash2 } from 'lucide-react';
 import type { ReactNode } from 'react';
 import type { Translate } from '../i18n';
 import { Button, cn, Input } from '../ui';
@@ -73,6 +73,39 @@ export function ListRow({
           <Trash2 size={15} />
         </Button>
       ) : null}
+    </li>
+  );
+}
+
+// Something the user may add but has not: no star, no bin, a dashed outline and an Add button.
+export function SuggestionRow({
+  name,
+  subtitle,
+  addText,
+  addLabel,
+  onAdd,
+}: {
+  name: string;
+  subtitle: string;
+  addText: string;
+  addLabel: string;
+  onAdd: () => void;
+}) {
+  return (
+    <li
+      className="flex items-center gap-3 rounded-xl border border-dashed border-line-input px-3 py-2.5"
+      data-testid="editor-suggestion"
+    >
+      <div className="min-w-0 flex-1 pl-1">
+        <div className="truncate text-sm font-medium text-fg-muted">{name}</div>
+        <div className="selectable truncate text-xs text-fg-muted" title={subtitle}>
+          {subtitle}
+        </div>
+      </div>
+      <Button size="sm" aria-label={addLabel} title={addLabel} onClick={onAdd}>
+        <Plus size={15} />
+        {addText}
+      </Button>
     </li>
   );
 }

@@ -56,6 +56,7 @@ function serve(config: Config) {
       { family: 'Arial', aliases: [] },
     ],
     get_mcp_status: () => ({ name: 'MIROL MCP', available: true, address: '127.0.0.1:52501', error: null }),
+    list_installed_editors: () => [],
   };
 }
 
@@ -173,5 +174,87 @@ describe('settings dialog', () => {
     await waitFor(() => expect(onClosed).toHaveBeenCalled());
     expect(backend.calls.filter((c) => c.name === 'import_config')).toHaveLength(1);
     expect(backend.calls.filter((c) => c.name === 'save_config')).toHaveLength(0);
+  });
+});
+
+describe('editor suggestions', () => {
+  beforeEach(() => {
+    messages.success = [];
+    messages.error = [];
+    serve(interfaceDefaults(false));
+  });
+  afterEach(cleanup);
+
+  const installed = [
+    { id: 'zed', name: 'Zed', command: 'flatpak', args: ['run', 'dev.zed.Zed', '{path}'] },
+    { id: 'code', name: 'VS Code', command: 'code', args: ['{path}'] },
+  ];
+
+  it('shows the installed editors as suggestions, adds one on request and stores only what was added', async () => {
+    backend.handlers.list_installed_editors = () => installed;
+    const { dialog, onClosed } = await renderDialog();
+    openTab(dialog, '编辑器');
+    const found = await within(dialog).findByTestId('editor-suggestions');
+    expect(found.textContent).toContain('在这台电脑上找到的编辑器');
+    expect(within(found).getAllByTestId('editor-suggestion').map((r) => r.textContent)).toEqual([
+      'Zedflatpak run dev.zed.Zed添加',
+      'VS Codecode添加',
+    ]);
+    // Nothing is configured yet: no star, no default, nothing saved by merely looking.
+    expect(within(dialog).queryByRole('button', { name: '设为默认编辑器' })).toBeNull();
+
+    fireEvent.click(within(found).getByRole('button', { name: '添加 VS Code' }));
+    const row = within(dialog).getByRole('button', { name: '设为默认编辑器' }).closest('li')!;
+    expect(row.textContent).toContain('VS Code');
+    expect(row.getAttribute('data-default')).toBe('true');
+    expect(within(found).getAllByTestId('editor-suggestion')).toHaveLength(1);
+
+    fireEvent.click(within(dialog).getByTestId('settings-close'));
+    await waitFor(() => expect(onClosed).toHaveBeenCalled());
+    expect(stored.config.editors).toHaveLength(1);
+    expect(stored.config.editors[0]).toMatchObject({ name: 'VS Code', command: 'code', args: ['{path}'] });
+    expect(stored.config.editors[0].id).toMatch(/^[0-9a-f-]{36}$/);
+    expect(stored.config.defaultEditorId).toBe(stored.config.editors[0].id);
+    expect(backend.calls.filter((c) => c.name === 'list_installed_editors')).toHaveLength(1);
+  });
+
+  it('suggests the well-known editors when none is found or the search fails, and saves nothing', async () => {
+    for (const answer of [() => [], () => { throw new Error('no'); }]) {
+      backend.handlers.list_installed_editors = answer;
+      const { dialog, onClosed } = await renderDialog();
+      openTab(dialog, '编辑器');
+      const common = await within(dialog).findByTestId('editor-suggestions');
+      expect(common.textContent).toContain('常用编辑器');
+      expect(within(common).getAllByTestId('editor-suggestion').map((r) => r.textContent)).toEqual([
+        'Zedzed添加',
+        'VS Codecode添加',
+        'Cursorcursor添加',
+      ]);
+      fireEvent.click(within(dialog).getByTestId('settings-close'));
+      await waitFor(() => expect(onClosed).toHaveBeenCalled());
+      expect(backend.calls.some((c) => c.name === 'save_config')).toBe(false);
+      cleanup();
+    }
+  });
+
+  it('does not search when editors are configured, and speaks English when asked', async () => {
+    const config = interfaceDefaults(false);
+    config.editors = [{ id: 'e1', name: 'Kate', command: 'kate', args: ['{path}'] }];
+    config.appearance.language = 'en-US';
+    serve(config);
+    const { dialog } = await renderDialog();
+    openTab(dialog, 'Editors');
+    expect(within(dialog).queryByTestId('editor-suggestions')).toBeNull();
+    expect(backend.calls.some((c) => c.name === 'list_installed_editors')).toBe(false);
+    cleanup();
+
+    serve(interfaceDefaults(false));
+    stored.config.appearance.language = 'en-US';
+    backend.handlers.list_installed_editors = () => installed;
+    const again = await renderDialog();
+    openTab(again.dialog, 'Editors');
+    const found = await within(again.dialog).findByTestId('editor-suggestions');
+    expect(found.textContent).toContain('Editors found on this computer');
+    expect(within(found).getByRole('button', { name: 'Add Zed' }).textContent).toBe('Add');
   });
 });

@@ -15,6 +15,7 @@ import { McpTab } from './McpTab';
 import { platformKind } from './names';
 import { SettingsSession } from './session';
 import { TerminalsTab } from './TerminalsTab';
+import { useEditorSuggestions } from './useEditorSuggestions';
 import { useSettingsData } from './useSettingsData';
 
 export interface SettingsDialogProps {
@@ -58,6 +59,8 @@ export default function SettingsDialog({ windows, onClosed, renderUpdatePanel }:
   const tRef = useRef(t);
   tRef.current = t;
   const data = useSettingsData(() => notify.error(tRef.current('fontLoadFailed')));
+  const [emptyEditorList] = useState(() => store.config.editors.length === 0);
+  const suggestions = useEditorSuggestions(emptyEditorList, windows);
   const [open, setOpen] = useState(true);
   const platform = platformKind(platformString());
   const mac = isMacPlatform();
@@ -144,7 +147,7 @@ export default function SettingsDialog({ windows, onClosed, renderUpdatePanel }:
               <GeneralTab drafts={drafts} edit={edit} families={data.families} t={t} />
             </TabsContent>
             <TabsContent value="editor">
-              <EditorsTab drafts={drafts} edit={edit} mac={mac} t={t} />
+              <EditorsTab drafts={drafts} edit={edit} mac={mac} suggestions={suggestions} t={t} />
             </TabsContent>
             <TabsContent value="terminal">
               <TerminalsTab drafts={drafts} edit={edit} windows={windows} platform={platform} t={t} />

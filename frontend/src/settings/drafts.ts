@@ -1,5 +1,4 @@
 import {
-  proposedEditors,
   type Appearance,
   type Config,
   type Editor,
@@ -20,7 +19,8 @@ export interface Drafts {
 }
 
 export function initialDrafts(config: Config, windows: boolean): Drafts {
-  const editors = config.editors.length > 0 ? config.editors : proposedEditors(windows);
+  // Suggested editors are not part of the list until the user adds one.
+  const editors = config.editors;
   const terminals = deriveTerminals(config, windows);
   return {
     editors,

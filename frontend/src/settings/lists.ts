@@ -60,6 +60,20 @@ export function addEditor(list: EditorList, id: string, path: string): EditorLis
   return { editors: [editor, ...list.editors], defaultId: hasDefault ? list.defaultId : id };
 }
 
+// A suggested editor becomes the user's own, under a new id, like one chosen by its executable.
+export function addSuggestedEditor(list: EditorList, id: string, suggestion: Editor): EditorList {
+  const editor: Editor = { ...suggestion, id, args: [...suggestion.args] };
+  const hasDefault = list.editors.some((e) => e.id === list.defaultId);
+  return { editors: [editor, ...list.editors], defaultId: hasDefault ? list.defaultId : id };
+}
+
+// The suggestions not yet in the list: an editor counts as added when it starts the same way.
+export function pendingSuggestions(suggestions: Editor[], editors: Editor[]): Editor[] {
+  const invocation = (e: Editor) => JSON.stringify([e.command.trim(), e.args]);
+  const added = new Set(editors.map(invocation));
+  return suggestions.filter((s) => !added.has(invocation(s)));
+}
+
 export function rechooseEditor(list: EditorList, id: string, path: string): EditorList {
   const editors = list.editors.map((e) =>
     e.id === id

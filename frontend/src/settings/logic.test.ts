@@ -167,7 +167,7 @@ describe('backup summary', () => {
     const next = configWithDrafts(base, drafts, false);
     expect(next.defaultTerminalId).toBe('legacy-terminal');
     expect(next.terminal).toEqual({ kind: 'custom', command: '/usr/bin/kitty' });
-    expect(next.editors.map((e) => e.id)).toEqual(['zed', 'code', 'cursor']);
+    expect(next.editors).toEqual([]); // suggestions are not stored until added
     expect(byteLength('分类')).toBe(6);
   });
 
