@@ -163,6 +163,7 @@ describe('dispatch', () => {
       reorder_projects: 'expected,visible,active,target',
       filter_dirs: 'paths',
       list_installed_font_families: '',
+      list_installed_editors: '',
       open_in_editor: 'command,args,path',
       run_in_terminal: 'terminal,dir,command',
       get_mcp_status: '',
