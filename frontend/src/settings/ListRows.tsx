@@ -102,7 +102,7 @@ export function SuggestionRow({
           {subtitle}
         </div>
       </div>
-      <Button size="sm" aria-label={addLabel} title={addLabel} onClick={onAdd}>
+      <Button size="sm" aria-label={addLabel} onClick={onAdd}>
         <Plus size={15} />
         {addText}
       </Button>
