@@ -175,3 +175,46 @@ test('a pointer click on a message leaves the editor open with its draft', async
   await expect(dialog).toBeVisible();
   await expect(dialog.getByLabel('项目简介')).toHaveValue('A draft worth keeping');
 });
+
+test('closing with unsaved changes asks first; an unchanged editor closes at once', async ({ page }) => {
+  await seed(page, { projects: sampleProjects() });
+  await open(page);
+  const edit = page.locator('[data-project-card="p1"]').getByRole('button', { name: '编辑项目' });
+  await edit.click();
+  const dialog = editor(page);
+  await page.keyboard.press('Escape');
+  await expect(dialog).toHaveCount(0);
+
+  await edit.click();
+  await dialog.getByLabel('项目简介').fill('Not yet saved');
+  const ask = page.getByRole('alertdialog');
+  for (const close of [
+    () => page.keyboard.press('Escape'),
+    () => dialog.getByTestId('editor-close').click(),
+    () => dialog.getByRole('button', { name: '取消', exact: true }).click(),
+  ]) {
+    await close();
+    await expect(ask).toContainText('放弃未保存的修改？');
+    await ask.getByRole('button', { name: '继续编辑' }).click();
+    await expect(ask).toHaveCount(0);
+    await expect(dialog.getByLabel('项目简介')).toHaveValue('Not yet saved');
+  }
+  await dialog.getByTestId('editor-close').click();
+  await ask.getByRole('button', { name: '放弃修改' }).click();
+  await expect(dialog).toHaveCount(0);
+  expect((await stored(page)).projects.find((p: any) => p.id === 'p1').description).not.toBe('Not yet saved');
+});
+
+test('the reason the primary command cannot be deleted is reached by the keyboard', async ({ page }) => {
+  await seed(page, { projects: sampleProjects() });
+  await open(page);
+  await page.locator('[data-project-card="p1"]').getByRole('button', { name: '编辑项目' }).click();
+  const dialog = editor(page);
+  const primaryCommand = dialog.locator('[data-primary] input').last();
+  await primaryCommand.focus();
+  await page.keyboard.press('Tab');
+  await expect(dialog.getByTestId('primary-delete')).toBeFocused();
+  await expect(dialog.getByRole('tooltip')).toHaveText('默认命令不能删除；如需留空，请直接清空命令内容');
+  await page.keyboard.press('Enter');
+  await expect(dialog.locator('[data-primary]')).toHaveCount(1);
+});
