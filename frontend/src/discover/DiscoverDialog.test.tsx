@@ -44,6 +44,7 @@ const counts = { scan: 'scan-1', seen: 10, found: 0, unreadable: 0 };
 
 let stored: Snapshot;
 let refuseNextImport = false;
+let addedElsewhere: string | null = null;
 
 function serve() {
   const config: Config = {
@@ -56,6 +57,7 @@ function serve() {
   backend.listeners = {};
   messages.success = [];
   refuseNextImport = false;
+  addedElsewhere = null;
   backend.handlers = {
     load_config: () => stored,
     read_editor_recents: () => ({
@@ -78,7 +80,11 @@ function serve() {
     import_discovered: (args) => {
       if (refuseNextImport || args.expected !== stored.revision) {
         refuseNextImport = false;
-        stored = { ...stored, revision: 'r2' };
+        const projects = addedElsewhere
+          ? [...stored.config.projects, { ...stored.config.projects[0], id: 'elsewhere', path: addedElsewhere }]
+          : stored.config.projects;
+        addedElsewhere = null;
+        stored = { config: { ...stored.config, projects }, revision: 'r2' };
         throw new Error('configuration revision conflict');
       }
       const projects = args.projects as Project[];
@@ -166,16 +172,27 @@ describe('DiscoverDialog', () => {
     expect(messages.success).toEqual(['已导入 2 个项目']);
   });
 
-  it('keeps the dialog and its ticks after a revision conflict, and the next import names the new revision', async () => {
+  it('sends the import again on the newest revision when the catalogue moved on elsewhere', async () => {
+    const { dialog, onClosed } = await renderDialog();
+    await scanCode(dialog);
+    refuseNextImport = true;
+    fireEvent.click(within(dialog).getByTestId('discover-import'));
+    await waitFor(() => expect(onClosed).toHaveBeenCalled());
+    const imports = backend.calls.filter((c) => c.name === 'import_discovered');
+    expect(imports.map((c) => c.args.expected)).toEqual(['r1', 'r2']);
+    expect(messages.error).toEqual([]);
+  });
+
+  it('keeps the dialog and its ticks when a ticked folder became a project meanwhile; the next import names the new revision', async () => {
     const { dialog, onClosed } = await renderDialog();
     await scanCode(dialog);
     fireEvent.click(box(dialog, '/home/me/code/c'));
     fireEvent.change(within(dialog).getByTestId('discover-category'), { target: { value: '' } });
     refuseNextImport = true;
+    addedElsewhere = '/home/me/code/a';
     fireEvent.click(within(dialog).getByTestId('discover-import'));
     await within(dialog).findByTestId('discover-notice');
     expect(onClosed).not.toHaveBeenCalled();
-    expect(box(dialog, '/home/me/code/a').checked).toBe(true);
     expect(box(dialog, '/home/me/code/b').checked).toBe(true);
     expect(box(dialog, '/home/me/code/c').checked).toBe(false);
     expect((within(dialog).getByTestId('discover-category') as HTMLSelectElement).value).toBe('');
@@ -184,10 +201,7 @@ describe('DiscoverDialog', () => {
     await waitFor(() => expect(onClosed).toHaveBeenCalled());
     const imports = backend.calls.filter((c) => c.name === 'import_discovered');
     expect(imports.map((c) => c.args.expected)).toEqual(['r1', 'r2']);
-    expect((imports[1].args.projects as Project[]).map((p) => [p.title, p.categoryId])).toEqual([
-      ['a', null],
-      ['b', null],
-    ]);
+    expect((imports[1].args.projects as Project[]).map((p) => [p.title, p.categoryId])).toEqual([['b', null]]);
   });
 
   it('closing the dialog stops a scan that still runs', async () => {

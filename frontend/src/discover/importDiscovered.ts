@@ -1,20 +1,30 @@
-import { errorText, type Project } from '../bridge';
+import { errorText, pathKey, type Project } from '../bridge';
 import type { Translate } from '../i18n';
 import { notify, REVISION_CONFLICT, type AppStore } from '../state';
 
 export type ImportOutcome = { kind: 'done'; added: number } | { kind: 'conflict' } | { kind: 'failed'; error: string };
 
 // The dialog's one write: every ticked folder in one change against the revision its present
-// folders were marked with. Success is announced here; a refusal is handed back so the dialog
-// stays open with its ticks.
+// folders were marked with. When the catalogue moved on meanwhile but none of the ticked folders
+// became a project, the same import is sent again on the newest revision; otherwise the refusal
+// is handed back so the dialog stays open with its ticks, re-marked. Success is announced here.
 export async function importDiscoveredFolders(
-  store: Pick<AppStore, 'importDiscovered'>,
+  store: Pick<AppStore, 'importDiscovered' | 'rebasing' | 'config' | 'revision'>,
   projects: Project[],
   expected: string,
   t: Translate,
 ): Promise<ImportOutcome> {
+  let revision = expected;
   try {
-    const added = await store.importDiscovered(projects, expected);
+    const added = await store.rebasing(async (round): Promise<number | 'clash'> => {
+      if (round > 0) {
+        const present = new Set(store.config.projects.map((p) => pathKey(p.path)));
+        if (projects.some((p) => present.has(pathKey(p.path)))) return 'clash';
+        revision = store.revision;
+      }
+      return store.importDiscovered(projects, revision);
+    });
+    if (added === 'clash') return { kind: 'conflict' };
     if (added === 0) notify.info(t('foldersAlreadyExist'));
     else notify.success(t('importedProjects', { count: added }));
     return { kind: 'done', added };

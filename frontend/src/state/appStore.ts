@@ -299,7 +299,8 @@ export class AppStore {
       }
       return added.length;
     }
-    return this.mutate('import_discovered', { projects, expected }, true);
+    // A conflict is the caller's to settle (it sends the import again or asks the person).
+    return this.mutate('import_discovered', { projects, expected }, true, 'not-conflict');
   };
 
   projectAction = async <N extends SnapshotOperation>(
