@@ -107,6 +107,11 @@ test('creates, renames and deletes a category', async ({ page }) => {
   await expect(dialog).toContainText('重命名分类');
   await expect(dialog.getByRole('textbox')).toHaveValue('分类 1');
   await dialog.getByRole('textbox').fill('Work');
+  // A typed name is not thrown away by Escape without asking.
+  await page.keyboard.press('Escape');
+  const ask = page.getByRole('alertdialog');
+  await ask.getByRole('button', { name: '继续编辑' }).click();
+  await expect(dialog.getByRole('textbox')).toHaveValue('Work');
   await dialog.getByRole('button', { name: '保存' }).click();
   await expect(categoryRow(page, 'category-1')).toContainText('Work');
   await expect(title(page)).toHaveText('Work（1）');

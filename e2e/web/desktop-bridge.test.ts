@@ -240,6 +240,26 @@ test('the editor creates through the table and lays an update over a change made
   await expect(page.locator('[data-project-card="p1"]')).toContainText('Edited');
 });
 
+test('an edit of a project deleted meanwhile keeps the draft and offers to re-create it', async ({ page }) => {
+  await page.locator('[data-project-card="p1"]').getByRole('button', { name: '编辑项目' }).click();
+  const dialog = page.getByRole('dialog');
+  await dialog.getByLabel('项目简介').fill('Kept through the deletion');
+  // An agent deletes the project while the editor is open.
+  await page.evaluate(() => {
+    const w = window as any;
+    w.__state.config.projects = w.__state.config.projects.filter((p: any) => p.id !== 'p1');
+    w.__state.revision = 'r-agent';
+    w.__emit('mirol-config-updated');
+  });
+  await dialog.getByRole('button', { name: '保存' }).click();
+  await expect(dialog.getByTestId('project-deleted-elsewhere')).toContainText('此项目已被其他操作删除。');
+  await expect(dialog.getByLabel('项目简介')).toHaveValue('Kept through the deletion');
+  await dialog.getByRole('button', { name: '重新创建' }).click();
+  await expect(dialog).toHaveCount(0);
+  const create = (await calls(page)).filter((c) => c[0] === 'create_project').at(-1)!;
+  expect(create[1]).toMatchObject({ id: 'p1', description: 'Kept through the deletion', categoryId: 'category-1' });
+});
+
 test('drops go to the back end silently; folders dropped on the window become projects', async ({ page }) => {
   await page.evaluate(() => {
     const w = window as any;
