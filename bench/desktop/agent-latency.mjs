@@ -246,7 +246,8 @@ try {
   for (const size of SIZES) {
     const { latencies: l, stages, memory } = await measure(root, template, size);
     memories.set(size, memory);
-    const goal = goals[size] ? `p95 <= ${goals[size]}` : '';
+    const p95 = percentile(l, 95);
+    const goal = goals[size] ? `p95 <= ${goals[size]}: ${p95 <= goals[size] ? 'met' : 'NOT met'}` : '';
     console.log(
       `${String(size).padStart(8)} ${percentile(l, 50).toFixed(0).padStart(8)} ${percentile(l, 95).toFixed(0).padStart(8)} ${Math.max(...l).toFixed(0).padStart(8)} ${memory.toFixed(1).padStart(8)}  ${goal}`,
     );

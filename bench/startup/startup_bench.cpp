@@ -136,6 +136,14 @@ Sample runOnce(const std::string& program, const std::map<std::string, std::stri
   return sample;
 }
 
+// The goals: Mirol's start time and idle memory against the bare window's in the same run,
+// and its idle memory on its own.
+constexpr double kStartRatioGoal = 1.15;
+constexpr double kMemoryRatioGoal = 1.15;
+constexpr double kMemoryGoalMiB = 220;
+
+const char* verdict(bool met) { return met ? "met" : "NOT met"; }
+
 double median(std::vector<double> values) {
   if (values.empty()) return 0;
   std::sort(values.begin(), values.end());
@@ -162,6 +170,11 @@ int main(int argc, char** argv) {
       {"GSK_RENDERER=cairo", {{"GSK_RENDERER", "cairo"}}},
       {"WEBKIT_DISABLE_DMABUF_RENDERER=1", {{"WEBKIT_DISABLE_DMABUF_RENDERER", "1"}}},
       {"both", {{"GSK_RENDERER", "cairo"}, {"WEBKIT_DISABLE_DMABUF_RENDERER", "1"}}},
+      // Mirol's own default without a GPU: the floor without GTK's unused GL context as well.
+      {"both+GDK_DEBUG=gl-disable",
+       {{"GSK_RENDERER", "cairo"},
+        {"WEBKIT_DISABLE_DMABUF_RENDERER", "1"},
+        {"GDK_DEBUG", "gl-disable"}}},
   };
 
   const std::string only = argc > 2 ? argv[2] : "";
@@ -191,10 +204,15 @@ int main(int argc, char** argv) {
       std::printf("%-34s %-6s %12s %12.1f\n", setting.name, what, start.c_str(),
                   median(memory[what]));
     }
+    const double pss = median(memory["mirol"]);
+    const double pssRatio = pss / median(memory["floor"]);
     if (!starts["floor"].empty() && !starts["mirol"].empty()) {
-      std::printf("%-34s %-6s %12.2fx %11.2fx\n", setting.name, "ratio",
-                  median(starts["mirol"]) / median(starts["floor"]),
-                  median(memory["mirol"]) / median(memory["floor"]));
+      const double startRatio = median(starts["mirol"]) / median(starts["floor"]);
+      std::printf("%-34s %-6s %12.2fx %11.2fx\n", setting.name, "ratio", startRatio, pssRatio);
+      std::printf("%-34s goals: start <= %.2fx %s; PSS <= %.2fx %s, <= %.0f MiB %s\n", "",
+                  kStartRatioGoal, verdict(startRatio <= kStartRatioGoal), kMemoryRatioGoal,
+                  verdict(pssRatio <= kMemoryRatioGoal), kMemoryGoalMiB,
+                  verdict(pss <= kMemoryGoalMiB));
     }
     std::fflush(stdout);
   }
