@@ -423,7 +423,9 @@ Result<std::vector<std::string>> runDialog(std::shared_ptr<State> state, bool sa
 
 // Without a GPU both toolkits render in software, where GTK's cairo renderer and WebKit's
 // shared-memory path need about a third less memory than the GL and DMA-BUF paths, for the
-// same start-up time. Settings made in the environment win.
+// same start-up time. Neither then draws with GL, but GTK would still make a GL context at
+// start, which maps the software GL driver and its compiler (about 8-15 MB of the idle
+// application, measured) for nothing. Settings made in the environment win.
 void chooseSoftwareRenderingDefaults() {
   std::error_code ec;
   for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", ec)) {
@@ -431,6 +433,7 @@ void chooseSoftwareRenderingDefaults() {
   }
   setenv("GSK_RENDERER", "cairo", 0);
   setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 0);
+  setenv("GDK_DEBUG", "gl-disable", 0);
 }
 
 }  // namespace
