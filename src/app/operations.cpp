@@ -314,6 +314,10 @@ const std::unordered_map<std::string_view, Operation>& operations() {
           }
           return json::serialize(out);
         });
+    add("get_system_terminal", "SystemTerminalName",
+        [](PrototypeService& s, const Args&) -> Result<std::string> {
+          return jsonText(s.SystemTerminalName());
+        });
     add("open_in_editor", "OpenInEditor",
         [](PrototypeService& s, const Args& a) -> Result<std::string> {
           auto command = TRY(a.text(0));

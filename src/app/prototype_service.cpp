@@ -297,6 +297,8 @@ std::vector<launcher::EditorProposal> PrototypeService::ListInstalledEditors() {
   return launcher::InstalledEditors();
 }
 
+std::string PrototypeService::SystemTerminalName() { return launcher::SystemTerminalName(); }
+
 Status PrototypeService::OpenInEditor(const std::string& command,
                                       const std::vector<std::string>& args,
                                       const std::string& path) {

@@ -104,6 +104,8 @@ class PrototypeService {
   Result<std::vector<fonts::Family>> ListInstalledFontFamilies();
   // The code editors installed on this machine, for the settings to propose.
   std::vector<launcher::EditorProposal> ListInstalledEditors();
+  // The terminal that the system terminal preset opens, for the settings to name it.
+  std::string SystemTerminalName();
   Status OpenInEditor(const std::string& command, const std::vector<std::string>& args,
                       const std::string& path);
   Status RunInTerminal(const TerminalConfig& terminal, const std::string& dir,

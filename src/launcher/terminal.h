@@ -19,6 +19,10 @@ namespace mirol::launcher {
 Status RunTerminal(std::string_view kind, std::string_view presetCommand, std::string_view folder,
                    std::string_view command);
 
+// The terminal the kind "system" would open now, by the name its users know it ("Xfce
+// Terminal"); empty when none is installed. Windows: "Windows Terminal".
+std::string SystemTerminalName();
+
 // Path of the launch log "mirol-terminal.log", in a folder only this user can enter: on Linux
 // $XDG_RUNTIME_DIR, else a 0700 folder "mirol-<uid>" of ours in the temporary folder; on
 // Windows the user's temporary folder. Empty when no such folder is available.

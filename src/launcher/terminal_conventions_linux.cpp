@@ -9,21 +9,21 @@ const std::vector<TerminalConvention>& terminalConventions() {
   static const std::vector<TerminalConvention> rows = {
       // The freedesktop launcher hands the program to the user's terminal; it enters no
       // folder itself, so the window starts in ours.
-      {"xdg-terminal-exec", "", "", false, ""},
-      {"ptyxis", "--new-window", "--working-directory", true, "--"},
-      {"gnome-terminal", "", "--working-directory", true, "--"},
-      {"kgx", "", "--working-directory", true, "--"},
-      {"konsole", "", "--workdir", false, "-e"},
-      {"xfce4-terminal", "", "--working-directory", true, "-x"},
-      {"kitty", "", "--directory", false, ""},
-      {"alacritty", "", "--working-directory", false, "-e"},
-      {"wezterm", "start", "--cwd", false, "--"},
-      {"foot", "", "--working-directory", true, ""},
-      {"tilix", "", "--working-directory", true, "-x"},
-      {"terminator", "", "--working-directory", true, "-x"},
-      {"mate-terminal", "", "--working-directory", true, "-x"},
-      {"xterm", "", "", false, "-e"},
-      {"x-terminal-emulator", "", "", false, "-e"},
+      {"xdg-terminal-exec", "", "", false, "", "xdg-terminal-exec"},
+      {"ptyxis", "--new-window", "--working-directory", true, "--", "Ptyxis"},
+      {"gnome-terminal", "", "--working-directory", true, "--", "GNOME Terminal"},
+      {"kgx", "", "--working-directory", true, "--", "GNOME Console"},
+      {"konsole", "", "--workdir", false, "-e", "Konsole"},
+      {"xfce4-terminal", "", "--working-directory", true, "-x", "Xfce Terminal"},
+      {"kitty", "", "--directory", false, "", "kitty"},
+      {"alacritty", "", "--working-directory", false, "-e", "Alacritty"},
+      {"wezterm", "start", "--cwd", false, "--", "WezTerm"},
+      {"foot", "", "--working-directory", true, "", "foot"},
+      {"tilix", "", "--working-directory", true, "-x", "Tilix"},
+      {"terminator", "", "--working-directory", true, "-x", "Terminator"},
+      {"mate-terminal", "", "--working-directory", true, "-x", "MATE Terminal"},
+      {"xterm", "", "", false, "-e", "xterm"},
+      {"x-terminal-emulator", "", "", false, "-e", "x-terminal-emulator"},
   };
   return rows;
 }
@@ -34,7 +34,7 @@ const TerminalConvention& conventionFor(std::string_view program) {
   auto row = std::find_if(rows.begin(), rows.end(),
                           [&](const TerminalConvention& r) { return r.name == name; });
   if (row != rows.end()) return *row;
-  static const TerminalConvention unknown = {"", "", "", false, "-e"};
+  static const TerminalConvention unknown = {"", "", "", false, "-e", ""};
   return unknown;
 }
 

@@ -13,6 +13,7 @@ struct TerminalConvention {
   std::string_view dirOption;  // the working-folder option, or empty when it has none
   bool dirJoined;              // "--option=DIR" rather than "--option" "DIR"
   std::string_view execute;    // what stands before the program ("--", "-e", "-x"), or empty
+  std::string_view label;      // the name its users know it by
 };
 
 // The terminals whose conventions we know, one row each.

@@ -56,6 +56,20 @@ std::vector<std::string> terminalShellArgs(std::string_view folder, std::string_
       std::string(command)};
 }
 
+std::string SystemTerminalName() {
+  std::vector<TerminalChoice> choices = systemTerminalChoices();
+  if (choices.empty()) return "";
+  std::string name = std::filesystem::path(choices.front().name).filename().string();
+  if (name == "x-terminal-emulator") {
+    // Debian's wrappers ("xfce4-terminal.wrapper") stand for the terminal they wrap.
+    std::error_code ec;
+    std::string target = std::filesystem::canonical(choices.front().program, ec).filename().string();
+    if (!ec) name = target.substr(0, target.find(".wrapper"));
+  }
+  const TerminalConvention& row = conventionFor(name);
+  return row.label.empty() ? name : std::string(row.label);
+}
+
 Status RunTerminal(std::string_view kind, std::string_view presetCommand, std::string_view folder,
                    std::string_view command) {
   std::string_view trimmedKind = TrimSpace(kind);

@@ -61,6 +61,8 @@ Status startWithCmdStart(std::string_view folder, const std::vector<std::string>
 
 }  // namespace win
 
+std::string SystemTerminalName() { return "Windows Terminal"; }
+
 Status RunTerminal(std::string_view kind, std::string_view presetCommand, std::string_view folder,
                    std::string_view command) {
   const win::TerminalWays ways{win::startWindowsTerminal, win::launchShellWindow,

@@ -282,6 +282,23 @@ TEST_F(SystemTerminal, NoSessionBusMeansNoGsettings) {
                                                "tilix", "xterm"}));
 }
 
+// The settings name what the system terminal opens, as its users know it.
+TEST_F(SystemTerminal, TheSettingsNameTheTerminalItOpens) {
+  EXPECT_EQ(SystemTerminalName(), "xdg-terminal-exec");
+  fs::remove(bin / "xdg-terminal-exec");
+  testing::setEnv("XDG_CURRENT_DESKTOP", "XFCE");
+  EXPECT_EQ(SystemTerminalName(), "foot");
+  standIn(bin, "tilix.wrapper");
+  fs::remove(bin / "x-terminal-emulator");
+  fs::create_symlink(bin / "tilix.wrapper", bin / "x-terminal-emulator");
+  EXPECT_EQ(SystemTerminalName(), "Tilix");
+  testing::setEnv("TERMINAL", "konsole");
+  EXPECT_EQ(SystemTerminalName(), "Konsole");
+  testing::setEnv("TERMINAL", "");
+  testing::setEnv("PATH", (temp.path() / "nothing").string());
+  EXPECT_EQ(SystemTerminalName(), "");
+}
+
 TEST_F(SystemTerminal, TheLaunchLogSaysWhichAndWhy) {
   fs::path out = temp.path() / "kitty.txt";
   recordingProgram(bin, "kitty", out);

@@ -164,6 +164,7 @@ describe('dispatch', () => {
       filter_dirs: 'paths',
       list_installed_font_families: '',
       list_installed_editors: '',
+      get_system_terminal: '',
       open_in_editor: 'command,args,path',
       run_in_terminal: 'terminal,dir,command',
       get_mcp_status: '',

@@ -50,6 +50,7 @@ export const operations = {
   filter_dirs: { method: 'FilterDirs', args: ['paths'] },
   list_installed_font_families: { method: 'ListInstalledFontFamilies', args: [] },
   list_installed_editors: { method: 'ListInstalledEditors', args: [] },
+  get_system_terminal: { method: 'SystemTerminalName', args: [] },
   open_in_editor: {
     method: 'OpenInEditor',
     args: ['command', 'args', 'path'],
@@ -103,6 +104,8 @@ export interface OperationTypes {
   list_installed_font_families: { args: None; result: FontFamily[] };
   // The code editors found on this machine, as editor records; none on Windows.
   list_installed_editors: { args: None; result: Editor[] };
+  // The terminal the system terminal preset opens; empty when none is installed.
+  get_system_terminal: { args: None; result: string };
   open_in_editor: { args: { command: string; args: string[]; path: string }; result: void };
   run_in_terminal: { args: { terminal: TerminalConfig; dir: string; command: string }; result: void };
   get_mcp_status: { args: None; result: McpStatus };

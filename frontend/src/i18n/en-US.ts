@@ -53,6 +53,7 @@ export const enUS: Record<MessageKey, string> = {
   editorSuggestionsCommon: 'Popular editors',
   editorSuggestionsHint: 'Not added yet: add one to open projects with it',
   addSuggestedEditor: 'Add {name}',
+  noTerminalFound: 'No installed terminal found',
   deleteTerminal: 'Delete terminal',
   config: 'Configuration',
   dataProjectsTitle: 'Projects',

@@ -52,6 +52,7 @@ export const zhCN = {
   editorSuggestionsCommon: '常用编辑器',
   editorSuggestionsHint: '尚未添加：添加后才能用来打开项目',
   addSuggestedEditor: '添加 {name}',
+  noTerminalFound: '未找到已安装的终端',
   deleteTerminal: '删除终端',
   config: '配置',
   dataProjectsTitle: '项目',

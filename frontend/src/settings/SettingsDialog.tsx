@@ -16,6 +16,7 @@ import { platformKind } from './names';
 import { SettingsSession } from './session';
 import { TerminalsTab } from './TerminalsTab';
 import { useEditorSuggestions } from './useEditorSuggestions';
+import { useSystemTerminalName } from './useSystemTerminalName';
 import { useSettingsData } from './useSettingsData';
 
 export interface SettingsDialogProps {
@@ -63,6 +64,7 @@ export default function SettingsDialog({ windows, onClosed, renderUpdatePanel }:
   const suggestions = useEditorSuggestions(emptyEditorList, windows);
   const [open, setOpen] = useState(true);
   const platform = platformKind(platformString());
+  const systemTerminalName = useSystemTerminalName(platform === 'linux' && !windows);
   const mac = isMacPlatform();
 
   const edit = (change: (drafts: Drafts) => Drafts) => session.edit(change);
@@ -150,7 +152,14 @@ export default function SettingsDialog({ windows, onClosed, renderUpdatePanel }:
               <EditorsTab drafts={drafts} edit={edit} mac={mac} suggestions={suggestions} t={t} />
             </TabsContent>
             <TabsContent value="terminal">
-              <TerminalsTab drafts={drafts} edit={edit} windows={windows} platform={platform} t={t} />
+              <TerminalsTab
+                drafts={drafts}
+                edit={edit}
+                windows={windows}
+                platform={platform}
+                systemTerminalName={systemTerminalName}
+                t={t}
+              />
             </TabsContent>
             <TabsContent value="mcp">
               <McpTab status={data.mcpStatus} t={t} />

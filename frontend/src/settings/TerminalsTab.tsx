@@ -15,12 +15,14 @@ export function TerminalsTab({
   edit,
   windows,
   platform,
+  systemTerminalName = null,
   t,
 }: {
   drafts: Drafts;
   edit: (change: (drafts: Drafts) => Drafts) => void;
   windows: boolean;
   platform: PlatformKind;
+  systemTerminalName?: string | null;
   t: Translate;
 }) {
   const [adding, setAdding] = useState(false);
@@ -68,7 +70,7 @@ export function TerminalsTab({
             <ListRow
               key={terminal.id}
               name={terminalDisplayName(terminal, t)}
-              subtitle={terminalSubtitle(terminal, platform)}
+              subtitle={terminalSubtitle(terminal, platform, systemTerminalName, t('noTerminalFound'))}
               isDefault={terminal.id === drafts.defaultTerminalId}
               starLabel={t('setDefaultTerminal')}
               onStar={() => change((list) => ({ ...list, defaultId: terminal.id }))}

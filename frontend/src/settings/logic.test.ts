@@ -45,6 +45,14 @@ describe('executable names', () => {
   ])('on %s a %s terminal is subtitled %s', (platform, kind, subtitle) => {
     expect(terminalSubtitle({ kind, command: '/usr/bin/kitty' }, platformKind(platform))).toBe(subtitle);
   });
+
+  it('names the terminal the desktop app found for the system one, or says there is none', () => {
+    const system = { kind: 'system', command: '' };
+    expect(terminalSubtitle(system, 'linux', 'Xfce Terminal', 'none')).toBe('Xfce Terminal');
+    expect(terminalSubtitle(system, 'linux', '', 'none')).toBe('none');
+    expect(terminalSubtitle(system, 'linux', null, 'none')).toBe('GNOME Terminal');
+    expect(terminalSubtitle({ kind: 'custom', command: '/usr/bin/foot' }, 'linux', 'Xfce Terminal')).toBe('/usr/bin/foot');
+  });
 });
 
 function config(patch: Partial<Config>): Config {

@@ -48,6 +48,15 @@ const platformTerminalNames: Record<PlatformKind, string> = {
   other: 'Terminal',
 };
 
-export function terminalSubtitle(terminal: { kind: string; command: string }, platform: PlatformKind): string {
-  return terminal.kind === 'custom' ? terminal.command : platformTerminalNames[platform];
+// systemName is what the desktop app found the system terminal to open: null when unknown (the
+// platform's usual terminal is named then), "" when there is none (noneFound is shown).
+export function terminalSubtitle(
+  terminal: { kind: string; command: string },
+  platform: PlatformKind,
+  systemName: string | null = null,
+  noneFound = '',
+): string {
+  if (terminal.kind === 'custom') return terminal.command;
+  if (systemName === null) return platformTerminalNames[platform];
+  return systemName || noneFound;
 }
