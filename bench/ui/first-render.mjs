@@ -8,6 +8,7 @@ import { createRequire } from 'node:module';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { gzipSync } from 'node:zlib';
+import { median, percentile, scrollFrames, waitForServer } from '../lib/page-bench.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const root = resolve(here, '../..');
@@ -42,24 +43,6 @@ function makeConfig(count) {
     defaultPresetId: `s${i}a`,
   }));
   return { projects, categories };
-}
-
-function median(values) {
-  const s = [...values].sort((a, b) => a - b);
-  const m = Math.floor(s.length / 2);
-  return s.length % 2 ? s[m] : (s[m - 1] + s[m]) / 2;
-}
-
-async function waitForServer(url) {
-  for (let i = 0; i < 100; i++) {
-    try {
-      if ((await fetch(url)).ok) return;
-    } catch {
-      // not up yet
-    }
-    await new Promise((r) => setTimeout(r, 100));
-  }
-  throw new Error(`server at ${url} did not start`);
 }
 
 async function measure(browser, config, count) {
@@ -98,30 +81,9 @@ async function measure(browser, config, count) {
   const metric = (name) => metrics.find((m) => m.name === name)?.value ?? 0;
   // Scrolling: move the content area down by a fixed step every frame and keep the frame
   // intervals; a stall shows as a long interval.
-  const frames = await page.evaluate(
-    ([steps, step]) =>
-      new Promise((resolve) => {
-        const scroller = document.querySelector('[data-testid="board-content"]');
-        const times = [];
-        let last = null;
-        const tick = (now) => {
-          if (last !== null) times.push(now - last);
-          last = now;
-          if (times.length >= steps) return resolve(times);
-          scroller.scrollTop += step;
-          requestAnimationFrame(tick);
-        };
-        requestAnimationFrame(tick);
-      }),
-    [SCROLL_FRAMES, SCROLL_STEP],
-  );
+  const frames = await scrollFrames(page, SCROLL_FRAMES, SCROLL_STEP);
   await context.close();
   return { first, settled, heap: metric('JSHeapUsedSize'), nodes: metric('Nodes'), frames };
-}
-
-function percentile(values, p) {
-  const s = [...values].sort((a, b) => a - b);
-  return s[Math.min(s.length - 1, Math.floor((s.length * p) / 100))];
 }
 
 function bundleFigures() {
