@@ -21,9 +21,13 @@ import { makeTranslator, normalizeLanguage, type Translate } from '../i18n';
 export const REVISION_CONFLICT = 'configuration revision conflict';
 export const BATCH_IMPORT_REQUIRES_DESKTOP = '批量文件夹导入需要桌面应用';
 
-// Marks on the page's timeline that the benchmarks read to say where a reload's time goes.
+// Marks on the page's timeline that the benchmarks read to say where a reload's time goes. Only
+// the latest of each is kept: the timeline keeps every mark for the page's life, and a window
+// that reloads on every agent change would otherwise grow without end.
 function mark(name: string) {
-  if (typeof performance !== 'undefined' && typeof performance.mark === 'function') performance.mark(name);
+  if (typeof performance === 'undefined' || typeof performance.mark !== 'function') return;
+  performance.clearMarks?.(name);
+  performance.mark(name);
 }
 
 export interface Notifier {
