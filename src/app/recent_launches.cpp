@@ -39,7 +39,7 @@ Result<std::vector<std::string>> RecentLaunches::Record(const std::string& id) {
   ids.insert(ids.begin(), id);
   if (ids.size() > limit_) ids.resize(limit_);
 
-  auto temp = config::TempFile::Create(file_.parent_path(), ".mirol-recent-");
+  auto temp = config::TempFile::Create(file_.parent_path(), config::kRecentTempPrefix);
   if (!temp) return Fail(Error::Wrap("create temporary recent launches", temp.error()));
   json::array array(ids.begin(), ids.end());
   if (auto written = temp->WriteAndClose(json::serialize(array)); !written) {

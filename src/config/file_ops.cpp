@@ -2,12 +2,27 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <utility>
 
 namespace mirol::config {
+
+namespace {
+thread_local FileOpObserver* observer = nullptr;
+}  // namespace
+
+FileOpObserver* ObserveFileOps(FileOpObserver* next) { return std::exchange(observer, next); }
+
+bool FileOpsObserved() { return observer != nullptr; }
+
+void reportFileOp(FileOp op) {
+  if (observer != nullptr) observer->Observe(op);
+}
 
 fs::path toPath(std::string_view utf8) {
   return fs::path(std::u8string(reinterpret_cast<const char8_t*>(utf8.data()), utf8.size()));
@@ -69,6 +84,22 @@ Result<std::string> readFile(const fs::path& path) {
     return Fail(pathError("read", path, std::error_code(err, std::generic_category())));
   }
   return std::move(content).str();
+}
+
+void removeLeftoverTemps(const fs::path& dir, std::string_view prefix) {
+  std::error_code ec;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = fromPath(it->path().filename());
+    if (!name.starts_with(prefix) || name.size() != prefix.size() + 16) continue;
+    if (!std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(),
+                     [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; })) {
+      continue;
+    }
+    if (std::error_code type; !it->is_regular_file(type) || it->is_symlink(type)) continue;
+    if (std::error_code removed; fs::remove(it->path(), removed)) {
+      reportFileOp(FileOp::On(FileOp::Kind::Unlink, it->path()));
+    }
+  }
 }
 
 TempFile::TempFile(TempFile&& other) noexcept

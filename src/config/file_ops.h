@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
 
 #include "core/error.h"
 #include "core/result.h"
@@ -18,6 +19,47 @@ namespace fs = std::filesystem;
 inline const Error ErrFileExists{"file already exists"};
 // The not-found error of a read, reachable through the cause chain.
 inline const Error ErrNotExist{"file does not exist"};
+
+// One change a write path makes to the file system, as the functions below report it after it
+// succeeded. The crash-state tests record the operations of each write path this way and
+// rebuild every state that a power cut could leave.
+struct FileOp {
+  enum class Kind { Create, Write, Sync, SyncDir, Mkdir, Link, Rename, Unlink, Rmdir };
+  Kind kind;
+  fs::path path;             // the file or folder acted on; the source of Link and Rename
+  fs::path target;           // Link, Rename: the new name
+  std::uint64_t offset = 0;  // Write
+  std::string bytes;         // Write
+  unsigned mode = 0;         // Create, Mkdir, Sync: the permission bits the inode then has
+
+  static FileOp On(Kind kind, fs::path path, unsigned mode = 0) {
+    FileOp op{kind, std::move(path), {}, 0, {}, mode};
+    return op;
+  }
+  static FileOp Named(Kind kind, fs::path path, fs::path target) {
+    FileOp op{kind, std::move(path), std::move(target), 0, {}, 0};
+    return op;
+  }
+  static FileOp Written(fs::path path, std::uint64_t offset, std::string bytes) {
+    FileOp op{Kind::Write, std::move(path), {}, offset, std::move(bytes), 0};
+    return op;
+  }
+};
+
+class FileOpObserver {
+ public:
+  virtual ~FileOpObserver() = default;
+  virtual void Observe(const FileOp& op) = 0;
+};
+
+// Sets the observer of the calling thread's file operations (nullptr for none) and returns the
+// previous one.
+FileOpObserver* ObserveFileOps(FileOpObserver* observer);
+// Whether the calling thread has an observer (so that a writer copies its bytes only then).
+bool FileOpsObserved();
+// Tells the calling thread's observer, if any, about an operation that took place; for the
+// few writers that must call the system themselves (to tell its error codes apart).
+void reportFileOp(FileOp op);
 
 // UTF-8 text and paths, converted the same way on every platform (a plain std::string would be
 // read in the ANSI code page on Windows).
@@ -41,6 +83,31 @@ Status makeDir(const fs::path& dir);
 
 // The whole content of a file; a missing file fails with ErrNotExist in its cause chain.
 Result<std::string> readFile(const fs::path& path);
+
+// Flushes a file's content and attributes (its permission bits among them) to stable storage.
+Status syncFile(const fs::path& path);
+
+// The cause of a rename refused because the target is in use (an executable being run on
+// systems that forbid replacing it).
+inline const Error ErrFileBusy{"file is in use"};
+// rename(2): replaces target atomically.
+Status renameFile(const fs::path& source, const fs::path& target);
+// Removes a file's name; a missing name fails with ErrNotExist in the cause chain.
+Status removeFile(const fs::path& path);
+
+// Prefixes of the temporary files of the writers: saves, migration and backup copies, and the
+// recent-launch list in the data directory and its backups; exports beside their target.
+inline constexpr std::string_view kSaveTempPrefix = ".mirol-save-";
+inline constexpr std::string_view kMigrateTempPrefix = ".mirol-migrate-";
+inline constexpr std::string_view kRecentTempPrefix = ".mirol-recent-";
+inline constexpr std::string_view kDataDirTempPrefixes[] = {kSaveTempPrefix, kMigrateTempPrefix,
+                                                            kRecentTempPrefix};
+inline constexpr std::string_view kExportTempPrefix = ".mirol-export-";
+
+// Removes, from one folder, the regular files that TempFile made with prefix (the prefix and
+// its 16 random hexadecimal digits) and that a crash left behind. Only the owner of the folder's
+// writers may call it, when none of them is writing; files it cannot remove are left.
+void removeLeftoverTemps(const fs::path& dir, std::string_view prefix);
 
 // Creates a hard link newPath to existing; when newPath exists, fails with ErrFileExists as
 // cause and leaves it untouched.

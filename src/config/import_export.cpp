@@ -79,7 +79,10 @@ Status Store::Export(const std::string& targetPath,
   auto snapshot = Snapshot();
   if (!snapshot) return Fail(snapshot.error());
   const std::string bytes = model::SerializeIndented(snapshot->Config);
-  auto temp = TempFile::Create(target->parent_path(), ".mirol-export-");
+  // An export that a crash interrupted left its temporary file here; the next one takes it away,
+  // so that repeated crashes do not pile them up in the user's folder.
+  removeLeftoverTemps(target->parent_path(), kExportTempPrefix);
+  auto temp = TempFile::Create(target->parent_path(), kExportTempPrefix);
   if (!temp) return Fail(temp.error());
   if (auto written = temp->WriteAndClose(bytes); !written) return written;
   return replaceFile(temp->Path(), *target);

@@ -62,6 +62,12 @@ Result<Store::Opened> Store::Open(const std::string& dataDir, const std::string&
   auto lock = lockDirectory(dir / kLockFileName);
   if (!lock) return Fail(lock.error());
 
+  // Temporary files of writes that a crash interrupted: under the lock, no writer of this
+  // folder is at work, and without this every crash could leave one more.
+  for (const fs::path& folder : {dir, dir / kBackupDirName}) {
+    for (std::string_view prefix : kDataDirTempPrefixes) removeLeftoverTemps(folder, prefix);
+  }
+
   std::string migration;
   if (!legacyConfig.empty()) {
     auto migrated = migrateOnce(dir, legacyConfig);
@@ -143,7 +149,7 @@ void Store::SetReplace(ReplaceFunc replace) {
 // the configuration file in one step.
 Status Store::save(const std::string& bytes) {
   const fs::path target = toPath(path_);
-  auto temp = TempFile::Create(target.parent_path(), ".mirol-save-");
+  auto temp = TempFile::Create(target.parent_path(), kSaveTempPrefix);
   if (!temp) return Fail(Error::Wrap("create temporary config", temp.error()));
   if (auto written = temp->WriteAndClose(bytes); !written) {
     return Fail(Error::Wrap("write configuration", written.error()));

@@ -13,6 +13,7 @@
 #include <set>
 #include <vector>
 
+#include "config/file_ops.h"
 #include "core/random.h"
 #include "core/text.h"
 #include "update/beneath.h"
@@ -311,8 +312,9 @@ class Jail {
   Prefixes words_;
 };
 
-Status copyData(archive* a, int fd, const Prefixes& words, ArchiveKind kind, std::int64_t& written,
-                const ArchiveLimits& limits) {
+Status copyData(archive* a, int fd, const fs::path& path, const Prefixes& words, ArchiveKind kind,
+                std::int64_t& written, const ArchiveLimits& limits) {
+  std::uint64_t offset = 0;
   std::vector<char> buffer(65536);
   while (true) {
     la_ssize_t got = archive_read_data(a, buffer.data(), buffer.size());
@@ -326,15 +328,22 @@ Status copyData(archive* a, int fd, const Prefixes& words, ArchiveKind kind, std
       if (n < 0) return Fail(sysError(words.copy, errno));
       off += n;
     }
+    if (config::FileOpsObserved()) {
+      config::reportFileOp(config::FileOp::Written(
+          path, offset, std::string(buffer.data(), static_cast<std::size_t>(got))));
+    }
+    offset += static_cast<std::uint64_t>(got);
   }
 }
 
-Status writeFile(archive* a, archive_entry* entry, const Planned& planned, Jail& jail,
-                 ArchiveKind kind, std::int64_t& written, const ArchiveLimits& limits) {
+Status writeFile(archive* a, archive_entry* entry, const Planned& planned, const fs::path& root,
+                 Jail& jail, ArchiveKind kind, std::int64_t& written, const ArchiveLimits& limits) {
   Prefixes words = prefixesOf(kind);
   auto file = jail.File(planned, permOf(entry, 0644));
   if (!file) return Fail(file.error());
-  if (Status ok = copyData(a, file->get(), words, kind, written, limits); !ok) return ok;
+  const fs::path path = root / planned.local;
+  config::reportFileOp(config::FileOp::On(config::FileOp::Kind::Create, path, permOf(entry, 0644)));
+  if (Status ok = copyData(a, file->get(), path, words, kind, written, limits); !ok) return ok;
   if (::close(file->release()) != 0) return Fail(sysError(words.close, errno));
   return {};
 }
@@ -371,7 +380,8 @@ Status Extract(const fs::path& file, ArchiveKind kind, const fs::path& root,
       const char* target = archive_entry_symlink(entry);
       planned.target = target ? target : "";
       links.push_back(std::move(planned));
-    } else if (Status ok = writeFile(a->get(), entry, planned, jail, kind, written, limits); !ok) {
+    } else if (Status ok = writeFile(a->get(), entry, planned, root, jail, kind, written, limits);
+               !ok) {
       return ok;
     }
   }
@@ -393,6 +403,7 @@ Result<fs::path> Finalise(const fs::path& artifact, const std::string& fileName)
   std::error_code ec;
   fs::rename(artifact, target, ec);
   if (ec) return Fail(osError("updater: finalise", ec));
+  config::reportFileOp(config::FileOp::Named(config::FileOp::Kind::Rename, artifact, target));
   return target;
 }
 
@@ -414,6 +425,7 @@ Result<fs::path> Unpack(const fs::path& file, const ArchiveLimits& limits) {
     return Fail(
         osError("updater: extract scratch dir", std::error_code(errno, std::generic_category())));
   }
+  config::reportFileOp(config::FileOp::On(config::FileOp::Kind::Mkdir, scratch, 0700));
   std::error_code ec;
   auto dropScratch = [&] { fs::remove_all(scratch, ec); };
   if (Status ok = Extract(file, kind, scratch, limits); !ok) {
@@ -437,12 +449,18 @@ Result<fs::path> Unpack(const fs::path& file, const ArchiveLimits& limits) {
     dropScratch();
     return Fail(osError("updater: remove staged archive", ec));
   }
+  config::reportFileOp(config::FileOp::On(config::FileOp::Kind::Unlink, file));
   fs::path payload = staging / top[0].filename();
   if (fs::rename(top[0], payload, ec); ec) {
     dropScratch();
     return Fail(osError("updater: promote extracted entry", ec));
   }
-  dropScratch();
+  config::reportFileOp(config::FileOp::Named(config::FileOp::Kind::Rename, top[0], payload));
+  if (fs::remove(scratch, ec)) {
+    config::reportFileOp(config::FileOp::On(config::FileOp::Kind::Rmdir, scratch));
+  } else {
+    dropScratch();
+  }
   return payload;
 }
 

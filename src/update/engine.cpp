@@ -6,6 +6,8 @@
 
 #include <boost/json.hpp>
 
+#include "config/file_ops.h"
+
 namespace mirol::update {
 namespace fs = std::filesystem;
 namespace {
@@ -42,7 +44,9 @@ Error systemError(std::string_view context, int code) {
 // A file the download writes through, closed when it goes out of scope.
 class ArtifactFile {
  public:
-  explicit ArtifactFile(int fd) : fd_(fd) {}
+  ArtifactFile(int fd, fs::path path) : fd_(fd), path_(std::move(path)) {
+    config::reportFileOp(config::FileOp::On(config::FileOp::Kind::Create, path_, 0600));
+  }
   ~ArtifactFile() {
     if (fd_ >= 0) ::close(fd_);
   }
@@ -55,10 +59,16 @@ class ArtifactFile {
       }
       off += static_cast<std::size_t>(n);
     }
+    if (config::FileOpsObserved()) {
+      config::reportFileOp(
+          config::FileOp::Written(path_, written_, std::string(piece.begin(), piece.end())));
+    }
+    written_ += piece.size();
     return {};
   }
   Status SyncAndClose() {
     if (::fsync(fd_) != 0) return Fail(systemError("updater: fsync", errno));
+    config::reportFileOp(config::FileOp::On(config::FileOp::Kind::Sync, path_, 0600));
     int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0) return Fail(systemError("updater: close", errno));
@@ -67,6 +77,8 @@ class ArtifactFile {
 
  private:
   int fd_;
+  fs::path path_;
+  std::uint64_t written_ = 0;
 };
 
 }  // namespace
@@ -251,6 +263,7 @@ Result<StagingFolder> Engine::createStaging() {
     }
     return Fail(Error::Wrap("updater: staging dir", made.error()));
   }
+  config::reportFileOp(config::FileOp::On(config::FileOp::Kind::Mkdir, made->path, 0700));
   return made;
 }
 
@@ -258,7 +271,7 @@ Result<Digest> Engine::download(const Release& release, const fs::path& artifact
                                 const Context& context) {
   int fd = ::open(artifact.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) return Fail(systemError("updater: create temp", errno));
-  ArtifactFile file(fd);
+  ArtifactFile file(fd, artifact);
   std::optional<Digest> digest;
   if (release.Integrity) {
     auto chosen = Digest::For(*release.Integrity);

@@ -25,7 +25,9 @@
 #include <thread>
 #include <vector>
 
+#include "config/file_ops.h"
 #include "update/handover.h"
+#include "update/handover_files.h"
 #include "update/handover_steps.h"
 #include "update/staging.h"
 
@@ -229,27 +231,36 @@ class AppWatch {
   Fd fd_;
 };
 
-Status replaceFile(const fs::path& from, const fs::path& to) {
+}  // namespace
+
+// The payload's content and permission bits are flushed before the rename, so that the new
+// name never points at a file a crash could leave empty or not executable; the folder is
+// flushed after it, so that the new name is what a restart finds.
+Status ReplaceExecutable(const fs::path& from, const fs::path& to) {
+  if (Status synced = config::syncFile(from); !synced) return synced;
   for (int attempt = 1;; ++attempt) {
-    if (::rename(from.c_str(), to.c_str()) == 0) return {};
-    int err = errno;
-    bool inUse = err == ETXTBSY || err == EBUSY;
-    if (!inUse || attempt == kReplaceAttempts) {
-      return Fail(fmt::format("rename {} to {}: {}", from.string(), to.string(), sysError(err)));
-    }
+    Status renamed = config::renameFile(from, to);
+    if (renamed) break;
+    if (!Is(renamed.error(), config::ErrFileBusy) || attempt == kReplaceAttempts) return renamed;
     std::this_thread::sleep_for(kReplacePause);
   }
+  return config::syncDir(to.parent_path());
 }
 
-Status keepCopy(const fs::path& executable, const fs::path& backup) {
-  std::error_code ec;
-  fs::remove(backup, ec);
-  if (::link(executable.c_str(), backup.c_str()) == 0) return {};
+Status KeepExecutableCopy(const fs::path& executable, const fs::path& backup) {
+  if (Status removed = config::removeFile(backup);
+      !removed && !Is(removed.error(), config::ErrNotExist)) {
+    return removed;
+  }
+  if (config::linkFile(executable, backup)) return {};
   // A file system without hard links gets a real copy.
+  std::error_code ec;
   fs::copy_file(executable, backup, fs::copy_options::overwrite_existing, ec);
   if (ec) return Fail(fmt::format("copy to {}: {}", backup.string(), ec.message()));
-  return {};
+  return config::syncFile(backup);
 }
+
+namespace {
 
 Result<std::int64_t> startChecked(const fs::path& executable) {
   Result<pid_t> pid = spawn(executable, -1, std::nullopt);
@@ -321,8 +332,8 @@ std::optional<int> RunHandoverIfRequested() {
 
   HandoverSystem system{
       [&app] { return app.waitForExit(kAppExitTimeout); },
-      replaceFile,
-      keepCopy,
+      ReplaceExecutable,
+      KeepExecutableCopy,
       startChecked,
   };
   return RunHandoverSteps(*order, *installable, system, log);
