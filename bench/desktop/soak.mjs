@@ -266,7 +266,11 @@ async function soak(root) {
       warm = sample(app.pid);
       printSample(`after the warm-up (${(WARMUP_MS / 60_000).toFixed(1)} min)`, warm);
       while (Date.now() < end) {
-        trend.push({ minute: (Date.now() - started) / 60_000, ...sample(app.pid) });
+        // The page's own size: nodes in the document and entries on its timeline.
+        const pageSize = await page.run(
+          `return { nodes: document.getElementsByTagName('*').length, entries: performance.getEntries().length };`,
+        );
+        trend.push({ minute: (Date.now() - started) / 60_000, ...sample(app.pid), page: pageSize });
         await sleep(60_000);
       }
     })();
@@ -319,7 +323,10 @@ async function soak(root) {
     });
     await Promise.all([reads, writes, quickOpens, watch]);
     const last = sample(app.pid);
-    return { warm, last, minutes, trend, errors, alive: app.exitCode === null };
+    // Memory that a collector or an allocator gives back once the load stops is no leak.
+    await sleep(60_000);
+    const rested = sample(app.pid);
+    return { warm, last, rested, minutes, trend, errors, alive: app.exitCode === null };
   } finally {
     await stop(driver);
     await stop(app);
@@ -331,15 +338,18 @@ mkdirSync(join(root, 'home'));
 try {
   console.log(`soak: ${PROJECTS} projects, ${MINUTES} min; per second ${RATE.read} MCP reads, ${RATE.write} MCP write (window reload), ${RATE.quickOpen} quick-open + launch of \`true\``);
   console.log(`load average at start: ${loadavg().map((l) => l.toFixed(2)).join(' ')}`);
-  const { warm, last, minutes, trend, errors, alive } = await soak(root);
+  const { warm, last, rested, minutes, trend, errors, alive } = await soak(root);
   printSample('at the end', last);
+  printSample('after a further minute without requests', rested);
 
   console.log('\nper minute: totals of the processes, and latency p50/p99 ms');
-  console.log(`${'min'.padStart(4)} ${'PSS MiB'.padStart(8)} ${'fds'.padStart(5)} ${'thr'.padStart(4)}   ${'read'.padStart(13)} ${'write'.padStart(13)} ${'reload'.padStart(13)} ${'quick-open'.padStart(13)}`);
+  console.log(`${'min'.padStart(4)} ${'PSS MiB'.padStart(8)} ${'fds'.padStart(5)} ${'thr'.padStart(4)} ${'nodes'.padStart(6)}   ${'read'.padStart(13)} ${'write'.padStart(13)} ${'reload'.padStart(13)} ${'quick-open'.padStart(13)}`);
   const cell = (v) => (v.length ? `${percentile(v, 50).toFixed(1)}/${percentile(v, 99).toFixed(1)}` : '-').padStart(13);
   minutes.forEach((m, i) => {
     const t = trend.find((s) => Math.floor(s.minute) === i);
-    const figures = t ? `${t.pss.toFixed(1).padStart(8)} ${String(t.fds).padStart(5)} ${String(t.threads).padStart(4)}` : `${''.padStart(8)} ${''.padStart(5)} ${''.padStart(4)}`;
+    const figures = t
+      ? `${t.pss.toFixed(1).padStart(8)} ${String(t.fds).padStart(5)} ${String(t.threads).padStart(4)} ${String(t.page?.nodes ?? '').padStart(6)}`
+      : `${''.padStart(8)} ${''.padStart(5)} ${''.padStart(4)} ${''.padStart(6)}`;
     console.log(`${String(i).padStart(4)} ${figures}   ${cell(m.read)} ${cell(m.write)} ${cell(m.reload)} ${cell(m.quickOpen)}`);
   });
 
@@ -349,6 +359,7 @@ try {
   const growth = ((last.pss - warm.pss) / warm.pss) * 100;
   console.log('\nresult                                     measured     goal');
   console.log(`memory growth after the warm-up           ${growth.toFixed(1).padStart(7)} %     < 5 %`);
+  console.log(`  the same a minute after the load stopped  ${(((rested.pss - warm.pss) / warm.pss) * 100).toFixed(1).padStart(7)} %`);
   console.log(`open descriptors (warm -> end)            ${`${warm.fds} -> ${last.fds}`.padStart(9)}     flat`);
   console.log(`threads (warm -> end)                     ${`${warm.threads} -> ${last.threads}`.padStart(9)}     flat`);
   for (const kind of ['read', 'write', 'reload', 'quickOpen']) {
