@@ -83,10 +83,15 @@ function processTree(root) {
 function processFigures(pid) {
   try {
     const name = readFileSync(`/proc/${pid}/comm`, 'utf8').trim();
-    const pss = Number(/^Pss:\s+(\d+)/m.exec(readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8'))?.[1] ?? 0) / 1024;
+    const rollup = readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8');
+    const pss = Number(/^Pss:\s+(\d+)/m.exec(rollup)?.[1] ?? 0) / 1024;
+    // The process's own memory (heap, stacks, JIT): what a leak grows. The rest of PSS is its
+    // share of mapped libraries, which changes with how many other processes on the machine map
+    // them too (on a shared machine, everybody's WebKit).
+    const anon = Number(/^Pss_Anon:\s+(\d+)/m.exec(rollup)?.[1] ?? 0) / 1024;
     const threads = Number(/^Threads:\s+(\d+)/m.exec(readFileSync(`/proc/${pid}/status`, 'utf8'))?.[1] ?? 0);
     const fds = readdirSync(`/proc/${pid}/fd`).length;
-    return { pid, name, pss, threads, fds };
+    return { pid, name, pss, anon, threads, fds };
   } catch {
     return null; // ended meanwhile
   }
@@ -99,16 +104,16 @@ function sample(root) {
     .map(processFigures)
     .filter((p) => p && p.name !== 'true' && p.name !== 'sh');
   const total = (key) => processes.reduce((sum, p) => sum + p[key], 0);
-  return { processes, pss: total('pss'), fds: total('fds'), threads: total('threads') };
+  return { processes, pss: total('pss'), anon: total('anon'), fds: total('fds'), threads: total('threads') };
 }
 
 function printSample(title, s) {
   console.log(`\n${title}`);
-  console.log(`${'pid'.padStart(8)} ${'process'.padEnd(18)} ${'PSS MiB'.padStart(8)} ${'fds'.padStart(5)} ${'threads'.padStart(7)}`);
+  console.log(`${'pid'.padStart(8)} ${'process'.padEnd(18)} ${'PSS MiB'.padStart(8)} ${'anon MiB'.padStart(9)} ${'fds'.padStart(5)} ${'threads'.padStart(7)}`);
   for (const p of s.processes) {
-    console.log(`${String(p.pid).padStart(8)} ${p.name.padEnd(18)} ${p.pss.toFixed(1).padStart(8)} ${String(p.fds).padStart(5)} ${String(p.threads).padStart(7)}`);
+    console.log(`${String(p.pid).padStart(8)} ${p.name.padEnd(18)} ${p.pss.toFixed(1).padStart(8)} ${p.anon.toFixed(1).padStart(9)} ${String(p.fds).padStart(5)} ${String(p.threads).padStart(7)}`);
   }
-  console.log(`${''.padStart(8)} ${'total'.padEnd(18)} ${s.pss.toFixed(1).padStart(8)} ${String(s.fds).padStart(5)} ${String(s.threads).padStart(7)}`);
+  console.log(`${''.padStart(8)} ${'total'.padEnd(18)} ${s.pss.toFixed(1).padStart(8)} ${s.anon.toFixed(1).padStart(9)} ${String(s.fds).padStart(5)} ${String(s.threads).padStart(7)}`);
 }
 
 function stop(child) {
@@ -343,23 +348,25 @@ try {
   printSample('after a further minute without requests', rested);
 
   console.log('\nper minute: totals of the processes, and latency p50/p99 ms');
-  console.log(`${'min'.padStart(4)} ${'PSS MiB'.padStart(8)} ${'fds'.padStart(5)} ${'thr'.padStart(4)} ${'nodes'.padStart(6)}   ${'read'.padStart(13)} ${'write'.padStart(13)} ${'reload'.padStart(13)} ${'quick-open'.padStart(13)}`);
+  console.log(`${'min'.padStart(4)} ${'PSS MiB'.padStart(8)} ${'anon'.padStart(6)} ${'fds'.padStart(5)} ${'thr'.padStart(4)} ${'nodes'.padStart(6)}   ${'read'.padStart(13)} ${'write'.padStart(13)} ${'reload'.padStart(13)} ${'quick-open'.padStart(13)}`);
   const cell = (v) => (v.length ? `${percentile(v, 50).toFixed(1)}/${percentile(v, 99).toFixed(1)}` : '-').padStart(13);
   minutes.forEach((m, i) => {
     const t = trend.find((s) => Math.floor(s.minute) === i);
     const figures = t
-      ? `${t.pss.toFixed(1).padStart(8)} ${String(t.fds).padStart(5)} ${String(t.threads).padStart(4)} ${String(t.page?.nodes ?? '').padStart(6)}`
-      : `${''.padStart(8)} ${''.padStart(5)} ${''.padStart(4)} ${''.padStart(6)}`;
+      ? `${t.pss.toFixed(1).padStart(8)} ${t.anon.toFixed(1).padStart(6)} ${String(t.fds).padStart(5)} ${String(t.threads).padStart(4)} ${String(t.page?.nodes ?? '').padStart(6)}`
+      : `${''.padStart(8)} ${''.padStart(6)} ${''.padStart(5)} ${''.padStart(4)} ${''.padStart(6)}`;
     console.log(`${String(i).padStart(4)} ${figures}   ${cell(m.read)} ${cell(m.write)} ${cell(m.reload)} ${cell(m.quickOpen)}`);
   });
 
   // Latency drift: the p99 of the last full minute against the first after the warm-up.
   const firstAfterWarm = Math.ceil(WARMUP_MS / 60_000);
   const lastFull = minutes.length >= 2 ? minutes.length - 2 : minutes.length - 1;
-  const growth = ((last.pss - warm.pss) / warm.pss) * 100;
   console.log('\nresult                                     measured     goal');
-  console.log(`memory growth after the warm-up           ${growth.toFixed(1).padStart(7)} %     < 5 %`);
-  console.log(`  the same a minute after the load stopped  ${(((rested.pss - warm.pss) / warm.pss) * 100).toFixed(1).padStart(7)} %`);
+  const pct = (a, b) => `${(((b - a) / a) * 100).toFixed(1).padStart(7)} %`;
+  console.log(`memory growth after the warm-up (PSS)     ${pct(warm.pss, last.pss)}     < 5 %`);
+  console.log(`  own memory only (anonymous PSS)         ${pct(warm.anon, last.anon)}     < 5 %`);
+  console.log(`  PSS a minute after the load stopped     ${pct(warm.pss, rested.pss)}`);
+  console.log(`  own memory a minute after               ${pct(warm.anon, rested.anon)}`);
   console.log(`open descriptors (warm -> end)            ${`${warm.fds} -> ${last.fds}`.padStart(9)}     flat`);
   console.log(`threads (warm -> end)                     ${`${warm.threads} -> ${last.threads}`.padStart(9)}     flat`);
   for (const kind of ['read', 'write', 'reload', 'quickOpen']) {
