@@ -1,9 +1,12 @@
 #include "app/data_dir.h"
 
+#include "config/paths.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <system_error>
 
@@ -78,6 +81,19 @@ Result<DataLocation> dataDirFromVariable(std::string_view value, const fs::path&
   }
   if (st.st_uid != ::geteuid() || (st.st_mode & 022) != 0) return Fail(kNotPrivate);
   return DataLocation{resolved.string(), (resolved / "config.json").string()};
+}
+
+Result<DataLocation> ResolveDataLocation() {
+  const char* variable = std::getenv(kDataDirVariable);
+  if (variable != nullptr && *variable != '\0') {
+    std::error_code ec;
+    fs::path temp = fs::temp_directory_path(ec);
+    if (ec) return Fail("temp directory: " + ec.message());
+    return dataDirFromVariable(variable, temp);
+  }
+  auto paths = TRY(config::DefaultPaths());
+  TRY(config::ValidatePaths(paths.LegacyConfig, paths.DataDir));
+  return DataLocation{paths.DataDir, paths.LegacyConfig};
 }
 
 }  // namespace mirol::app

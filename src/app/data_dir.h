@@ -21,4 +21,9 @@ struct DataLocation {
 Result<DataLocation> dataDirFromVariable(std::string_view value,
                                          const std::filesystem::path& tempDir);
 
+// The data directory of this process: the variable's when it is set, else the per-user one
+// (checked against the legacy folder). Every entry point (window, command line, MCP over
+// stdio) opens the same one.
+Result<DataLocation> ResolveDataLocation();
+
 }  // namespace mirol::app

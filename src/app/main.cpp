@@ -2,8 +2,12 @@
 
 #include <boost/json.hpp>
 
+#include <iostream>
 #include <optional>
+#include <string>
+#include <vector>
 
+#include "app/cli.h"
 #include "app/frontend_assets.h"
 #include "app/lifecycle.h"
 #include "app/operations.h"
@@ -62,8 +66,13 @@ int run() {
 }  // namespace
 }  // namespace mirol::app
 
-int main() {
+int main(int argc, char** argv) {
   // A hand-over replaces this executable and must not start GTK or open the configuration.
   if (std::optional<int> handedOver = mirol::update::RunHandoverIfRequested()) return *handedOver;
+  // A command-line verb runs without GTK and leaves the window to a running application.
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (std::optional<int> code = mirol::app::RunCommandLine(args, {std::cin, std::cout, std::cerr})) {
+    return *code;
+  }
   return mirol::app::run();
 }

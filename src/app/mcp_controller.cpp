@@ -8,8 +8,8 @@ namespace {
 
 class ServerController : public McpController {
  public:
-  explicit ServerController(std::shared_ptr<mcp::Handler> handler)
-      : server_(std::move(handler), mcp::kDefaultPorts) {}
+  ServerController(std::shared_ptr<mcp::Handler> handler, std::shared_ptr<mcp::Handler> commands)
+      : server_(std::move(handler), mcp::kDefaultPorts, std::move(commands)) {}
   mirol::Status Start() override { return server_.Start(); }
   mcp::Status Status() override { return server_.Status(); }
   mirol::Status Stop(std::chrono::steady_clock::time_point deadline) override {
@@ -23,10 +23,11 @@ class ServerController : public McpController {
 }  // namespace
 
 std::unique_ptr<McpController> newMcpController(config::Store& store,
-                                                std::function<void()> onChange) {
+                                                std::function<void()> onChange,
+                                                std::shared_ptr<mcp::Handler> commands) {
   // Agents may write both categories and projects.
   auto handler = std::make_shared<mcp::ReadOnlyProtocol>(&store, true, true, std::move(onChange));
-  return std::make_unique<ServerController>(std::move(handler));
+  return std::make_unique<ServerController>(std::move(handler), std::move(commands));
 }
 
 }  // namespace mirol::app

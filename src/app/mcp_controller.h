@@ -20,8 +20,9 @@ class McpController {
 };
 
 // The loopback MCP server on its usual ports, not yet started. onChange runs after every
-// configuration change an agent made.
+// configuration change an agent made; commands serves the application's command line.
 std::unique_ptr<McpController> newMcpController(config::Store& store,
-                                                std::function<void()> onChange);
+                                                std::function<void()> onChange,
+                                                std::shared_ptr<mcp::Handler> commands = nullptr);
 
 }  // namespace mirol::app

@@ -7,11 +7,18 @@
 #include <iterator>
 #include <system_error>
 
+#include <unistd.h>
+
+#include <thread>
+
+#include "app/command_handler.h"
 #include "app/data_dir.h"
+#include "app/endpoint.h"
 #include "app/operations.h"
 #include "app/version.h"
 #include "config/paths.h"
 #include "core/log.h"
+#include "core/random.h"
 #include "launcher/editor.h"
 #include "launcher/terminal.h"
 #include "model/json_scanner.h"
@@ -22,7 +29,24 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// A command of the command line holds the data directory for a few milliseconds at a time; an
+// application that starts meanwhile waits for it rather than refusing to start.
+Result<config::Store::Opened> openWaiting(const std::string& dataDir,
+                                          const std::string& legacyConfig,
+                                          std::chrono::milliseconds wait) {
+  const auto deadline = std::chrono::steady_clock::now() + wait;
+  for (;;) {
+    auto opened = config::Store::Open(dataDir, legacyConfig);
+    if (opened || !Is(opened.error(), config::ErrDirectoryInUse) ||
+        std::chrono::steady_clock::now() >= deadline) {
+      return opened;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+}
+
 constexpr auto kMcpStopTimeout = std::chrono::seconds(5);
+constexpr std::chrono::milliseconds kLockWait{3000};
 
 bool isObjectText(const std::string& json) {
   std::size_t first = json.find_first_not_of(" \t\r\n");
@@ -54,18 +78,9 @@ Result<std::string> readWholeFile(const std::string& path) {
 }  // namespace
 
 tl::expected<std::unique_ptr<PrototypeService>, StartupError> PrototypeService::New() {
-  const char* variable = std::getenv(kDataDirVariable);
-  if (variable != nullptr && *variable != '\0') {
-    std::error_code ec;
-    fs::path temp = fs::temp_directory_path(ec);
-    if (ec) return tl::unexpected(StartupError{Error("temp directory: " + ec.message()), {}});
-    Result<DataLocation> location = dataDirFromVariable(variable, temp);
-    if (!location) return tl::unexpected(StartupError{location.error(), {}});
-    return NewAt(location->LegacyConfig, location->DataDir, false);
-  }
-  Result<config::Paths> paths = config::DefaultPaths();
-  if (!paths) return tl::unexpected(StartupError{paths.error(), {}});
-  return NewAt(paths->LegacyConfig, paths->DataDir, true);
+  Result<DataLocation> location = ResolveDataLocation();
+  if (!location) return tl::unexpected(StartupError{location.error(), {}});
+  return NewAt(location->LegacyConfig, location->DataDir, false);
 }
 
 tl::expected<std::unique_ptr<PrototypeService>, StartupError> PrototypeService::NewAt(
@@ -76,8 +91,10 @@ tl::expected<std::unique_ptr<PrototypeService>, StartupError> PrototypeService::
       return tl::unexpected(StartupError{valid.error(), {}});
     }
   }
-  auto opened = config::Store::Open(dataDir, legacyConfig);
+  auto opened = openWaiting(dataDir, legacyConfig, options.lockWait.value_or(kLockWait));
   if (!opened) return tl::unexpected(configStartupError(dataDir, opened.error()));
+  auto token = RandomHex(16);
+  if (!token) return tl::unexpected(StartupError{token.error(), {}});
 
   std::unique_ptr<PrototypeService> service(new PrototypeService());
   service->dataDir = dataDir;
@@ -88,10 +105,12 @@ tl::expected<std::unique_ptr<PrototypeService>, StartupError> PrototypeService::
       std::make_unique<RecentLaunches>(std::filesystem::path(dataDir) / kRecentLaunchesFile);
   service->fontCatalog = std::make_unique<fonts::Catalog>();
   PrototypeService* self = service.get();
-  service->mcpServer = options.mcp ? std::move(options.mcp)
-                                   : newMcpController(*service->store, [self] {
-                                       self->emit(kConfigUpdated, "null");
-                                     });
+  service->mcpServer =
+      options.mcp ? std::move(options.mcp)
+                  : newMcpController(
+                        *service->store, [self] { self->emit(kConfigUpdated, "null"); },
+                        std::make_shared<CommandHandler>(*self, *token));
+  service->commandToken = std::move(*token);
   service->scans = std::make_unique<DiscoveryScans>(
       [self](const char* name, std::string data) { self->emit(name, std::move(data)); });
   service->startUpdater(options.version ? options.version() : appVersion(),
@@ -367,6 +386,19 @@ Result<std::vector<std::string>> PrototypeService::RecordLaunch(const std::strin
   return recentLaunches->Record(projectID);
 }
 
+// The command line finds this application through the record; it follows every (re)start,
+// since a restart may bind the other port.
+void PrototypeService::publishEndpoint() {
+  mcp::Status status = mcpServer->Status();
+  std::size_t colon = status.address.rfind(':');
+  if (!status.available || colon == std::string::npos) return;
+  Endpoint endpoint{static_cast<std::uint16_t>(std::stoi(status.address.substr(colon + 1))),
+                    commandToken, static_cast<long>(::getpid())};
+  if (Status written = WriteEndpoint(dataDir, endpoint); !written) {
+    log::Printf("MCP endpoint record: {}", written.error());
+  }
+}
+
 mcp::Status PrototypeService::RestartMCP() {
   std::lock_guard lock(mcpLifecycle);
   if (mcpClosing) return mcpServer->Status();
@@ -377,13 +409,16 @@ mcp::Status PrototypeService::RestartMCP() {
   if (Status started = mcpServer->Start(); !started) {
     log::Printf("MCP restart start: {}", started.error());
   }
+  publishEndpoint();
   return mcpServer->Status();
 }
 
 Status PrototypeService::reconcileMCP() {
   std::lock_guard lock(mcpLifecycle);
   if (mcpClosing) return Fail("application is closing");
-  return mcpServer->Start();
+  TRY(mcpServer->Start());
+  publishEndpoint();
+  return {};
 }
 
 Status PrototypeService::close() {
@@ -393,6 +428,7 @@ Status PrototypeService::close() {
   {
     std::lock_guard lock(mcpLifecycle);
     mcpClosing = true;
+    RemoveEndpoint(dataDir, static_cast<long>(::getpid()));
     stopped = mcpServer->Stop(std::chrono::steady_clock::now() + kMcpStopTimeout);
   }
   Status closed = store->Close();

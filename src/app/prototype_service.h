@@ -61,6 +61,9 @@ class PrototypeService {
     std::function<Result<std::string>()> version;
     // The updater's settings; the defaults are the build's.
     update::ManagerOptions update;
+    // How long start-up waits for a data directory that another process holds; none: the
+    // usual few seconds.
+    std::optional<std::chrono::milliseconds> lockWait;
   };
 
   // Resolves the data directory ("MIROL_P0_DATA_DIR" or the per-user default) and opens it.
@@ -154,6 +157,7 @@ class PrototypeService {
   void emit(const char* name, std::string dataJson);
   Desktop* desktop();
   void startUpdater(const Result<std::string>& version, update::ManagerOptions options);
+  void publishEndpoint();
 
   std::string dataDir;
   std::string legacyConfig;
@@ -168,6 +172,7 @@ class PrototypeService {
   std::mutex mcpLifecycle;
   bool mcpClosing = false;
   std::unique_ptr<McpController> mcpServer;
+  std::string commandToken;  // the secret of the command route, published with the endpoint
   std::atomic<Desktop*> app{nullptr};
   class UpdateHost;
   std::unique_ptr<UpdateHost> updateHost;

@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "app/system_open.h"
+
 #include "app/prototype_service.h"
 #include "core/log.h"
 #include "core/text.h"
@@ -38,7 +40,7 @@ std::string fileURI(const std::string& path) {
 
 // The address comes from a project's record, which agents may write too: only web
 // addresses go to the default handler, never a local file or an arbitrary scheme handler.
-Status PrototypeService::OpenURL(const std::string& url) {
+Status OpenWebAddress(const std::string& url) {
   char* scheme = g_uri_parse_scheme(url.c_str());
   std::string name = scheme != nullptr ? AsciiLower(scheme) : "";
   g_free(scheme);
@@ -47,6 +49,10 @@ Status PrototypeService::OpenURL(const std::string& url) {
   }
   return launchDefault(url);
 }
+
+Status PrototypeService::OpenURL(const std::string& url) { return OpenWebAddress(url); }
+
+Status OpenFolder(const std::string& path) { return launchDefault(fileURI(path)); }
 
 namespace {
 

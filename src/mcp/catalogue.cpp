@@ -66,7 +66,18 @@ json::object property(const Prop& p) {
   return out;
 }
 
-json::object tool(std::string_view name, std::string_view description,
+// What a client may assume about a tool before calling it. No tool reaches beyond the local
+// catalogue, so none is open-world.
+struct Hints {
+  std::string_view title;
+  bool readOnly;
+  bool destructive;  // changes or removes what exists, rather than only adding
+  bool idempotent;   // a repeat with the same arguments changes nothing more
+};
+
+constexpr Hints reading(std::string_view title) { return {title, true, false, true}; }
+
+json::object tool(std::string_view name, const Hints& hints, std::string_view description,
                   std::initializer_list<Prop> props,
                   std::initializer_list<std::string_view> required = {},
                   std::initializer_list<std::string_view> anyOf = {}) {
@@ -84,9 +95,19 @@ json::object tool(std::string_view name, std::string_view description,
     for (auto r : anyOf) list.emplace_back(json::object{{"required", json::array{r}}});
     schema["anyOf"] = std::move(list);
   }
-  return json::object{{"name", name}, {"description", description}, {"inputSchema", schema}};
+  json::object annotations{{"readOnlyHint", hints.readOnly},
+                           {"destructiveHint", hints.destructive},
+                           {"idempotentHint", hints.idempotent},
+                           {"openWorldHint", false}};
+  return json::object{{"name", name},
+                      {"title", hints.title},
+                      {"description", description},
+                      {"inputSchema", schema},
+                      {"annotations", std::move(annotations)}};
 }
 
+// A create that is repeated is refused as a duplicate (same name, same path), so even the
+// creating tools change nothing more on a repeat.
 json::array catalogue() {
   const Prop projectSelectors[] = {
       {"id", "string", "Alias of projectId."},
@@ -95,21 +116,21 @@ json::array catalogue() {
       {"projectName", "string", "The Mirol project title."},
   };
   json::array tools;
-  tools.push_back(tool("list_projects",
+  tools.push_back(tool("list_projects", reading("List projects"),
                        "Get the Mirol project list with project id, name, path, category, editor, "
                        "and command summaries.",
                        {}));
   tools.push_back(
-      tool("get_project", "Get detailed Mirol project information by projectId or projectName.",
+      tool("get_project", reading("Get project"), "Get detailed Mirol project information by projectId or projectName.",
            {projectSelectors[0], projectSelectors[1], projectSelectors[2], projectSelectors[3]}));
-  tools.push_back(tool("list_categories",
+  tools.push_back(tool("list_categories", reading("List categories"),
                        "Get Mirol project categories with ids, names, and project counts.", {}));
   tools.push_back(tool(
-      "list_editors",
+      "list_editors", reading("List editors"),
       "Get configured Mirol editors with ids, names, commands, args, and default status.", {}));
-  tools.push_back(tool("create_category", "Create a Mirol project category.",
+  tools.push_back(tool("create_category", {"Create category", false, false, true}, "Create a Mirol project category.",
                        {{"name", "string", "Category name."}}, {"name"}));
-  tools.push_back(tool("update_category",
+  tools.push_back(tool("update_category", {"Rename category", false, true, true},
                        "Rename an existing Mirol project category by categoryId/id or "
                        "categoryName/currentName.",
                        {{"id", "string", "Alias of categoryId."},
@@ -119,7 +140,7 @@ json::array catalogue() {
                         {"name", "string", "Alias of newName."},
                         {"newName", "string", "New category name."}},
                        {}, {"categoryId", "id", "categoryName", "currentName"}));
-  tools.push_back(tool("delete_category",
+  tools.push_back(tool("delete_category", {"Delete category", false, true, true},
                        "Delete a Mirol project category by categoryId/id or categoryName/name. "
                        "Projects in that category become uncategorized.",
                        {{"id", "string", "Alias of categoryId."},
@@ -128,7 +149,7 @@ json::array catalogue() {
                         {"categoryName", "string", "The Mirol category name."}},
                        {}, {"categoryId", "id", "categoryName", "name"}));
   tools.push_back(tool(
-      "move_project_to_category",
+      "move_project_to_category", {"Move project to category", false, true, true},
       "Move a Mirol project to an existing category, or clear the category by passing null for "
       "categoryId or categoryName.",
       {projectSelectors[0],
@@ -141,7 +162,7 @@ json::array catalogue() {
         "Existing Mirol category name, or null to make the project uncategorized."}},
       {}, {"projectId", "id", "projectName", "name"}));
   tools.push_back(tool(
-      "create_project",
+      "create_project", {"Create project", false, false, true},
       "Create a Mirol project card. The project path is required. Title, description, category, "
       "editor, and commands are optional; if only path is supplied, infer the title from the "
       "path and use a default localized launch command. Agents may ask the user to optionally "
@@ -161,7 +182,7 @@ json::array catalogue() {
        {"commands", "commands", "Optional launch commands."}},
       {"path"}));
   tools.push_back(tool(
-      "update_project",
+      "update_project", {"Update project", false, true, true},
       "Update an existing Mirol project card. Identify the project by projectId/id or "
       "projectName/name. Title, description, path, category, editor, and commands are optional. "
       "For commands, use 启动 for a Chinese-speaking user or Start for an English-speaking user "
@@ -185,7 +206,7 @@ json::array catalogue() {
        {"commands", "commands", "Replacement launch commands."}},
       {}, {"projectId", "id", "projectName", "name"}));
   tools.push_back(
-      tool("delete_project", "Delete a Mirol project card by projectId/id or projectName/name.",
+      tool("delete_project", {"Delete project", false, true, true}, "Delete a Mirol project card by projectId/id or projectName/name.",
            {projectSelectors[0], projectSelectors[1], projectSelectors[2], projectSelectors[3]}, {},
            {"projectId", "id", "projectName", "name"}));
   return tools;

@@ -156,6 +156,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
       // A body we did not read would be taken for the next request.
       return send(std::move(*decision.reply), extra_, keepAlive && parser_->is_done());
     }
+    toCommands_ = decision.toCommands;
     if (bodyTooLarge) return handle(std::nullopt, false);
     stream_.expires_at(requestStart_ + serving_.limits_.wholeRequest);
     // Clients that ask first (curl does for larger bodies) would otherwise wait before sending.
@@ -185,7 +186,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
     auto guard = net::make_work_guard(serving_.ioc_);
     net::post(serving_.workers_, [self = shared_from_this(), body = std::move(body), keepAlive,
                                   guard = std::move(guard)]() mutable {
-      Reply reply = serveGuarded(*self->serving_.handler_, body);
+      Handler& handler = self->toCommands_ ? *self->serving_.commands_ : *self->serving_.handler_;
+      Reply reply = serveGuarded(handler, body);
       // The serving thread must drop the last reference: the destructor touches its state.
       auto& ioc = self->serving_.ioc_;
       net::post(ioc, [self = std::move(self), reply = std::move(reply), keepAlive]() mutable {
@@ -245,11 +247,14 @@ class Connection : public std::enable_shared_from_this<Connection> {
   std::string outBody_;
   bool busy_ = false;
   bool head_ = false;
+  bool toCommands_ = false;
 };
 
 Result<std::shared_ptr<Serving>> Serving::Listen(std::uint16_t port,
-                                                 std::shared_ptr<Handler> handler, Hooks hooks) {
-  auto serving = std::make_shared<Serving>(std::move(handler), std::move(hooks));
+                                                 std::shared_ptr<Handler> handler, Hooks hooks,
+                                                 std::shared_ptr<Handler> commands) {
+  auto serving =
+      std::make_shared<Serving>(std::move(handler), std::move(hooks), std::move(commands));
   tcp::endpoint endpoint(net::ip::make_address_v4("127.0.0.1"), port);
   error_code ec;
   const char* op = "socket";
@@ -269,9 +274,10 @@ Result<std::shared_ptr<Serving>> Serving::Listen(std::uint16_t port,
   return serving;
 }
 
-Serving::Serving(std::shared_ptr<Handler> handler, Hooks hooks)
+Serving::Serving(std::shared_ptr<Handler> handler, Hooks hooks, std::shared_ptr<Handler> commands)
     : workers_(std::max(2u, std::thread::hardware_concurrency())),
       handler_(std::move(handler)),
+      commands_(std::move(commands)),
       hooks_(std::move(hooks)),
       doneFuture_(done_.get_future().share()) {}
 

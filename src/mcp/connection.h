@@ -43,9 +43,12 @@ class Serving : public std::enable_shared_from_this<Serving> {
   };
 
   // Binds 127.0.0.1:port; fails with the listen error's text.
+  // commands (may be null) serves POST kCommandPath.
   static Result<std::shared_ptr<Serving>> Listen(std::uint16_t port,
-                                                 std::shared_ptr<Handler> handler, Hooks hooks);
-  Serving(std::shared_ptr<Handler> handler, Hooks hooks);
+                                                 std::shared_ptr<Handler> handler, Hooks hooks,
+                                                 std::shared_ptr<Handler> commands = nullptr);
+  Serving(std::shared_ptr<Handler> handler, Hooks hooks,
+          std::shared_ptr<Handler> commands = nullptr);
   ~Serving();
 
   std::uint16_t Port() const { return port_; }
@@ -67,6 +70,7 @@ class Serving : public std::enable_shared_from_this<Serving> {
   boost::asio::steady_timer retry_{ioc_};
   boost::asio::thread_pool workers_;
   std::shared_ptr<Handler> handler_;
+  std::shared_ptr<Handler> commands_;
   Hooks hooks_;
   Limits limits_;
   std::uint16_t port_ = 0;

@@ -163,6 +163,11 @@ GuardDecision Guard(const RequestHead& head, const GuardState& state,
     out.toHandler = true;
     return out;
   }
+  if (head.method == "POST" && path == kCommandPath && state.commands) {
+    out.toHandler = true;
+    out.toCommands = true;
+    return out;
+  }
   return reply(PlainError(404, "404 page not found"));
 }
 

@@ -26,6 +26,7 @@ struct GuardState {
   bool listening = false;
   bool stopping = false;
   std::uint16_t port = 0;
+  bool commands = false;  // a command handler serves POST kCommandPath
 };
 
 // The outcome for one request: either a finished reply, or "hand the body to the protocol
@@ -33,10 +34,14 @@ struct GuardState {
 struct GuardDecision {
   std::optional<Reply> reply;
   bool toHandler = false;
+  bool toCommands = false;  // with toHandler: the command handler, not the MCP handler
   std::vector<std::pair<std::string, std::string>> extraHeaders;
 };
 
 inline constexpr std::string_view kProtocolVersion = "2025-06-18";
+
+// The application's own commands (its command line reaches the running window here).
+inline constexpr std::string_view kCommandPath = "/command";
 
 // Host must be "localhost" (any case) or "127.0.0.1" with exactly the bound port's digits.
 bool validHost(std::string_view host, std::uint16_t port);

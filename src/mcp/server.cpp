@@ -20,6 +20,7 @@ using tcp = net::ip::tcp;
 struct Server::Impl {
   mutable std::mutex mu;
   std::shared_ptr<Handler> handler;
+  std::shared_ptr<Handler> commands;
   std::vector<std::uint16_t> ports;
   std::shared_ptr<Serving> serving;  // listener and HTTP server, present while running
   std::shared_ptr<Serving> retired;  // ended by itself; its thread is joined later
@@ -29,7 +30,7 @@ struct Server::Impl {
   GuardState guardState(const Serving* current) {
     std::lock_guard lock(mu);
     return GuardState{serving.get() == current, stopping,
-                      serving ? serving->Port() : std::uint16_t{0}};
+                      serving ? serving->Port() : std::uint16_t{0}, commands != nullptr};
   }
 
   mcp::Status statusLocked() const {
@@ -56,9 +57,11 @@ struct Server::Impl {
   }
 };
 
-Server::Server(std::shared_ptr<Handler> handler, std::vector<std::uint16_t> ports)
+Server::Server(std::shared_ptr<Handler> handler, std::vector<std::uint16_t> ports,
+               std::shared_ptr<Handler> commands)
     : impl_(std::make_unique<Impl>()) {
   impl_->handler = std::move(handler);
+  impl_->commands = std::move(commands);
   impl_->ports = std::move(ports);
 }
 
@@ -94,7 +97,7 @@ mirol::Status Server::Start() {
   };
   std::optional<Error> failure;
   for (std::uint16_t port : impl_->ports) {
-    auto serving = Serving::Listen(port, impl_->handler, hooks);
+    auto serving = Serving::Listen(port, impl_->handler, hooks, impl_->commands);
     if (!serving) {
       failure = serving.error();
       continue;

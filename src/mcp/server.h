@@ -58,7 +58,10 @@ std::string SerializeStatus(const Status& status);
 // All operations are safe to call from any thread.
 class Server {
  public:
-  Server(std::shared_ptr<Handler> handler, std::vector<std::uint16_t> ports);
+  // commands, when given, serves POST "/command": the application's own requests (its command
+  // line), behind the same Host and Origin guard; it checks its own credentials.
+  Server(std::shared_ptr<Handler> handler, std::vector<std::uint16_t> ports,
+         std::shared_ptr<Handler> commands = nullptr);
   ~Server();  // stops with a short deadline if still running
   Server(const Server&) = delete;
   Server& operator=(const Server&) = delete;

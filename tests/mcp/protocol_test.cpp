@@ -303,5 +303,40 @@ TEST(Catalogue, Schemas) {
   }
 }
 
+// Clients decide from the hints whether to ask the user before a call: reads run freely, and
+// only the tools that change or remove existing records are destructive.
+TEST(Catalogue, TitlesAndAnnotations) {
+  struct Expected {
+    std::string_view name, title;
+    bool readOnly, destructive;
+  };
+  const Expected expected[] = {
+      {"list_projects", "List projects", true, false},
+      {"get_project", "Get project", true, false},
+      {"list_categories", "List categories", true, false},
+      {"list_editors", "List editors", true, false},
+      {"create_category", "Create category", false, false},
+      {"update_category", "Rename category", false, true},
+      {"delete_category", "Delete category", false, true},
+      {"move_project_to_category", "Move project to category", false, true},
+      {"create_project", "Create project", false, false},
+      {"update_project", "Update project", false, true},
+      {"delete_project", "Delete project", false, true},
+  };
+  const auto& tools = Tools(Level::Full);
+  ASSERT_EQ(tools.size(), std::size(expected));
+  for (std::size_t i = 0; i < tools.size(); ++i) {
+    const json::object& t = tools[i].as_object();
+    SCOPED_TRACE(expected[i].name);
+    EXPECT_EQ(t.at("name"), expected[i].name);
+    EXPECT_EQ(t.at("title"), expected[i].title);
+    json::object hints{{"readOnlyHint", expected[i].readOnly},
+                       {"destructiveHint", expected[i].destructive},
+                       {"idempotentHint", true},
+                       {"openWorldHint", false}};
+    EXPECT_EQ(t.at("annotations"), hints);
+  }
+}
+
 }  // namespace
 }  // namespace mirol::mcp

@@ -1,0 +1,404 @@
+// The command line of the same executable: a verb and its options, checked before anything is
+// opened, then run against the data directory's single writer.
+
+#include "app/cli.h"
+
+#include <unistd.h>
+
+#include <boost/json.hpp>
+#include <filesystem>
+#include <functional>
+#include <iostream>
+#include <map>
+#include <set>
+#include <string_view>
+
+#include "app/cli_catalogue.h"
+#include "app/cli_messages.h"
+#include "app/data_dir.h"
+#include "app/prototype_service.h"
+#include "app/single_writer.h"
+#include "app/stdio_mcp.h"
+#include "app/system_open.h"
+#include "app/version.h"
+#include "core/log.h"
+#include "core/random.h"
+#include "core/text.h"
+#include "launcher/editor.h"
+#include "launcher/terminal.h"
+#include "project/service.h"
+
+namespace mirol::app {
+
+namespace fs = std::filesystem;
+namespace json = boost::json;
+
+namespace {
+
+// How long a command waits for the data directory's writer (another command's lock, an
+// application that is starting).
+constexpr auto kWriterWait = std::chrono::seconds(10);
+constexpr auto kAppTimeout = std::chrono::seconds(30);
+
+constexpr std::string_view kUsage =
+    "Usage:\n"
+    "  mirol                         open the window\n"
+    "  mirol add [DIR] [--title T] [--category NAME] [--json]\n"
+    "                                add a folder (default: the current one) as a project\n"
+    "  mirol list [--json] [QUERY]   list the projects (matching QUERY)\n"
+    "  mirol open QUERY [--editor | --run PRESET | --folder | --url]\n"
+    "                                run the project's default launch command, or open it\n"
+    "                                in its editor, run another command, open its folder or\n"
+    "                                its web address\n"
+    "  mirol mcp                     serve MCP over standard input and output\n"
+    "  mirol --version | --help\n"
+    "\n"
+    "Exit status: 0 done, 1 not found or refused, 2 wrong usage.\n"
+    "The data directory is MIROL_P0_DATA_DIR when set. While Mirol runs, changes go\n"
+    "through it and its window follows.\n";
+
+// A verb's arguments, split by its own option rules.
+struct Parsed {
+  std::vector<std::string> positional;
+  std::map<std::string, std::string> values;  // options with a value
+  std::set<std::string> flags;
+  bool has(const std::string& flag) const { return flags.count(flag) > 0; }
+  const std::string* value(const std::string& name) const {
+    auto it = values.find(name);
+    return it == values.end() ? nullptr : &it->second;
+  }
+};
+
+struct Verb {
+  std::string_view name;
+  std::set<std::string> flags;
+  std::set<std::string> valued;
+  std::size_t minPositional, maxPositional;
+  std::function<int(const Parsed&, CliIo&)> run;
+};
+
+std::optional<Parsed> parse(const Verb& verb, const std::vector<std::string>& args,
+                            std::ostream& err) {
+  Parsed parsed;
+  bool optionsEnd = false;
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (optionsEnd || arg.size() < 2 || arg[0] != '-') {
+      parsed.positional.push_back(arg);
+      continue;
+    }
+    if (arg == "--") {
+      optionsEnd = true;
+      continue;
+    }
+    std::string name = arg, value;
+    bool inlineValue = false;
+    if (auto eq = arg.find('='); eq != std::string::npos && arg.starts_with("--")) {
+      name = arg.substr(0, eq);
+      value = arg.substr(eq + 1);
+      inlineValue = true;
+    }
+    if (verb.flags.count(name) && !inlineValue) {
+      parsed.flags.insert(name);
+    } else if (verb.valued.count(name)) {
+      if (!inlineValue) {
+        if (i + 1 >= args.size()) {
+          err << "mirol " << verb.name << ": " << name << " needs a value\n";
+          return std::nullopt;
+        }
+        value = args[++i];
+      }
+      parsed.values[name] = value;
+    } else {
+      err << "mirol " << verb.name << ": unknown option " << arg << "\n";
+      return std::nullopt;
+    }
+  }
+  if (parsed.positional.size() < verb.minPositional ||
+      parsed.positional.size() > verb.maxPositional) {
+    err << "mirol " << verb.name << ": wrong number of arguments\n";
+    return std::nullopt;
+  }
+  return parsed;
+}
+
+int fail(CliIo& io, const std::string& message) {
+  io.err << "mirol: " << message << "\n";
+  return kExitRefused;
+}
+
+// A version-4 UUID, as the window gives the records it creates.
+Result<std::string> newUuid() {
+  std::string hex = TRY(RandomHex(16));
+  hex[12] = '4';
+  hex[16] = "89ab"[std::stoi(hex.substr(16, 1), nullptr, 16) & 3];
+  return hex.substr(0, 8) + "-" + hex.substr(8, 4) + "-" + hex.substr(12, 4) + "-" +
+         hex.substr(16, 4) + "-" + hex.substr(20);
+}
+
+// The folder as the window's drop hands it over: absolute, without "." parts or a trailing
+// separator.
+std::string folderPath(const std::string& given) {
+  std::error_code ec;
+  fs::path path = fs::absolute(given.empty() ? fs::current_path(ec) : fs::path(given), ec);
+  std::string text = path.lexically_normal().string();
+  while (text.size() > 1 && text.back() == '/') text.pop_back();
+  return text;
+}
+
+// The record a folder dropped on the window becomes.
+Result<json::object> folderProject(const std::string& path, const std::string& title,
+                                   const model::OptionalText& categoryID) {
+  std::string presetID = TRY(newUuid());
+  std::string id = TRY(newUuid());
+  json::object preset{{"id", presetID}, {"name", "Start"}, {"command", "./start.sh"}};
+  return json::object{
+      {"id", id},
+      {"title", title},
+      {"description", ""},
+      {"path", path},
+      {"url", ""},
+      {"icon", "bot"},
+      {"iconColor", "blue"},
+      {"editorId", nullptr},
+      {"categoryId", categoryID ? json::value(*categoryID) : json::value(nullptr)},
+      {"presets", json::array{preset}},
+      {"defaultPresetId", presetID},
+  };
+}
+
+// The app's answer to a command: its result, or its error as this command's failure.
+Result<std::string> commandAnswer(const HttpAnswer& answer) {
+  boost::system::error_code ec;
+  json::value parsed = json::parse(answer.Body, ec);
+  if (answer.Status != 200 || ec || !parsed.is_object()) {
+    return Fail(fmt::format("the running Mirol refused the command ({}): {}", answer.Status,
+                            TrimSpace(answer.Body)));
+  }
+  const json::object& o = parsed.get_object();
+  if (const json::value* error = o.if_contains("error"); error && error->is_string()) {
+    return Fail(std::string(error->get_string()));
+  }
+  const json::value* result = o.if_contains("result");
+  return result ? json::serialize(*result) : std::string("null");
+}
+
+Result<std::string> sendCommand(const Endpoint& endpoint, json::object command) {
+  command["token"] = endpoint.Token;
+  auto answer = TRY(PostLoopback(endpoint.Port, "/command", json::serialize(command), kAppTimeout));
+  return commandAnswer(answer);
+}
+
+int runAdd(const Parsed& args, CliIo& io) {
+  auto location = ResolveDataLocation();
+  if (!location) return fail(io, location.error().Message());
+  auto config = ReadCatalogue(*location);
+  if (!config) return fail(io, config.error().Message());
+  const Language language = LanguageOf(*config);
+
+  const std::string path = folderPath(args.positional.empty() ? "" : args.positional[0]);
+  std::error_code ec;
+  if (!fs::is_directory(path, ec)) {
+    return fail(io, Say(language, "invalidFolderDrop") + ": " + path);
+  }
+  model::OptionalText categoryID;
+  if (const std::string* name = args.value("--category")) {
+    const model::Category* category = FindCategory(*config, *name);
+    if (category == nullptr) return fail(io, Say(language, "cliCategoryNotFound", {{"name", *name}}));
+    categoryID = category->ID;
+  }
+  const std::string* title = args.value("--title");
+  auto project = folderProject(path, title ? *title : fs::path(path).filename().string(),
+                               categoryID);
+  if (!project) return fail(io, project.error().Message());
+  const json::array batch{*project};
+
+  WriterRoute route;
+  route.local = [&](config::Store& store) -> Result<std::string> {
+    auto projects = TRY(decodeProjects(json::serialize(batch)));
+    auto imported = TRY(project::Service(store).Import(projects));
+    return json::serialize(json::object{{"added", imported.Added}});
+  };
+  route.app = [&](const Endpoint& endpoint) {
+    return sendCommand(endpoint, {{"method", "import_projects"}, {"projects", batch}});
+  };
+  auto done = WithWriter(*location, route, kWriterWait);
+  if (!done) return fail(io, Say(language, "importProjectsFailed", {{"error", done.error().Message()}}));
+  const json::value result = json::parse(*done);
+  if (result.at("added").to_number<std::int64_t>() == 0) {
+    return fail(io, Say(language, "foldersAlreadyExist"));
+  }
+  if (args.has("--json")) {
+    io.out << json::serialize(json::object{{"added", 1}, {"project", *project}}) << "\n";
+  } else {
+    io.out << Say(language, "importedProjects", {{"count", "1"}}) << ": "
+           << project->at("title").as_string().c_str() << "  " << path << "\n";
+  }
+  return kExitOk;
+}
+
+int runList(const Parsed& args, CliIo& io) {
+  auto location = ResolveDataLocation();
+  if (!location) return fail(io, location.error().Message());
+  auto config = ReadCatalogue(*location);
+  if (!config) return fail(io, config.error().Message());
+  const std::string query = args.positional.empty() ? "" : args.positional[0];
+  auto shown = FilterProjects(*config, query);
+
+  if (args.has("--json")) {
+    json::array projects, categories;
+    for (const model::Project* p : shown) projects.push_back(ProjectJson(*config, *p));
+    for (const auto& c : config->Categories) {
+      categories.emplace_back(json::object{{"id", c.ID}, {"name", c.Name}});
+    }
+    io.out << json::serialize(json::object{{"projects", projects}, {"categories", categories}})
+           << "\n";
+  } else {
+    for (const model::Project* p : shown) {
+      std::string category;
+      for (const auto& c : config->Categories) {
+        if (p->CategoryID && c.ID == *p->CategoryID) category = c.Name;
+      }
+      io.out << p->Title << "\t" << (category.empty() ? "-" : category) << "\t" << p->Path << "\n";
+    }
+  }
+  if (shown.empty() && !query.empty()) {
+    io.err << "mirol: " << Say(LanguageOf(*config), "cliProjectNotFound", {{"query", query}}) << "\n";
+    return kExitRefused;
+  }
+  return kExitOk;
+}
+
+// The recent launches steer the quick-open palette; they go through the writer like any
+// change, and a lost record costs only that order.
+void recordLaunch(const DataLocation& location, const std::string& id) {
+  WriterRoute route;
+  route.local = [&](config::Store&) -> Result<std::string> {
+    TRY(RecentLaunches(fs::path(location.DataDir) / kRecentLaunchesFile).Record(id));
+    return std::string();
+  };
+  route.app = [&](const Endpoint& endpoint) {
+    return sendCommand(endpoint, {{"method", "record_launch"}, {"id", id}});
+  };
+  if (auto done = WithWriter(location, route, kWriterWait); !done) {
+    log::Printf("record launch: {}", done.error());
+  }
+}
+
+int runOpen(const Parsed& args, CliIo& io) {
+  int actions = args.has("--editor") + args.has("--folder") + args.has("--url") +
+                (args.value("--run") != nullptr);
+  if (actions > 1) {
+    io.err << "mirol open: choose one of --editor, --run, --folder and --url\n";
+    return kExitUsage;
+  }
+  auto location = ResolveDataLocation();
+  if (!location) return fail(io, location.error().Message());
+  auto config = ReadCatalogue(*location);
+  if (!config) return fail(io, config.error().Message());
+  const Language language = LanguageOf(*config);
+  const std::string& query = args.positional[0];
+
+  auto matches = MatchProjects(*config, query);
+  if (matches.empty()) return fail(io, Say(language, "cliProjectNotFound", {{"query", query}}));
+  if (matches.size() > 1) {
+    std::string names;
+    for (const model::Project* p : matches) names += (names.empty() ? "" : ", ") + p->Title;
+    return fail(io, Say(language, "cliProjectAmbiguous", {{"query", query}, {"names", names}}));
+  }
+  const model::Project& project = *matches.front();
+
+  if (args.has("--editor")) {
+    const model::Editor* editor = ProjectEditor(*config, project);
+    if (editor == nullptr) return fail(io, Say(language, "editorNotConfigured"));
+    if (Status opened = launcher::OpenEditor(editor->Command, editor->Args, project.Path); !opened) {
+      return fail(io, Say(language, "openFailed", {{"error", opened.error().Message()}}));
+    }
+    io.out << Say(language, "opened", {{"name", editor->Name}}) << "\n";
+    return kExitOk;
+  }
+  if (args.has("--folder")) {
+    if (Status opened = OpenFolder(project.Path); !opened) {
+      return fail(io, Say(language, "openPathFailed", {{"error", opened.error().Message()}}));
+    }
+    io.out << Say(language, "opened", {{"name", project.Path}}) << "\n";
+    return kExitOk;
+  }
+  if (args.has("--url")) {
+    if (TrimSpace(project.URL).empty()) return fail(io, Say(language, "cliNoUrl"));
+    if (Status opened = OpenWebAddress(project.URL); !opened) {
+      return fail(io, Say(language, "openUrlFailed", {{"error", opened.error().Message()}}));
+    }
+    io.out << Say(language, "opened", {{"name", project.URL}}) << "\n";
+    return kExitOk;
+  }
+
+  const model::LaunchPreset* preset = DefaultPreset(project);
+  if (const std::string* name = args.value("--run")) {
+    preset = FindPreset(project, *name);
+    if (preset == nullptr) return fail(io, Say(language, "cliPresetNotFound", {{"name", *name}}));
+  }
+  if (preset == nullptr || TrimSpace(preset->Command).empty()) {
+    return fail(io, Say(language, "launchCommandEmpty"));
+  }
+  model::Terminal terminal = LaunchTerminal(*config);
+  if (Status ran = launcher::RunTerminal(terminal.Kind, terminal.Command, project.Path,
+                                         preset->Command);
+      !ran) {
+    return fail(io, Say(language, "launchFailed", {{"error", ran.error().Message()}}));
+  }
+  io.out << Say(language, "launched", {{"name", preset->Name}}) << "\n";
+  recordLaunch(*location, project.ID);
+  return kExitOk;
+}
+
+int runMcp(const Parsed&, CliIo& io) {
+  auto location = ResolveDataLocation();
+  if (!location) return fail(io, location.error().Message());
+  return ServeStdioMcp(*location, io.in, io.out);
+}
+
+// Further modes (a desktop search provider) join this table.
+const std::vector<Verb>& verbs() {
+  static const std::vector<Verb> table = {
+      {"add", {"--json"}, {"--title", "--category"}, 0, 1, runAdd},
+      {"list", {"--json"}, {}, 0, 1, runList},
+      {"open", {"--editor", "--folder", "--url"}, {"--run"}, 1, 1, runOpen},
+      {"mcp", {}, {}, 0, 0, runMcp},
+  };
+  return table;
+}
+
+}  // namespace
+
+std::optional<int> RunCommandLine(const std::vector<std::string>& args, CliIo io) {
+  if (args.empty()) return std::nullopt;
+  const std::string& first = args.front();
+  if (first == "--help" || first == "-h" || first == "help") {
+    io.out << kUsage;
+    return kExitOk;
+  }
+  if (first == "--version" || first == "-V") {
+    auto version = appVersion();
+    if (!version) return fail(io, version.error().Message());
+    io.out << "mirol " << *version << "\n";
+    return kExitOk;
+  }
+  for (const Verb& verb : verbs()) {
+    if (verb.name != first) continue;
+    if (std::find(args.begin() + 1, args.end(), "--help") != args.end()) {
+      io.out << kUsage;
+      return kExitOk;
+    }
+    auto parsed = parse(verb, args, io.err);
+    if (!parsed) {
+      io.err << "Try 'mirol --help'.\n";
+      return kExitUsage;
+    }
+    return verb.run(*parsed, io);
+  }
+  io.err << "mirol: unknown command " << first << "\nTry 'mirol --help'.\n";
+  return kExitUsage;
+}
+
+}  // namespace mirol::app

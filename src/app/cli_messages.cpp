@@ -1,0 +1,54 @@
+#include "app/cli_messages.h"
+
+#include "core/text.h"
+
+namespace mirol::app {
+
+Language LanguageOf(const model::Config& config) {
+  std::string language = AsciiLower(TrimSpace(config.Appearance.Language));
+  return language.size() >= 2 && language.starts_with("en") ? Language::English
+                                                            : Language::Chinese;
+}
+
+const std::initializer_list<CliMessage>& CliMessages() {
+  static const std::initializer_list<CliMessage> messages = {
+      {"launched", "已启动: {name}", "Launched: {name}", true},
+      {"launchFailed", "启动失败: {error}", "Launch failed: {error}", true},
+      {"launchCommandEmpty", "还没有设置启动命令", "No launch command has been set.", true},
+      {"editorNotConfigured", "未配置编辑器", "No editor configured", true},
+      {"opened", "已打开: {name}", "Opened: {name}", true},
+      {"openFailed", "打开失败: {error}", "Open failed: {error}", true},
+      {"openUrlFailed", "打开 URL 失败: {error}", "Failed to open URL: {error}", true},
+      {"openPathFailed", "打开路径失败: {error}", "Failed to open path: {error}", true},
+      {"invalidFolderDrop", "未检测到有效的文件夹", "No valid folder detected", true},
+      {"foldersAlreadyExist", "所有文件夹已存在", "All folders already exist", true},
+      {"importedProjects", "已导入 {count} 个项目", "Imported {count} projects", true},
+      {"importProjectsFailed", "导入失败: {error}", "Import failed: {error}", true},
+      {"cliProjectNotFound", "没有匹配的项目: {query}", "No project matches: {query}", false},
+      {"cliProjectAmbiguous", "有多个项目匹配 {query}: {names}",
+       "Several projects match {query}: {names}", false},
+      {"cliCategoryNotFound", "没有这个分类: {name}", "No such category: {name}", false},
+      {"cliPresetNotFound", "没有这个启动命令: {name}", "No such launch command: {name}", false},
+      {"cliNoUrl", "这个项目没有网址", "This project has no web address", false},
+      {"cliFailed", "失败: {error}", "Failed: {error}", false},
+  };
+  return messages;
+}
+
+std::string Say(Language language, std::string_view key,
+                std::initializer_list<std::pair<std::string_view, std::string_view>> fill) {
+  std::string text(key);
+  for (const CliMessage& m : CliMessages()) {
+    if (m.key == key) text = language == Language::English ? m.english : m.chinese;
+  }
+  for (const auto& [name, value] : fill) {
+    std::string field = "{" + std::string(name) + "}";
+    for (std::size_t at = text.find(field); at != std::string::npos;
+         at = text.find(field, at + value.size())) {
+      text.replace(at, field.size(), value);
+    }
+  }
+  return text;
+}
+
+}  // namespace mirol::app

@@ -1,0 +1,65 @@
+#include "app/endpoint.h"
+
+#include <signal.h>
+
+#include <boost/json.hpp>
+#include <cerrno>
+
+#include "config/file_ops.h"
+#include "config/replace.h"
+
+namespace mirol::app {
+
+namespace json = boost::json;
+
+namespace {
+
+bool alive(long pid) { return pid > 0 && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM); }
+
+std::optional<Endpoint> readRecord(const std::filesystem::path& dataDir) {
+  auto text = config::readFile(dataDir / kEndpointFile);
+  if (!text) return std::nullopt;
+  boost::system::error_code ec;
+  json::value parsed = json::parse(*text, ec);
+  if (ec || !parsed.is_object()) return std::nullopt;
+  const json::object& o = parsed.get_object();
+  const json::value* port = o.if_contains("port");
+  const json::value* token = o.if_contains("token");
+  const json::value* pid = o.if_contains("pid");
+  if (!port || !port->is_int64() || !token || !token->is_string() || !pid || !pid->is_int64()) {
+    return std::nullopt;
+  }
+  if (port->get_int64() < 1 || port->get_int64() > 65535) return std::nullopt;
+  return Endpoint{static_cast<std::uint16_t>(port->get_int64()), std::string(token->get_string()),
+                  static_cast<long>(pid->get_int64())};
+}
+
+}  // namespace
+
+Status WriteEndpoint(const std::filesystem::path& dataDir, const Endpoint& endpoint) {
+  json::object record{{"port", endpoint.Port}, {"token", endpoint.Token}, {"pid", endpoint.Pid}};
+  auto temp = config::TempFile::Create(dataDir, ".mirol-endpoint-");
+  if (!temp) return Fail(Error::Wrap("create temporary endpoint record", temp.error()));
+  if (auto written = temp->WriteAndClose(json::serialize(record) + "\n"); !written) {
+    return Fail(Error::Wrap("write endpoint record", written.error()));
+  }
+  if (auto replaced = config::replaceFile(temp->Path(), dataDir / kEndpointFile); !replaced) {
+    return Fail(Error::Wrap("replace endpoint record", replaced.error()));
+  }
+  return {};
+}
+
+void RemoveEndpoint(const std::filesystem::path& dataDir, long pid) {
+  std::optional<Endpoint> current = readRecord(dataDir);
+  if (!current || current->Pid != pid) return;
+  std::error_code ec;
+  std::filesystem::remove(dataDir / kEndpointFile, ec);
+}
+
+std::optional<Endpoint> ReadEndpoint(const std::filesystem::path& dataDir) {
+  std::optional<Endpoint> record = readRecord(dataDir);
+  if (!record || !alive(record->Pid)) return std::nullopt;
+  return record;
+}
+
+}  // namespace mirol::app

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "core/result.h"
+
+namespace mirol::app {
+
+// Where the running application of a data directory can be reached by its own command line:
+// its loopback port and a secret for the command route. The file lives in the owner-only data
+// directory, so only the same user can read the secret.
+inline constexpr const char* kEndpointFile = "mirol-endpoint.json";
+
+struct Endpoint {
+  std::uint16_t Port = 0;
+  std::string Token;
+  long Pid = 0;  // the application's process, to tell a record left by a crash
+};
+
+// Replaces the record as a whole (owner read/write only).
+Status WriteEndpoint(const std::filesystem::path& dataDir, const Endpoint& endpoint);
+// Removes the record if it is still this process's.
+void RemoveEndpoint(const std::filesystem::path& dataDir, long pid);
+// The record of a live process; none when missing, unreadable or left by a process that ended.
+std::optional<Endpoint> ReadEndpoint(const std::filesystem::path& dataDir);
+
+}  // namespace mirol::app

@@ -1,0 +1,88 @@
+#include "app/single_writer.h"
+
+#include <boost/asio/connect.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <thread>
+
+#include "config/file_ops.h"
+
+namespace mirol::app {
+
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace net = boost::asio;
+
+Result<HttpAnswer> PostLoopback(std::uint16_t port, std::string_view target, std::string body,
+                                std::chrono::milliseconds timeout) {
+  net::io_context ioc;
+  beast::tcp_stream stream(ioc);
+  beast::error_code ec;
+  stream.expires_after(timeout);
+  stream.socket().open(net::ip::tcp::v4(), ec);
+  if (!ec) stream.socket().connect({net::ip::make_address_v4("127.0.0.1"), port}, ec);
+  if (ec) return Fail(Error::WithCause(ErrAppUnreachable.Message() + ": " + ec.message(), ErrAppUnreachable));
+
+  http::request<http::string_body> request{http::verb::post, std::string(target), 11};
+  request.set(http::field::host, fmt::format("127.0.0.1:{}", port));
+  request.set(http::field::content_type, "application/json");
+  request.set(http::field::accept, "application/json, text/event-stream");
+  request.body() = std::move(body);
+  request.prepare_payload();
+  http::write(stream, request, ec);
+  beast::flat_buffer buffer;
+  http::response_parser<http::string_body> parser;
+  parser.body_limit(64 * 1024 * 1024);
+  if (!ec) http::read(stream, buffer, parser, ec);
+  if (ec) return Fail(Error::WithCause(ErrAppUnreachable.Message() + ": " + ec.message(), ErrAppUnreachable));
+  stream.socket().shutdown(net::ip::tcp::socket::shutdown_both, ec);
+  auto response = parser.release();
+  // A server that is stopping answers 503 before it closes: the same as not answering.
+  if (response.result_int() == 503) return Fail(ErrAppUnreachable);
+  return HttpAnswer{response.result_int(), std::move(response.body())};
+}
+
+Result<std::string> WithWriter(const DataLocation& location, const WriterRoute& route,
+                               std::chrono::milliseconds wait) {
+  const auto deadline = std::chrono::steady_clock::now() + wait;
+  for (;;) {
+    auto opened = config::Store::Open(location.DataDir, location.LegacyConfig);
+    if (opened) {
+      Result<std::string> done = route.local(*opened->store);
+      Status closed = opened->store->Close();
+      if (done && !closed) return Fail(closed.error());
+      return done;
+    }
+    if (!Is(opened.error(), config::ErrDirectoryInUse)) return Fail(opened.error());
+    if (std::optional<Endpoint> endpoint = ReadEndpoint(location.DataDir)) {
+      Result<std::string> done = route.app(*endpoint);
+      if (done || !Is(done.error(), ErrAppUnreachable)) return done;
+    }
+    if (std::chrono::steady_clock::now() >= deadline) return Fail(opened.error());
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+}
+
+Result<model::Config> ReadCatalogue(const DataLocation& location) {
+  auto opened = config::Store::Open(location.DataDir, location.LegacyConfig);
+  if (opened) {
+    auto snapshot = opened->store->Snapshot();
+    (void)opened->store->Close();
+    if (!snapshot) return Fail(snapshot.error());
+    return std::move(snapshot->Config);
+  }
+  if (!Is(opened.error(), config::ErrDirectoryInUse)) return Fail(opened.error());
+  std::filesystem::path file = std::filesystem::path(location.DataDir) / config::kConfigFileName;
+  auto bytes = config::readFile(file);
+  if (!bytes) {
+    if (Is(bytes.error(), config::ErrNotExist)) return model::DefaultConfig();
+    return Fail(fmt::format("read configuration {}: {}", file.string(), bytes.error()));
+  }
+  auto decoded = model::Decode(*bytes);
+  if (!decoded) return Fail(fmt::format("parse configuration {}: {}", file.string(), decoded.error()));
+  return decoded;
+}
+
+}  // namespace mirol::app

@@ -1,0 +1,81 @@
+#include "app/stdio_mcp.h"
+
+#include <boost/json.hpp>
+#include <string>
+
+#include "app/single_writer.h"
+#include "core/log.h"
+#include "mcp/protocol.h"
+
+namespace mirol::app {
+
+namespace json = boost::json;
+
+namespace {
+
+constexpr auto kRequestTimeout = std::chrono::seconds(60);
+
+// A JSON-RPC error for what the HTTP side answers in plain text (an oversized body, a refusal):
+// a stdio client reads nothing but JSON-RPC.
+std::string plainAsRpc(std::string_view message) {
+  json::object error{{"code", -32600}, {"message", message}};
+  return json::serialize(json::object{{"error", error}, {"id", nullptr}, {"jsonrpc", "2.0"}});
+}
+
+// What goes on the output line for one HTTP-shaped answer; empty for none (202).
+std::string lineOf(unsigned status, std::string_view contentType, std::string body) {
+  while (!body.empty() && (body.back() == '\n' || body.back() == '\r')) body.pop_back();
+  if (status == 202 || body.empty()) return {};
+  if (contentType.find("json") == std::string_view::npos) return plainAsRpc(body);
+  return body;
+}
+
+std::string serveLocally(const std::optional<mcp::StoreOps>& store, const std::string& message) {
+  mcp::ReadOnlyProtocol protocol(store, true, true, nullptr);
+  mcp::Reply reply = protocol.ServeMCP(message);
+  return lineOf(reply.status, reply.contentType, std::move(reply.body));
+}
+
+// The tools then answer with the reason the catalogue cannot be reached, as the endpoint
+// does for a store that fails.
+mcp::StoreOps failingStore(const Error& why) {
+  return mcp::StoreOps{[why]() -> Result<config::Snapshot> { return Fail(why); },
+                       [why](const config::Mutation&) -> Result<config::Snapshot> {
+                         return Fail(why);
+                       }};
+}
+
+}  // namespace
+
+int ServeStdioMcp(const DataLocation& location, std::istream& in, std::ostream& out,
+                  std::chrono::milliseconds wait) {
+  WriterRoute route;
+  std::string message;
+  route.local = [&message](config::Store& store) -> Result<std::string> {
+    return serveLocally(mcp::StoreOpsOf(store), message);
+  };
+  route.app = [&message](const Endpoint& endpoint) -> Result<std::string> {
+    auto answer = TRY(PostLoopback(endpoint.Port, "/mcp", message, kRequestTimeout));
+    bool json = !answer.Body.empty() && answer.Body.front() == '{';
+    return lineOf(answer.Status, json ? "application/json" : "text/plain", std::move(answer.Body));
+  };
+
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.find_first_not_of(" \t") == std::string::npos) continue;
+    message = line;
+    Result<std::string> answer = WithWriter(location, route, wait);
+    std::string text;
+    if (answer) {
+      text = std::move(*answer);
+    } else {
+      log::Printf("MCP over stdio: {}", answer.error());
+      text = serveLocally(failingStore(answer.error()), message);
+    }
+    if (!text.empty()) out << text << '\n' << std::flush;
+  }
+  return 0;
+}
+
+}  // namespace mirol::app

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string>
+
+#include "core/result.h"
+
+namespace mirol::app {
+
+// A web address (http or https only) in the desktop's default handler.
+Status OpenWebAddress(const std::string& url);
+// A folder in the desktop's file manager.
+Status OpenFolder(const std::string& path);
+
+}  // namespace mirol::app
