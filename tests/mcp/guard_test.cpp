@@ -141,6 +141,14 @@ TEST(Guard, RefusalsAndRoutesInOrder) {
       {.name = "head health", .method = "HEAD", .target = "/health", .status = 404},
       {.name = "put mcp", .method = "PUT", .status = 404},
       {.name = "post health", .target = "/health", .status = 404},
+      // The command route exists only when the application serves its command line, and is
+      // guarded like the MCP route.
+      {.name = "no command route", .target = "/command", .status = 404},
+      {.name = "command route", .target = "/command", .state = {true, false, 52501, true}},
+      {.name = "command from a page", .target = "/command", .origins = {"http://evil.example"},
+       .state = {true, false, 52501, true}, .status = 403},
+      {.name = "get command", .method = "GET", .target = "/command",
+       .state = {true, false, 52501, true}, .status = 404},
   };
   auto status = [] { return mcp::Status{}; };
   for (const auto& c : cases) {
@@ -148,6 +156,7 @@ TEST(Guard, RefusalsAndRoutesInOrder) {
     GuardDecision d = Guard(head, c.state, status);
     if (c.status == 0) {
       EXPECT_TRUE(d.toHandler) << c.name;
+      EXPECT_EQ(d.toCommands, c.target == "/command") << c.name;
       EXPECT_FALSE(d.reply) << c.name;
       continue;
     }

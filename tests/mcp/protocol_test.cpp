@@ -328,8 +328,8 @@ TEST(Catalogue, TitlesAndAnnotations) {
   for (std::size_t i = 0; i < tools.size(); ++i) {
     const json::object& t = tools[i].as_object();
     SCOPED_TRACE(expected[i].name);
-    EXPECT_EQ(t.at("name"), expected[i].name);
-    EXPECT_EQ(t.at("title"), expected[i].title);
+    EXPECT_EQ(t.at("name").as_string(), expected[i].name);
+    EXPECT_EQ(t.at("title").as_string(), expected[i].title);
     json::object hints{{"readOnlyHint", expected[i].readOnly},
                        {"destructiveHint", expected[i].destructive},
                        {"idempotentHint", true},

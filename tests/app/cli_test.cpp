@@ -1,0 +1,464 @@
+// The command line in-process: its verbs against a private data directory, the messages it
+// shares with the window, and the single writer: the store under its lock when no application
+// runs, the running application through its endpoint otherwise, and an application that
+// starts while a command holds the lock.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <boost/json.hpp>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+#include "app/cli.h"
+#include "app/cli_catalogue.h"
+#include "app/cli_messages.h"
+#include "app/command_handler.h"
+#include "app/endpoint.h"
+#include "app/prototype_service.h"
+#include "app/single_writer.h"
+#include "app/stdio_mcp.h"
+#include "config/errors.h"
+#include "config/store.h"
+#include "mcp/server.h"
+
+namespace mirol::app {
+namespace {
+
+namespace fs = std::filesystem;
+namespace json = boost::json;
+using namespace std::chrono_literals;
+
+struct Ran {
+  int code;
+  std::string out, err;
+};
+
+class FakeDesktop : public Desktop {
+ public:
+  void Emit(std::string_view name, std::string dataJson) override {
+    std::lock_guard lock(mu);
+    events.push_back(std::string(name) + " " + dataJson);
+  }
+  Result<std::vector<std::string>> OpenDialog(const shell::DialogOptions&) override {
+    return std::vector<std::string>{};
+  }
+  Result<std::string> SaveDialog(const shell::DialogOptions&) override { return std::string(); }
+  void SetBackground(shell::Color) override {}
+  std::mutex mu;
+  std::vector<std::string> events;
+};
+
+class NoMcp : public McpController {
+ public:
+  mirol::Status Start() override { return {}; }
+  mcp::Status Status() override { return {}; }
+  mirol::Status Stop(std::chrono::steady_clock::time_point) override { return {}; }
+};
+
+class CommandLineTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "mirol-cli-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    root = pattern;
+    dataDir = root / "data";
+    for (const char* name : {"alpha", "beta", "gamma"}) fs::create_directories(root / "work" / name);
+    ::setenv("MIROL_P0_DATA_DIR", dataDir.c_str(), 1);
+    auto resolved = ResolveDataLocation();
+    ASSERT_TRUE(resolved);
+    location = *resolved;
+  }
+  void TearDown() override {
+    ::unsetenv("MIROL_P0_DATA_DIR");
+    fs::remove_all(root);
+  }
+
+  Ran run(std::vector<std::string> args, const std::string& input = "") {
+    std::istringstream in(input);
+    std::ostringstream out, err;
+    std::optional<int> code = RunCommandLine(args, {in, out, err});
+    return {code.value_or(-1), out.str(), err.str()};
+  }
+
+  std::string work(const char* name) { return (root / "work" / name).string(); }
+
+  json::object stored() {
+    std::ifstream in(dataDir / "mirol.json");
+    std::stringstream text;
+    text << in.rdbuf();
+    return json::parse(text.str()).as_object();
+  }
+
+  void store(const json::object& config) {
+    std::ofstream(dataDir / "mirol.json") << json::serialize(config);
+  }
+
+  fs::path root, dataDir;
+  DataLocation location;
+};
+
+TEST_F(CommandLineTest, UsageErrorsExitTwoAndLeaveNoTrace) {
+  const std::vector<std::vector<std::string>> wrong = {
+      {"bogus"},          {"open"},           {"open", "a", "b"},
+      {"add", "--nope"},  {"add", "--title"}, {"open", "a", "--editor", "--url"},
+      {"list", "a", "b"}, {"mcp", "extra"},   {"add", "--json=1"},
+  };
+  for (const auto& args : wrong) {
+    Ran r = run(args);
+    EXPECT_EQ(r.code, kExitUsage) << args.front() << " " << r.err;
+    EXPECT_FALSE(r.err.empty());
+    EXPECT_TRUE(r.out.empty());
+  }
+  EXPECT_FALSE(fs::exists(dataDir / "mirol.json"));
+
+  std::istringstream in;
+  std::ostringstream out, err;
+  EXPECT_EQ(RunCommandLine({}, {in, out, err}), std::nullopt);  // the window
+  EXPECT_EQ(run({"--version"}).out, std::string("mirol ") + MIROL_VERSION + "\n");
+  Ran help = run({"--help"});
+  EXPECT_EQ(help.code, kExitOk);
+  EXPECT_NE(help.out.find("mirol open QUERY"), std::string::npos);
+  EXPECT_EQ(run({"list", "--help"}).out, help.out);
+}
+
+TEST_F(CommandLineTest, AddMakesTheProjectAFolderDropMakes) {
+  Ran added = run({"add", work("alpha")});
+  ASSERT_EQ(added.code, kExitOk) << added.err;
+  EXPECT_EQ(added.out, "已导入 1 个项目: alpha  " + work("alpha") + "\n");
+
+  json::object project = stored().at("projects").as_array().at(0).as_object();
+  const std::regex uuid("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$");
+  EXPECT_TRUE(std::regex_match(std::string(project.at("id").as_string()), uuid));
+  EXPECT_EQ(project.at("title"), "alpha");
+  EXPECT_EQ(project.at("path").as_string(), work("alpha"));
+  EXPECT_EQ(project.at("icon"), "bot");
+  EXPECT_EQ(project.at("iconColor"), "blue");
+  EXPECT_TRUE(project.at("categoryId").is_null());
+  const json::object& preset = project.at("presets").at(0).as_object();
+  EXPECT_EQ(preset.at("name"), "Start");
+  EXPECT_EQ(preset.at("command"), "./start.sh");
+  EXPECT_EQ(project.at("defaultPresetId"), preset.at("id"));
+
+  // The same folder again (the path key ignores a trailing separator) is refused, as a drop
+  // of a known folder is; so are a file, a missing folder and an unknown category.
+  std::ofstream(root / "work" / "file.txt") << "x";
+  const std::vector<std::pair<std::vector<std::string>, std::string>> refused = {
+      {{"add", work("alpha") + "/"}, "mirol: 所有文件夹已存在\n"},
+      {{"add", work("file.txt")}, "mirol: 未检测到有效的文件夹: " + work("file.txt") + "\n"},
+      {{"add", work("missing")}, "mirol: 未检测到有效的文件夹: " + work("missing") + "\n"},
+      {{"add", work("beta"), "--category", "Nope"}, "mirol: 没有这个分类: Nope\n"},
+      {{"add", work("beta"), "--title", "  "}, "mirol: 导入失败: project id, title and path are required\n"},
+  };
+  for (const auto& [args, message] : refused) {
+    Ran r = run(args);
+    EXPECT_EQ(r.code, kExitRefused) << args[1];
+    EXPECT_EQ(r.err, message);
+  }
+  EXPECT_EQ(stored().at("projects").as_array().size(), 1u);
+
+  // A title and a category (by name, ignoring case, or by id); the current folder by default.
+  ASSERT_EQ(run({"add", work("beta"), "--title=Beta App", "--category", "分类 2"}).code, kExitOk);
+  fs::path cwd = fs::current_path();
+  fs::current_path(root / "work" / "gamma");
+  Ran here = run({"add", "--category", "category-1", "--json"});
+  fs::current_path(cwd);
+  ASSERT_EQ(here.code, kExitOk) << here.err;
+  EXPECT_EQ(json::parse(here.out).at("project").at("path").as_string(), work("gamma"));
+  json::array projects = stored().at("projects").as_array();
+  ASSERT_EQ(projects.size(), 3u);
+  EXPECT_EQ(projects[1].at("title"), "Beta App");
+  EXPECT_EQ(projects[1].at("categoryId"), "category-2");
+  EXPECT_EQ(projects[2].at("categoryId"), "category-1");
+}
+
+TEST_F(CommandLineTest, ListForPeopleAndForScripts) {
+  ASSERT_EQ(run({"add", work("alpha")}).code, kExitOk);
+  ASSERT_EQ(run({"add", work("beta"), "--category", "分类 1"}).code, kExitOk);
+
+  Ran all = run({"list"});
+  EXPECT_EQ(all.out, "alpha\t-\t" + work("alpha") + "\nbeta\t分类 1\t" + work("beta") + "\n");
+  Ran some = run({"list", "--json", "BET"});
+  ASSERT_EQ(some.code, kExitOk);
+  json::value listed = json::parse(some.out);
+  ASSERT_EQ(listed.at("projects").as_array().size(), 1u);
+  const json::object& beta = listed.at("projects").at(0).as_object();
+  EXPECT_EQ(beta.at("title"), "beta");
+  EXPECT_EQ(beta.at("category"), (json::object{{"id", "category-1"}, {"name", "分类 1"}}));
+  EXPECT_EQ(beta.at("defaultPreset"), "Start");
+  EXPECT_EQ(listed.at("categories").as_array().size(), 2u);
+
+  Ran none = run({"list", "zzz"});
+  EXPECT_EQ(none.code, kExitRefused);
+  EXPECT_EQ(none.err, "mirol: 没有匹配的项目: zzz\n");
+}
+
+TEST_F(CommandLineTest, MessagesFollowTheInterfaceLanguage) {
+  ASSERT_EQ(run({"add", work("alpha")}).code, kExitOk);
+  json::object config = stored();
+  config["appearance"].as_object()["language"] = "en-US";
+  store(config);
+  EXPECT_EQ(run({"add", work("alpha")}).err, "mirol: All folders already exist\n");
+  EXPECT_EQ(run({"open", "nothing"}).err, "mirol: No project matches: nothing\n");
+}
+
+// The window's message tables are the source of the words the command line shares with it.
+TEST(CliMessages, SharedEntriesSayWhatTheWindowSays) {
+  auto table = [](const char* file) {
+    std::ifstream in(std::string(MIROL_FRONTEND_DIR) + "/src/i18n/" + file);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  };
+  const std::string chinese = table("zh-CN.ts"), english = table("en-US.ts");
+  ASSERT_FALSE(chinese.empty());
+  int shared = 0;
+  for (const CliMessage& m : CliMessages()) {
+    if (!m.fromTables) continue;
+    ++shared;
+    EXPECT_NE(chinese.find(std::string(m.key) + ": '" + std::string(m.chinese) + "'"),
+              std::string::npos) << m.key;
+    EXPECT_NE(english.find(std::string(m.key) + ": '" + std::string(m.english) + "'"),
+              std::string::npos) << m.key;
+  }
+  EXPECT_GT(shared, 0);
+}
+
+TEST(CliCatalogue, QueriesNameOneProject) {
+  model::Config config = model::DefaultConfig();
+  auto add = [&](std::string id, std::string title) {
+    config.Projects.push_back(model::Project{id, title, "", "/w/" + id, "", {}, {}, {}, {}, {}, {}});
+  };
+  add("p1", "Mirol App");
+  add("p2", "mirol");
+  add("p3", "Web Shop");
+  add("p4", "Shop Admin");
+  struct Case {
+    std::string query;
+    std::vector<std::string> ids;
+  };
+  const Case cases[] = {
+      {"p3", {"p3"}},              // an id
+      {"mirol", {"p2"}},           // an exact title wins over titles that contain it
+      {"MIROL", {"p2"}},           // then a title ignoring case
+      {"shop", {"p3", "p4"}},      // then every title that contains it: ambiguous
+      {"admin", {"p4"}},
+      {"nothing", {}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> ids;
+    for (const model::Project* p : MatchProjects(config, c.query)) ids.push_back(p->ID);
+    EXPECT_EQ(ids, c.ids) << c.query;
+  }
+}
+
+TEST_F(CommandLineTest, OpenRunsAPresetInTheWindowsTerminal) {
+  ASSERT_EQ(run({"add", work("alpha")}).code, kExitOk);
+  ASSERT_EQ(run({"add", work("beta")}).code, kExitOk);
+  // A terminal that writes down how it was started.
+  const fs::path marker = root / "terminal-args";
+  const fs::path terminal = root / "fake-terminal";
+  std::ofstream(terminal) << "#!/bin/sh\nprintf '%s\\n' \"$PWD\" \"$@\" > " << marker << ".tmp && mv "
+                          << marker << ".tmp " << marker << "\n";
+  fs::permissions(terminal, fs::perms::owner_all);
+  json::object config = stored();
+  config["terminals"] = json::array{
+      json::object{{"id", "t"}, {"name", "T"}, {"kind", "custom"}, {"command", terminal.string()}}};
+  config["defaultTerminalId"] = "t";
+  json::object& alpha = config["projects"].as_array()[0].as_object();
+  alpha["presets"].as_array().push_back(
+      json::object{{"id", "test"}, {"name", "Test"}, {"command", "echo testing"}});
+  store(config);
+
+  auto launched = [&](std::vector<std::string> args) {
+    fs::remove(marker);
+    Ran r = run(std::move(args));
+    EXPECT_EQ(r.code, kExitOk) << r.err;
+    for (int i = 0; i < 100 && !fs::exists(marker); ++i) std::this_thread::sleep_for(50ms);
+    std::ifstream in(marker);
+    std::stringstream text;
+    text << in.rdbuf();
+    return std::make_pair(r.out, text.str());
+  };
+  auto [out, args] = launched({"open", "ALPHA"});
+  EXPECT_EQ(out, "已启动: Start\n");
+  EXPECT_EQ(args.substr(0, args.find('\n')), work("alpha"));
+  EXPECT_NE(args.find("./start.sh"), std::string::npos) << args;
+  std::tie(out, args) = launched({"open", "alpha", "--run", "test"});
+  EXPECT_EQ(out, "已启动: Test\n");
+  EXPECT_NE(args.find("echo testing"), std::string::npos) << args;
+
+  // Launches are remembered for the quick-open palette, the latest first.
+  std::ifstream recent(dataDir / kRecentLaunchesFile);
+  std::stringstream ids;
+  ids << recent.rdbuf();
+  EXPECT_EQ(json::parse(ids.str()).as_array().size(), 1u);
+
+  const std::vector<std::pair<std::vector<std::string>, std::string>> refused = {
+      {{"open", "a"}, "mirol: 有多个项目匹配 a: alpha, beta\n"},
+      {{"open", "alpha", "--run", "Deploy"}, "mirol: 没有这个启动命令: Deploy\n"},
+      {{"open", "alpha", "--url"}, "mirol: 这个项目没有网址\n"},
+      {{"open", "alpha", "--editor"}, "mirol: 未配置编辑器\n"},
+  };
+  for (const auto& [args, message] : refused) {
+    Ran r = run(args);
+    EXPECT_EQ(r.code, kExitRefused);
+    EXPECT_EQ(r.err, message);
+  }
+}
+
+// While another process holds the data directory, a command waits for it, reads the file the
+// holder writes, and gives up with the store's own message.
+TEST_F(CommandLineTest, ACommandWaitsForTheLockHolder) {
+  ASSERT_EQ(run({"add", work("alpha")}).code, kExitOk);
+  auto held = config::Store::Open(location.DataDir, location.LegacyConfig);
+  ASSERT_TRUE(held);
+  auto read = ReadCatalogue(location);
+  ASSERT_TRUE(read) << read.error().Message();
+  EXPECT_EQ(read->Projects.size(), 1u);
+
+  WriterRoute route;
+  int localRuns = 0;
+  route.local = [&](config::Store&) -> Result<std::string> {
+    ++localRuns;
+    return std::string("done");
+  };
+  route.app = [](const Endpoint&) -> Result<std::string> { return Fail("no application"); };
+  auto refused = WithWriter(location, route, 200ms);
+  ASSERT_FALSE(refused);
+  EXPECT_TRUE(Is(refused.error(), config::ErrDirectoryInUse));
+
+  std::thread release([&] {
+    std::this_thread::sleep_for(300ms);
+    (void)held->store->Close();
+  });
+  auto done = WithWriter(location, route, 5s);
+  release.join();
+  ASSERT_TRUE(done) << done.error().Message();
+  EXPECT_EQ(*done, "done");
+  EXPECT_EQ(localRuns, 1);
+  // The operation gave the lock back.
+  EXPECT_TRUE(config::Store::Open(location.DataDir, location.LegacyConfig));
+}
+
+// The application waits a moment for a command's lock instead of refusing to start, and still
+// refuses a directory that stays in use (another application).
+TEST_F(CommandLineTest, AnApplicationStartingDuringACommandWaitsForIt) {
+  auto held = config::Store::Open(location.DataDir, location.LegacyConfig);
+  ASSERT_TRUE(held);
+  auto options = [] {
+    PrototypeService::Options o;
+    o.mcp = std::make_unique<NoMcp>();
+    o.version = [] { return Result<std::string>(Fail("no version in this test")); };
+    return o;
+  };
+  auto refused = [&] {
+    auto o = options();
+    o.lockWait = 100ms;
+    return PrototypeService::NewAt(location.LegacyConfig, location.DataDir, false, std::move(o));
+  }();
+  ASSERT_FALSE(refused);
+  EXPECT_TRUE(Is(refused.error().Err, config::ErrDirectoryInUse));
+
+  std::thread release([&] {
+    std::this_thread::sleep_for(300ms);
+    (void)held->store->Close();
+  });
+  auto started =
+      PrototypeService::NewAt(location.LegacyConfig, location.DataDir, false, options());
+  release.join();
+  ASSERT_TRUE(started) << started.error().Err.Message();
+  EXPECT_TRUE((*started)->close());
+}
+
+// An MCP handler that answers every message with a fixed line, and notifications with nothing.
+class EchoHandler : public mcp::Handler {
+ public:
+  mcp::Reply ServeMCP(const std::optional<std::string>& body) override {
+    std::lock_guard lock(mu);
+    bodies.push_back(body.value_or(""));
+    if (body && body->find("\"id\"") == std::string::npos) return mcp::Reply{202, "", "", false};
+    return mcp::Reply{200, "application/json", "{\"answer\":" + std::to_string(bodies.size()) + "}\n", false};
+  }
+  std::mutex mu;
+  std::vector<std::string> bodies;
+};
+
+// With the application running, the command line's changes and MCP messages go to it, so its
+// window hears of them; nothing is written by the command's own process.
+TEST_F(CommandLineTest, ChangesGoThroughTheRunningApplication) {
+  auto service = PrototypeService::NewAt(location.LegacyConfig, location.DataDir, false, [] {
+    PrototypeService::Options o;
+    o.mcp = std::make_unique<NoMcp>();
+    o.version = [] { return Result<std::string>(Fail("no version in this test")); };
+    return o;
+  }());
+  ASSERT_TRUE(service);
+  FakeDesktop desktop;
+  (*service)->AttachDesktop(&desktop);
+  auto echo = std::make_shared<EchoHandler>();
+  mcp::Server server(echo, {0}, std::make_shared<CommandHandler>(**service, "secret"));
+  ASSERT_TRUE(server.Start());
+  const std::string address = server.Status().address;
+  const auto port = static_cast<std::uint16_t>(std::stoi(address.substr(address.rfind(':') + 1)));
+  ASSERT_TRUE(WriteEndpoint(location.DataDir, Endpoint{port, "secret", static_cast<long>(::getpid())}));
+
+  Ran added = run({"add", work("alpha")});
+  ASSERT_EQ(added.code, kExitOk) << added.err;
+  EXPECT_EQ((*service)->LoadConfig()->Config.Projects.size(), 1u);
+  EXPECT_EQ(desktop.events, std::vector<std::string>{"mirol-config-updated null"});
+  Ran again = run({"add", work("alpha")});
+  EXPECT_EQ(again.code, kExitRefused);
+  EXPECT_EQ(again.err, "mirol: 所有文件夹已存在\n");
+
+  // Only a caller that read the secret from the data directory is served.
+  auto forged = PostLoopback(port, "/command",
+                             R"({"token":"guess","method":"import_projects","projects":[]})", 5s);
+  ASSERT_TRUE(forged);
+  EXPECT_EQ(forged->Status, 403u);
+
+  Ran mcp = run({"mcp"}, "{\"id\":1,\"method\":\"ping\"}\n\n{\"method\":\"notifications/initialized\"}\n"
+                        "{\"id\":2,\"method\":\"tools/list\"}\n");
+  EXPECT_EQ(mcp.code, kExitOk);
+  EXPECT_EQ(mcp.out, "{\"answer\":1}\n{\"answer\":3}\n");
+  EXPECT_EQ(echo->bodies.size(), 3u);
+
+  // A record left behind by an application that ended is not followed.
+  ASSERT_TRUE(server.Stop(2s));
+  ASSERT_TRUE((*service)->close());
+  ASSERT_TRUE(WriteEndpoint(location.DataDir, Endpoint{port, "secret", 999999999}));
+  EXPECT_EQ(ReadEndpoint(location.DataDir), std::nullopt);
+  EXPECT_EQ(run({"add", work("beta")}).code, kExitOk);
+}
+
+// Without an application, stdio MCP serves each message on the store itself with the
+// endpoint's own handler: the same texts and results, one line per answer.
+TEST_F(CommandLineTest, StdioMcpServesOnTheStoreWithoutTheApplication) {
+  std::istringstream in(
+      "{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"initialize\",\"params\":{}}\n"
+      "{\"jsonrpc\":\"2.0\",\"method\":\"notifications/initialized\"}\r\n"
+      "{\"jsonrpc\":\"2.0\",\"id\":\"c\",\"method\":\"tools/call\",\"params\":{\"name\":"
+      "\"create_category\",\"arguments\":{\"name\":\"Agents\"}}}\n"
+      "{not json\n"
+      "{\"jsonrpc\":\"2.0\",\"id\":3,\"method\":\"tools/call\",\"params\":{\"name\":"
+      "\"get_project\",\"arguments\":{\"id\":\"none\"}}}\n");
+  std::ostringstream out;
+  EXPECT_EQ(ServeStdioMcp(location, in, out, 1s), 0);
+  std::vector<json::value> lines;
+  std::istringstream answers(out.str());
+  for (std::string line; std::getline(answers, line);) lines.push_back(json::parse(line));
+  ASSERT_EQ(lines.size(), 4u) << out.str();
+  EXPECT_EQ(lines[0].at("result").at("serverInfo").at("name"), "MIROL MCP");
+  EXPECT_EQ(lines[1].at("id"), "c");
+  EXPECT_EQ(lines[1].at("result").at("structuredContent").at("category").at("name"), "Agents");
+  EXPECT_EQ(lines[2].at("error").at("code"), -32700);
+  EXPECT_EQ(lines[3].at("result").at("content").at(0).at("text"), "Project not found");
+  EXPECT_EQ(stored().at("categories").as_array().back().at("name"), "Agents");
+  EXPECT_TRUE(config::Store::Open(location.DataDir, location.LegacyConfig));
+}
+
+}  // namespace
+}  // namespace mirol::app
