@@ -1,11 +1,74 @@
 import { Copy, RotateCw } from 'lucide-react';
 import { useState } from 'react';
 import { dispatch, errorText, type McpStatus } from '../bridge';
-import type { Translate } from '../i18n';
+import type { MessageKey, Translate } from '../i18n';
 import { notify } from '../state';
-import { Button, cn, Dialog, writeClipboard } from '../ui';
+import { Button, cn, Dialog, Tabs, TabsContent, TabsList, TabsTrigger, writeClipboard } from '../ui';
 import { mcpConfigText } from './logic';
 import { FALLBACK_MCP_NAME, readMcpStatus } from './useMcpStatus';
+
+export interface ClientSetup {
+  id: string;
+  label: string | null; // null: the label is the message labelKey
+  labelKey?: MessageKey;
+  hint: MessageKey;
+  text: string;
+  needsUrl: boolean;
+}
+
+const SERVER_NAME = 'mirol';
+
+const json = (value: unknown) => JSON.stringify(value, null, 2);
+
+// Each client's own documented form. Clients that only start commands get `mirol mcp`, which
+// works whether or not the window is open.
+export function clientSetups(configJson: unknown, url: string): ClientSetup[] {
+  return [
+    { id: 'json', label: null, labelKey: 'mcpSetupJson', hint: 'mcpHintJson', text: mcpConfigText(configJson), needsUrl: false },
+    {
+      id: 'claude-code',
+      label: 'Claude Code',
+      hint: 'mcpHintClaudeCode',
+      text: `claude mcp add --transport http ${SERVER_NAME} ${url}`,
+      needsUrl: true,
+    },
+    {
+      id: 'claude-desktop',
+      label: 'Claude Desktop',
+      hint: 'mcpHintClaudeDesktop',
+      text: json({ mcpServers: { [SERVER_NAME]: { command: 'mirol', args: ['mcp'] } } }),
+      needsUrl: false,
+    },
+    {
+      id: 'vscode',
+      label: 'VS Code',
+      hint: 'mcpHintVsCode',
+      text: json({ servers: { [SERVER_NAME]: { type: 'http', url } } }),
+      needsUrl: true,
+    },
+    {
+      id: 'cursor',
+      label: 'Cursor',
+      hint: 'mcpHintCursor',
+      text: json({ mcpServers: { [SERVER_NAME]: { url } } }),
+      needsUrl: true,
+    },
+    {
+      id: 'gemini',
+      label: 'Gemini CLI',
+      hint: 'mcpHintGemini',
+      text: json({ mcpServers: { [SERVER_NAME]: { httpUrl: url } } }),
+      needsUrl: true,
+    },
+    {
+      id: 'codex',
+      label: 'Codex',
+      hint: 'mcpHintCodex',
+      text: `[mcp_servers.${SERVER_NAME}]\nurl = ${JSON.stringify(url)}\n`,
+      needsUrl: true,
+    },
+  ];
+}
 
 export function McpDialog({
   open,
@@ -21,7 +84,10 @@ export function McpDialog({
   t: Translate;
 }) {
   const [restarting, setRestarting] = useState(false);
-  const text = mcpConfigText(status?.configJson);
+  const [client, setClient] = useState('json');
+  const setups = clientSetups(status?.configJson, status?.url ?? '');
+  const chosen = setups.find((s) => s.id === client) ?? setups[0];
+  const urlMissing = chosen.needsUrl && !status?.url;
 
   const restart = async () => {
     if (restarting) return;
@@ -40,7 +106,7 @@ export function McpDialog({
 
   const copy = async () => {
     try {
-      await writeClipboard(text);
+      await writeClipboard(chosen.text);
       notify.success(t('copied'));
     } catch (error) {
       notify.error(t('copyFailed', { error: errorText(error) }));
@@ -54,7 +120,7 @@ export function McpDialog({
       open={open}
       onOpenChange={onOpenChange}
       title={t('mcpConfigTitle')}
-      maxWidth="38rem"
+      maxWidth="46rem"
       footer={
         <>
           {unavailable ? (
@@ -64,7 +130,7 @@ export function McpDialog({
             <RotateCw size={14} className={cn(restarting && 'animate-spin')} />
             {t('restartMcp')}
           </Button>
-          <Button variant="primary" onClick={copy}>
+          <Button variant="primary" onClick={copy} disabled={urlMissing}>
             <Copy size={14} />
             {t('copyForAi')}
           </Button>
@@ -78,12 +144,26 @@ export function McpDialog({
         </span>
         <span className={cn('h-2 w-2 rounded-full', status?.available ? 'bg-emerald-500' : 'bg-red-500')} />
       </div>
-      <pre
-        data-testid="mcp-config"
-        className="selectable mt-3 max-h-72 overflow-auto rounded-xl border border-line bg-muted p-3 font-mono text-xs leading-5"
-      >
-        {text}
-      </pre>
+      <Tabs value={chosen.id} onValueChange={setClient} className="mt-3">
+        <TabsList aria-label={t('mcpClientSetup')}>
+          {setups.map((s) => (
+            <TabsTrigger key={s.id} value={s.id} className="px-2.5">
+              {s.label ?? t(s.labelKey!)}
+            </TabsTrigger>
+          ))}
+        </TabsList>
+        {setups.map((s) => (
+          <TabsContent key={s.id} value={s.id} className="pt-3">
+            <p className="mb-2 text-xs text-fg-muted">{t(s.hint)}</p>
+            <pre
+              data-testid={s.id === 'json' ? 'mcp-config' : `mcp-setup-${s.id}`}
+              className="selectable max-h-72 overflow-auto rounded-xl border border-line bg-muted p-3 font-mono text-xs leading-5"
+            >
+              {s.needsUrl && !status?.url ? t('mcpNotRunning') : s.text}
+            </pre>
+          </TabsContent>
+        ))}
+      </Tabs>
     </Dialog>
   );
 }
