@@ -4,7 +4,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
-import { existsSync, mkdtempSync, mkdirSync, rmSync } from 'node:fs';
+import { existsSync, mkdtempSync, mkdirSync, readFileSync, rmSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -62,6 +62,17 @@ async function health(port) {
   }
 }
 
+// The port the application of dataDir published for its command line, once it serves there
+// (other applications on the machine may hold the usual ports for their own data).
+async function servingPort(dataDir) {
+  try {
+    const { port } = JSON.parse(readFileSync(join(dataDir, 'mirol-endpoint.json'), 'utf8'));
+    return (await health(port))?.available ? port : null;
+  } catch {
+    return null;
+  }
+}
+
 // The application with its page reachable through WebKit's WebDriver.
 async function startApp(env) {
   const inspector = await freePort();
@@ -74,21 +85,33 @@ async function startApp(env) {
   const webdriver = async (path, body) => {
     const response = await fetch(`http://127.0.0.1:${driverPort}${path}`, {
       method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(body),
+      signal: AbortSignal.timeout(10_000),
     });
     return (await response.json()).value;
   };
+  const stop = async () => {
+    driver.kill('SIGTERM');
+    if (app.exitCode === null) {
+      const exited = new Promise((resolve) => app.once('exit', resolve));
+      app.kill('SIGTERM');
+      await Promise.race([exited, sleep(10_000)]);
+      if (app.exitCode === null && app.signalCode === null) app.kill('SIGKILL');
+    }
+  };
   let session = null;
   let up = false;
-  for (let i = 0; i < 240 && !(session && up); i++) {
-    if (app.exitCode !== null) throw new Error(`mirol exited with ${app.exitCode}`);
+  for (let i = 0; i < 240 && !(session && up) && app.exitCode === null; i++) {
     if (!session) {
       session = await webdriver('/session', { capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': {} } } })
         .then((v) => v?.sessionId ?? null, () => null);
     }
-    up = up || (await health(52501))?.available || (await health(52502))?.available;
+    up = up || (await servingPort(env.MIROL_P0_DATA_DIR)) !== null;
     await sleep(250);
   }
-  assert.ok(session && up, 'the application and its page came up');
+  if (!(session && up)) {
+    await stop();
+    assert.fail(`the application (exit ${app.exitCode}), its endpoint (${up}) and its page (${session}) did not all come up`);
+  }
   const pageText = () => webdriver(`/session/${session}/execute/sync`, { script: 'return document.body.innerText;', args: [] });
   return {
     // Waits until the board shows text.
@@ -99,15 +122,7 @@ async function startApp(env) {
       }
       return false;
     },
-    async stop() {
-      driver.kill('SIGTERM');
-      if (app.exitCode === null) {
-        const exited = new Promise((resolve) => app.once('exit', resolve));
-        app.kill('SIGTERM');
-        await Promise.race([exited, sleep(10_000)]);
-        if (app.exitCode === null && app.signalCode === null) app.kill('SIGKILL');
-      }
-    },
+    stop,
   };
 }
 
