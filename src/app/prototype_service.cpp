@@ -1,14 +1,13 @@
 #include "app/prototype_service.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <system_error>
-
-#include <unistd.h>
-
 #include <thread>
 
 #include "app/command_handler.h"
