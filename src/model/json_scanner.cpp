@@ -113,6 +113,18 @@ std::uint64_t quoteOrBackslash8(const Byte* p) {
   return zeroBytes(word ^ (kOnes * '"')) | zeroBytes(word ^ (kOnes * '\\'));
 }
 
+// The first double quote or backslash from p on, or end.
+[[gnu::always_inline]] inline const Byte* findQuoteOrBackslash(const Byte* p, const Byte* end) {
+  while (end - p >= 8) {
+    if (std::uint64_t flags = quoteOrBackslash8(p); flags != 0) {
+      return p + std::countr_zero(flags) / 8;
+    }
+    p += 8;
+  }
+  while (p < end && *p != '"' && *p != '\\') ++p;
+  return p;
+}
+
 // What a byte means to a walk that skips a container in valid JSON.
 enum Structure : std::uint8_t { kOther, kStringStart, kOpen, kClose };
 
@@ -338,16 +350,10 @@ bool ValidSurrogates(std::string_view raw) {
   const Byte* p = reinterpret_cast<const Byte*>(raw.data());
   const Byte* end = p + raw.size();
   bool inText = false;
-  while (p < end) {
+  for (;;) {
     // Only double quotes and backslashes matter to the walk.
-    if (end - p >= 8) {
-      std::uint64_t flags = quoteOrBackslash8(p);
-      if (flags == 0) {
-        p += 8;
-        continue;
-      }
-      p += std::countr_zero(flags) / 8;
-    }
+    p = findQuoteOrBackslash(p, end);
+    if (p == end) break;
     Byte c = *p;
     if (c == '"') {
       inText = !inText;
@@ -493,17 +499,8 @@ void Cursor::skipStringBody() {
   const Byte* p = begin + pos_ + 1;  // past the opening quote
   const Byte* end = begin + text_.size();
   for (;;) {
-    if (end - p >= 8) {
-      std::uint64_t flags = quoteOrBackslash8(p);
-      if (flags == 0) {
-        p += 8;
-        continue;
-      }
-      p += std::countr_zero(flags) / 8;
-    } else {
-      while (p < end && *p != '"' && *p != '\\') ++p;
-      if (p >= end) break;
-    }
+    p = findQuoteOrBackslash(p, end);
+    if (p >= end) break;
     if (*p == '"') {
       ++p;
       break;
