@@ -227,19 +227,14 @@ test('launch buttons follow the presets and desktop actions explain themselves',
   });
   await open(page);
   const noDefault = page.locator('[data-project-card="p4"]');
-  await expect(noDefault.getByRole('button', { name: '启动' }).first()).toBeDisabled();
-  await expect(noDefault.getByRole('button', { name: '启动' }).last()).toBeDisabled();
-  // A disabled chevron opens nothing, even on a bare pointer press.
-  const chevron = (await noDefault.getByRole('button', { name: '启动' }).last().boundingBox())!;
-  await page.mouse.move(chevron.x + chevron.width / 2, chevron.y + chevron.height / 2);
-  await page.mouse.down();
-  await page.mouse.up();
-  await page.waitForTimeout(200);
-  await expect(page.getByRole('menu')).toHaveCount(0);
+  // One runnable command: nothing to choose, so no arrow beside the disabled main part.
+  await expect(noDefault.getByRole('button', { name: '启动' })).toHaveCount(1);
+  await expect(noDefault.getByRole('button', { name: '启动' })).toBeDisabled();
+  await expect(page.locator('[data-project-card="p2"]').getByRole('button', { name: '启动' })).toHaveCount(0);
   const comfy = page.locator('[data-project-card="p1"]');
   await expect(comfy.getByRole('button', { name: '启动' })).toBeEnabled();
   await comfy.getByRole('button', { name: 'Start' }).click();
-  await expect(page.getByText('启动失败: 启动项目需要在桌面应用中使用')).toBeVisible();
+  await expect(page.getByText('无法启动 ComfyUI · Start: 启动项目需要在桌面应用中使用')).toBeVisible();
   await comfy.getByRole('button', { name: '用编辑器打开' }).click();
   await expect(page.getByText('未配置编辑器')).toBeVisible();
 

@@ -16,22 +16,35 @@ const editor = (page: Page) => page.getByRole('dialog');
 test('creates a project through the editor after its validation messages', async ({ page }) => {
   await seed(page, { projects: sampleProjects() });
   await open(page);
-  // A new project starts without a category even when a category is selected.
+  // A new project made while a category is shown belongs to it.
   await page.locator('[data-category-row="category-2"]').click();
   await page.getByRole('button', { name: '新建项目' }).click();
   const dialog = editor(page);
   await expect(dialog).toContainText('新建项目');
-  await expect(dialog.getByLabel('项目分类')).toHaveValue(/none/);
+  await expect(dialog.getByLabel('项目分类')).toHaveValue('category-2');
   await expect(dialog.getByTestId('editor-icon')).toHaveAttribute('data-icon', 'bot');
+  // The caret starts in the title.
+  await expect(dialog.getByLabel('项目标题')).toBeFocused();
   await snap(page, 'editor-new');
 
-  await dialog.getByLabel('项目标题').fill('   ');
-  await dialog.getByRole('button', { name: '保存' }).click();
-  await expect(page.getByText('项目标题不能为空')).toBeVisible();
+  // Each field in error is marked and says why beside it; Enter in a field saves.
+  await page.keyboard.type('   ');
+  await page.keyboard.press('Enter');
+  await expect(dialog.getByText('项目标题不能为空')).toBeVisible();
+  await expect(dialog.getByLabel('项目标题')).toHaveAttribute('aria-invalid', 'true');
+  await expect(dialog.getByLabel('项目路径')).toHaveAttribute('aria-invalid', 'true');
+  await expect(dialog.getByText('项目路径不能为空')).toBeVisible();
+  await expect(dialog.getByLabel('项目标题')).toBeFocused();
+  await snap(page, 'editor-field-errors');
   await dialog.getByLabel('项目标题').fill('Fresh');
+  await expect(dialog.getByText('项目标题不能为空')).toHaveCount(0);
+  await dialog.getByLabel('项目路径').fill('/home/ann/docs/');
+  await dialog.getByLabel('网址').fill('ftp://example.org');
   await dialog.getByRole('button', { name: '保存' }).click();
-  await expect(page.getByText('项目路径不能为空')).toBeVisible();
+  await expect(dialog.getByText('项目「Docs site」已使用此路径')).toBeVisible();
+  await expect(dialog.getByText('网址须以 http:// 或 https:// 开头')).toBeVisible();
   await dialog.getByLabel('项目路径').fill('/work/fresh');
+  await dialog.getByLabel('网址').fill('http://localhost:5173');
 
   // An extra preset with a command but no name is refused; an empty extra row is dropped.
   await dialog.getByRole('button', { name: '添加' }).click();
@@ -42,6 +55,11 @@ test('creates a project through the editor after its validation messages', async
   await expect(page.getByText('请填写 Preset 名称')).toBeVisible();
   await rows.first().getByLabel('请输入').fill('A name longer than twenty characters');
   await expect(rows.first().getByLabel('请输入')).toHaveValue('A name longer than t');
+  // A name without its command is refused too.
+  await rows.last().getByLabel('请输入').fill('Only a name');
+  await dialog.getByRole('button', { name: '保存' }).click();
+  await expect(dialog.getByText('请填写命令内容')).toBeVisible();
+  await rows.last().getByLabel('请输入').fill('');
 
   await dialog.getByRole('button', { name: '选择项目图标' }).click();
   const popover = page.getByTestId('icon-popover');
@@ -49,18 +67,20 @@ test('creates a project through the editor after its validation messages', async
   await popover.getByRole('button', { name: '选择图标 Rocket' }).click();
   await expect(dialog.getByTestId('editor-icon')).toHaveAttribute('data-icon', 'rocket');
   await dialog.getByRole('button', { name: '选择绿色背景色' }).click();
-  await dialog.getByRole('button', { name: '保存' }).click();
+  await dialog.getByLabel('项目简介').click();
+  await page.keyboard.press('Control+Enter');
   await expect(dialog).toHaveCount(0);
-  await expect(page.getByText('配置已保存')).toBeVisible();
+  await expect(page.getByText('已创建 Fresh')).toBeVisible();
+  // The focus is back on the control that opened the editor.
+  await expect(page.getByRole('button', { name: '新建项目' })).toBeFocused();
 
   const saved = (await stored(page)).projects.find((p: any) => p.title === 'Fresh');
-  expect(saved).toMatchObject({ path: '/work/fresh', icon: 'rocket', iconColor: 'green', categoryId: null, url: '' });
+  expect(saved).toMatchObject({ path: '/work/fresh', icon: 'rocket', iconColor: 'green', categoryId: 'category-2', url: 'http://localhost:5173' });
   expect(saved.presets.map((p: any) => [p.name, p.command])).toEqual([
     ['Start', './start.sh'],
     ['A name longer than t', 'npm test'],
   ]);
   expect(saved.defaultPresetId).toBe(saved.presets[0].id);
-  await page.locator('[data-category-row="all"]').click();
   await expect(page.locator(`[data-project-card="${saved.id}"]`)).toContainText('Fresh');
 });
 
@@ -91,9 +111,18 @@ test('edits a project and keeps its url; deletes one after the confirmation', as
   await expect(dialog.getByLabel('项目标题')).toHaveValue('Docs site');
   await dialog.getByRole('button', { name: '删除', exact: true }).click();
   await page.getByRole('alertdialog').getByRole('button', { name: '删除' }).click();
-  await expect(page.getByText('项目已删除')).toBeVisible();
+  await expect(page.getByText('已删除 Docs site')).toBeVisible();
   await expect(page.locator('[data-project-card="p2"]')).toHaveCount(0);
   expect((await stored(page)).projects.map((p: any) => p.id)).toEqual(['p1', 'p3']);
+  // Undo puts it back where it was.
+  await page.getByRole('button', { name: '撤销' }).click();
+  await expect(page.getByText('已恢复 Docs site')).toBeVisible();
+  expect((await stored(page)).projects.map((p: any) => p.id)).toEqual(['p1', 'p2', 'p3']);
+  await page.locator('[data-project-card="p2"]').getByRole('button', { name: '更多操作' }).click();
+  await page.getByRole('menuitem', { name: '编辑项目' }).click();
+  await dialog.getByRole('button', { name: '删除', exact: true }).click();
+  await page.getByRole('alertdialog').getByRole('button', { name: '删除' }).click();
+  await expect(page.locator('[data-project-card="p2"]')).toHaveCount(0);
 
   await page.getByRole('button', { name: '列表视图' }).click();
   await page.locator('[data-project-row="p3"]').getByRole('button', { name: '编辑项目' }).click();
@@ -113,9 +142,10 @@ test('preset rules: star, delete of the default, the primary row and the command
   await expect(dialog.getByLabel('项目分类')).toContainText('原分类不存在（gone）');
   await expect(dialog.getByLabel('编辑器')).toContainText('原编辑器不存在（lost），请选择可用编辑器');
   await expect(dialog.getByRole('button', { name: '自定义图标背景色' })).toHaveAttribute('aria-pressed', 'true');
-  // The primary preset is drawn last, with its star off while another preset is the default.
+  // The presets in list order, as the card's menu has them, the primary one first, with its
+  // star off while another preset is the default.
   const rows = dialog.locator('[data-preset-row]');
-  await expect(rows.last()).toHaveAttribute('data-preset-row', 's0');
+  await expect(rows.first()).toHaveAttribute('data-preset-row', 's0');
   const star = dialog.getByRole('button', { name: '设为默认命令' });
   await expect(star).toHaveAttribute('aria-pressed', 'false');
   await expect(dialog.getByRole('button', { name: '默认命令不能删除；如需留空，请直接清空命令内容' })).toBeDisabled();

@@ -8,6 +8,7 @@ import type { Language } from './i18n';
 import { applyTheme } from './theme';
 import { UpdatePanel } from './update';
 import { useQuickOpenKeys } from './quickopen';
+import { useFocusCycle, useReturnFocus } from './ui';
 
 // The board paints first; the settings code is fetched when the gear is first pressed.
 const SettingsDialog = lazy(() => import('./settings/SettingsDialog'));
@@ -43,18 +44,24 @@ function ThemeSync() {
 
 export function App({ store }: { store: AppStore }) {
   const [settingsOpen, setSettingsOpen] = useState(false);
-  // The project being edited (null for a new one) with the revision it was read at, or
-  // undefined while the editor is closed. The revision is taken at the click, not when the
-  // lazily fetched editor first draws: a change made in between must not be overwritten.
+  // The project being edited (null for a new one, with the category it starts in) with the
+  // revision it was read at, or undefined while the editor is closed. The revision is taken at
+  // the click, not when the lazily fetched editor first draws: a change made in between must not
+  // be overwritten.
   const [editing, setEditing] = useState<EditorOpening | undefined>(undefined);
+  const returnFocus = useReturnFocus();
   const editProject = useCallback(
-    (project: Project | null) => setEditing({ project, revision: store.revision }),
-    [store],
+    (project: Project | null, categoryId: string | null = null) => {
+      returnFocus.remember();
+      setEditing({ project, revision: store.revision, categoryId });
+    },
+    [store, returnFocus],
   );
   const [quickOpen, setQuickOpen] = useState(false);
   // The category discovery imports into by default, or undefined while it is closed.
   const [discoverInto, setDiscoverInto] = useState<string | null | undefined>(undefined);
   useQuickOpenKeys(useCallback(() => setQuickOpen(true), []));
+  useFocusCycle();
   useEffect(() => {
     const timer = setTimeout(() => void loadProjectEditor(), 1500);
     return () => clearTimeout(timer);
@@ -66,19 +73,32 @@ export function App({ store }: { store: AppStore }) {
         windows={windows}
         macDesktop={macDesktop}
         onEditProject={editProject}
-        onOpenSettings={() => setSettingsOpen(true)}
+        onOpenSettings={() => {
+          returnFocus.remember();
+          setSettingsOpen(true);
+        }}
         onDiscover={setDiscoverInto}
       />
       {editing !== undefined ? (
         <Suspense fallback={null}>
-          <ProjectEditor opening={editing} windows={windows} onClosed={() => setEditing(undefined)} />
+          <ProjectEditor
+            opening={editing}
+            windows={windows}
+            onClosed={() => {
+              setEditing(undefined);
+              returnFocus.restore();
+            }}
+          />
         </Suspense>
       ) : null}
       {settingsOpen ? (
         <Suspense fallback={null}>
           <SettingsDialog
             windows={windows}
-            onClosed={() => setSettingsOpen(false)}
+            onClosed={() => {
+              setSettingsOpen(false);
+              returnFocus.restore();
+            }}
             renderUpdatePanel={renderUpdatePanel}
           />
         </Suspense>

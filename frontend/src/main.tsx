@@ -4,7 +4,7 @@ import { createAppStore, type Notifier } from './state/appStore';
 // Messages go through the toaster, which comes with the interface code; a message asked for
 // before that has arrived is shown once it has.
 const notify: Notifier = {
-  success: (message) => void import('./state/toast').then((toast) => toast.notify.success(message)),
+  success: (message, action) => void import('./state/toast').then((toast) => toast.notify.success(message, action)),
   error: (message) => void import('./state/toast').then((toast) => toast.notify.error(message)),
   info: (message) => void import('./state/toast').then((toast) => toast.notify.info(message)),
 };

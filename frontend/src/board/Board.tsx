@@ -1,6 +1,7 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { newId, type Config, type Project } from '../bridge';
-import { useAppState } from '../state';
+import { categoryDisplayName } from '../i18n';
+import { notify, restoreCategory, useAppState } from '../state';
 import { PointerMenu, PointerMenuItem } from '../ui';
 import { BoardDnd } from './BoardDnd';
 import { BoardHeader, BoardToolbar, type ViewMode } from './BoardHeader';
@@ -29,7 +30,8 @@ type ContextMenuState =
 export interface BoardProps {
   windows: boolean;
   macDesktop: boolean;
-  onEditProject: (project: Project | null) => void;
+  // A new project (null) takes the category given, the one the board shows.
+  onEditProject: (project: Project | null, categoryId?: string | null) => void;
   onOpenSettings: () => void;
   // Opens discovery; new projects join this category by default.
   onDiscover: (categoryId: string | null) => void;
@@ -58,7 +60,20 @@ export function Board({ windows, macDesktop, onEditProject, onOpenSettings, onDi
   const dark = config.appearance.colorMode === 'dark';
   const contentRef = useRef<HTMLDivElement>(null);
   const onEdit = useCallback((project: Project) => onEditProject(project), [onEditProject]);
-  const onCreate = useCallback(() => onEditProject(null), [onEditProject]);
+  // A project made while a category is shown belongs to it, as dropped folders do.
+  const shownCategory = view.kind === 'category' ? view.id : null;
+  const onCreate = useCallback(
+    () => onEditProject(null, shownCategory),
+    [onEditProject, shownCategory],
+  );
+  const openNewCategory = useCallback(
+    () => setNameDialog({ kind: 'create', name: t('categoryDefaultName', { count: config.categories.length + 1 }) }),
+    [t, config.categories.length],
+  );
+  // A new search shows its first matches, whatever the previous one had been scrolled to.
+  useEffect(() => {
+    contentRef.current?.scrollTo({ top: 0 });
+  }, [search, view]);
   useFolderImport(view, windows, store, t);
   const discover = useCallback(() => onDiscover(view.kind === 'category' ? view.id : null), [onDiscover, view]);
 
@@ -73,7 +88,8 @@ export function Board({ windows, macDesktop, onEditProject, onOpenSettings, onDi
       const id = newId();
       await categories.create(id, name);
       setView({ kind: 'category', id });
-    } else if (state.id) {
+    } else if (state.id && name !== state.name) {
+      // The field shows the name as displayed; saving it unchanged keeps the stored one.
       await categories.rename(state.id, name);
     }
   };
@@ -81,11 +97,24 @@ export function Board({ windows, macDesktop, onEditProject, onOpenSettings, onDi
   const deleteCategory = async () => {
     const id = toDelete;
     if (!id || deleting) return;
+    const index = config.categories.findIndex((c) => c.id === id);
+    const category = config.categories[index];
+    const members = config.projects.filter((p) => p.categoryId === id).map((p) => p.id);
     setDeleting(true);
     try {
       await categories.remove(id);
       if (sameView(view, { kind: 'category', id })) setView(ALL_VIEW);
       setToDelete(null);
+      if (category) {
+        const name = categoryDisplayName(category, t);
+        notify.success(t('categoryDeleted', { name }), {
+          label: t('undo'),
+          run: () =>
+            void store
+              .restore((c) => restoreCategory(c, category, index, members), t('categoryRestored', { name }))
+              .catch(() => {}),
+        });
+      }
     } catch {
       // Reported by the application state; the confirmation stays open.
     } finally {
@@ -123,6 +152,7 @@ export function Board({ windows, macDesktop, onEditProject, onOpenSettings, onDi
             onSelect={setView}
             onBlankContextMenu={(x, y) => setMenu({ kind: 'blank', x, y })}
             onCategoryContextMenu={(id, x, y) => setMenu({ kind: 'category', id, x, y })}
+            onNewCategory={openNewCategory}
             mcpStatus={mcpStatus}
             onOpenMcp={() => setMcpOpen(true)}
           />
@@ -163,10 +193,7 @@ export function Board({ windows, macDesktop, onEditProject, onOpenSettings, onDi
             <PointerMenuItem
               onSelect={() => {
                 setMenu(null);
-                setNameDialog({
-                  kind: 'create',
-                  name: t('categoryDefaultName', { count: config.categories.length + 1 }),
-                });
+                openNewCategory();
               }}
             >
               {t('newCategory')}
@@ -177,7 +204,9 @@ export function Board({ windows, macDesktop, onEditProject, onOpenSettings, onDi
                 onSelect={() => {
                   const category = config.categories.find((c) => c.id === menu.id);
                   setMenu(null);
-                  if (category) setNameDialog({ kind: 'rename', id: category.id, name: category.name });
+                  if (category) {
+                    setNameDialog({ kind: 'rename', id: category.id, name: categoryDisplayName(category, t) });
+                  }
                 }}
               >
                 {t('rename')}

@@ -21,17 +21,20 @@ export function LaunchButton({
         type="button"
         disabled={!preset}
         onClick={() => onLaunch()}
+        title={preset && preset.name.length > 10 ? preset.name : undefined}
         className="inline-flex max-w-[9rem] cursor-pointer items-center gap-1.5 pr-2.5 pl-3 text-[13px] font-medium hover:bg-accent-hover disabled:cursor-default disabled:opacity-60 disabled:hover:bg-transparent"
       >
         <Play size={13} fill="currentColor" />
         <span className="truncate">{preset ? preset.name : t('launch')}</span>
       </button>
+      {/* With one command there is nothing to choose: no arrow that would do nothing. */}
+      {runnable.length > 1 ? (
+        <>
       <span className="my-1.5 w-px bg-accent-divider" aria-hidden="true" />
       <LazyDropdownMenu
         trigger={
           <button
             type="button"
-            disabled={runnable.length <= 1}
             aria-label={t('launch')}
             className="inline-flex w-7 cursor-pointer items-center justify-center hover:bg-accent-hover disabled:cursor-default disabled:opacity-60 disabled:hover:bg-transparent"
           >
@@ -46,6 +49,8 @@ export function LaunchButton({
           </DropdownMenuItem>
         ))}
       </LazyDropdownMenu>
+        </>
+      ) : null}
     </div>
   );
 }

@@ -1,7 +1,7 @@
 import { useDndContext, useDroppable } from '@dnd-kit/core';
 import { SortableContext, useSortable, verticalListSortingStrategy } from '@dnd-kit/sortable';
 import { CSS } from '@dnd-kit/utilities';
-import { Folder, FolderOpen, Info, LayoutGrid } from 'lucide-react';
+import { Folder, FolderOpen, FolderPlus, Info, LayoutGrid } from 'lucide-react';
 import { forwardRef, type CSSProperties, type HTMLAttributes, type MouseEvent, type ReactNode } from 'react';
 import type { Config, McpStatus } from '../bridge';
 import { categoryDisplayName, type Translate } from '../i18n';
@@ -101,6 +101,7 @@ export function Sidebar({
   onSelect,
   onBlankContextMenu,
   onCategoryContextMenu,
+  onNewCategory,
   mcpStatus,
   onOpenMcp,
 }: {
@@ -112,6 +113,7 @@ export function Sidebar({
   onSelect: (view: BoardView) => void;
   onBlankContextMenu: (x: number, y: number) => void;
   onCategoryContextMenu: (id: string, x: number, y: number) => void;
+  onNewCategory: () => void;
   mcpStatus: McpStatus | null;
   onOpenMcp: () => void;
 }) {
@@ -172,6 +174,18 @@ export function Sidebar({
           onClick={() => onSelect(UNCATEGORIZED_VIEW)}
           onContextMenu={silent}
         />
+        <button
+          type="button"
+          data-testid="new-category"
+          onClick={onNewCategory}
+          onContextMenu={silent}
+          className="flex h-9 w-full cursor-pointer items-center gap-2.5 rounded-lg px-2.5 text-left text-[13px] text-fg-muted outline-none hover:bg-black/[0.04] hover:text-fg focus-visible:ring-2 focus-visible:ring-ring/50 dark:hover:bg-white/[0.05]"
+        >
+          <span className="flex w-4 justify-center">
+            <FolderPlus size={16} />
+          </span>
+          <span className="min-w-0 flex-1 truncate">{t('newCategory')}</span>
+        </button>
       </nav>
       <div className="p-3">
         <div data-testid="mcp-card" className="flex items-center gap-2.5 rounded-xl border border-line bg-card px-3 py-2.5">

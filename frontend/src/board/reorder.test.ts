@@ -74,7 +74,7 @@ describe('board changes', () => {
       ['move_project', { id: 'P1', categoryId: null }, true],
       ['reorder_categories', { active: 'category-2', target: 'category-1' }, true],
       ['reorder_projects', { expected: 'r7', visible: ['P1', 'P2'], active: 'P1', target: 'P2' }, true, { quietConflict: true }],
-      ['create_category', { id: 'c9', name: 'Tools' }],
+      ['create_category', { id: 'c9', name: 'Tools' }, '已创建分类 Tools'],
     ]);
     expect(s.updateConfig).not.toHaveBeenCalled();
   });
@@ -98,7 +98,8 @@ describe('board changes', () => {
     const afterDelete = s.updateConfig.mock.calls[2][0] as Config;
     expect(ids(afterDelete.categories)).toEqual(['category-2']);
     expect(afterDelete.projects[0].categoryId).toBeNull();
-    expect(s.updateConfig.mock.calls[2][1]).toEqual({ silent: false });
+    // The board names the deleted category and offers Undo itself.
+    expect(s.updateConfig.mock.calls[2][1]).toEqual({ silent: true });
   });
 
   describe('a project drop after a change made elsewhere', () => {

@@ -27,22 +27,27 @@ export interface CategoryActions {
 type Store = Pick<AppStore, 'config' | 'revision' | 'projectAction' | 'updateConfig' | 'rebasing' | 't'>;
 
 export function categoryActions(store: Store, isDesktop: () => boolean = bridgeIsDesktop): CategoryActions {
-  const saveLocally = async (change: (config: Config) => Partial<Config>, silent = false) => {
+  // `said` is the success message, or true for none.
+  const saveLocally = async (change: (config: Config) => Partial<Config>, said: string | true) => {
     const config = store.config;
-    await store.updateConfig({ ...config, ...change(config) }, { silent });
+    const options = said === true ? { silent: true } : { message: said };
+    await store.updateConfig({ ...config, ...change(config) }, options);
   };
   return {
     async create(id, name) {
-      if (isDesktop()) await store.projectAction('create_category', { id, name });
-      else await saveLocally((c) => ({ categories: [...c.categories, { id, name }] }));
+      const said = store.t('categoryCreated', { name });
+      if (isDesktop()) await store.projectAction('create_category', { id, name }, said);
+      else await saveLocally((c) => ({ categories: [...c.categories, { id, name }] }), said);
     },
     async rename(id, name) {
-      if (isDesktop()) await store.projectAction('rename_category', { id, name });
-      else await saveLocally((c) => ({ categories: c.categories.map((x) => (x.id === id ? { ...x, name } : x)) }));
+      const said = store.t('categoryRenamed', { name });
+      if (isDesktop()) await store.projectAction('rename_category', { id, name }, said);
+      else await saveLocally((c) => ({ categories: c.categories.map((x) => (x.id === id ? { ...x, name } : x)) }), said);
     },
+    // Silent: the board says what was deleted and offers to undo it.
     async remove(id) {
-      if (isDesktop()) await store.projectAction('delete_category', { id });
-      else await saveLocally((c) => deleteCategoryFrom(c.categories, c.projects, id));
+      if (isDesktop()) await store.projectAction('delete_category', { id }, true);
+      else await saveLocally((c) => deleteCategoryFrom(c.categories, c.projects, id), true);
     },
     async reorderCategories(active, target) {
       if (active === target) return;

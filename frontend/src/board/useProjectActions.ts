@@ -2,6 +2,7 @@ import { useMemo, useRef } from 'react';
 import {
   dispatch,
   errorText,
+  isDesktop,
   openURL,
   revealPath,
   type Config,
@@ -12,6 +13,12 @@ import type { Translate } from '../i18n';
 import { notify } from '../state';
 import { writeClipboard } from '../ui';
 import { defaultPreset, launchTerminal, projectEditor } from './logic';
+
+async function folderMissing(path: string): Promise<boolean> {
+  if (!isDesktop() || path.trim() === '') return false;
+  const found = await dispatch('filter_dirs', { paths: [path] });
+  return found.length === 0;
+}
 
 export interface ProjectActions {
   openInEditor(project: Project): Promise<void>;
@@ -36,11 +43,12 @@ export function useProjectActions(config: Config, t: Translate, windows: boolean
           notify.error(t('editorNotConfigured'));
           return;
         }
+        const names = { editor: editor.name, name: project.title };
         try {
           await dispatch('open_in_editor', { command: editor.command, args: editor.args, path: project.path });
-          notify.success(t('opened', { name: editor.name }));
+          notify.success(t('opened', names));
         } catch (error) {
-          notify.error(t('openFailed', { error: errorText(error) }));
+          notify.error(t('openFailed', { ...names, error: errorText(error) }));
         }
       },
       async launch(project, preset) {
@@ -50,15 +58,21 @@ export function useProjectActions(config: Config, t: Translate, windows: boolean
           notify.error(t('launchCommandEmpty'));
           return;
         }
+        const names = { project: project.title, name: chosen.name };
         try {
+          // A missing folder is said as such, not as a terminal that would not open.
+          if (await folderMissing(project.path)) {
+            notify.error(t('launchFolderMissing', { path: project.path }));
+            return;
+          }
           await dispatch('run_in_terminal', {
             terminal: launchTerminal(config, windows),
             dir: project.path,
             command: chosen.command,
           });
-          notify.success(t('launched', { name: chosen.name }));
+          notify.success(t('launched', names));
         } catch (error) {
-          notify.error(t('launchFailed', { error: errorText(error) }));
+          notify.error(t('launchFailed', { ...names, error: errorText(error) }));
           return;
         }
         // The quick-open palette lists recent launches first; a lost record only costs that order.
@@ -70,7 +84,7 @@ export function useProjectActions(config: Config, t: Translate, windows: boolean
         try {
           await openURL(project.url);
         } catch (error) {
-          notify.error(t('openUrlFailed', { error: errorText(error) }));
+          notify.error(t('openUrlFailed', { url: project.url, error: errorText(error) }));
         }
       },
       async reveal(project) {
@@ -78,7 +92,7 @@ export function useProjectActions(config: Config, t: Translate, windows: boolean
         try {
           await revealPath(project.path);
         } catch (error) {
-          notify.error(t('openPathFailed', { error: errorText(error) }));
+          notify.error(t('openPathFailed', { path: project.path, error: errorText(error) }));
         }
       },
       async copyPath(project) {

@@ -5,11 +5,13 @@ import type { Translate } from '../i18n';
 import { cn, Input } from '../ui';
 import { PRESET_NAME_LIMIT } from './draft';
 
-// The first preset is the primary one and is drawn last, under the others.
+// The presets in list order, as the card's menu lists them: the primary one first, a new one
+// added at the end.
 export function PresetRows({
   draft,
   windows,
   disabled,
+  errors,
   onChange,
   onDelete,
   onStar,
@@ -18,6 +20,8 @@ export function PresetRows({
   draft: Project;
   windows: boolean;
   disabled: boolean;
+  // Messages of the rows in error, by field ("preset:" and the preset's id).
+  errors: Record<string, string>;
   onChange: (id: string, change: Partial<Omit<LaunchPreset, 'id'>>) => void;
   onDelete: (id: string) => void;
   onStar: () => void;
@@ -26,6 +30,16 @@ export function PresetRows({
   const [focused, setFocused] = useState<string | null>(null);
   const [reasonShown, setReasonShown] = useState(false);
   const [primary, ...others] = draft.presets;
+  const errorOf = (preset: LaunchPreset) => errors[`preset:${preset.id}`];
+  const errorId = (preset: LaunchPreset) => `preset-error-${preset.id}`;
+  const invalid = (preset: LaunchPreset) =>
+    errorOf(preset) ? { 'aria-invalid': true, 'aria-describedby': errorId(preset) } : {};
+  const message = (preset: LaunchPreset) =>
+    errorOf(preset) ? (
+      <p id={errorId(preset)} role="alert" className="mt-1 pl-1 text-xs text-danger">
+        {errorOf(preset)}
+      </p>
+    ) : null;
   const command = (preset: LaunchPreset, placeholder: string) => (
     <div className="relative min-w-0 flex-1">
       <Input
@@ -33,6 +47,7 @@ export function PresetRows({
         disabled={disabled}
         placeholder={placeholder}
         aria-label={t('executeCommand')}
+        {...invalid(preset)}
         className="font-mono text-[13px]"
         onFocus={() => setFocused(preset.id)}
         onBlur={() => setFocused((id) => (id === preset.id ? null : id))}
@@ -56,6 +71,7 @@ export function PresetRows({
       maxLength={PRESET_NAME_LIMIT}
       placeholder={t('inputPlaceholder')}
       aria-label={t('inputPlaceholder')}
+      {...invalid(preset)}
       className={className}
       onChange={(event) => onChange(preset.id, { name: event.target.value.slice(0, PRESET_NAME_LIMIT) })}
     />
@@ -63,22 +79,6 @@ export function PresetRows({
   const isDefault = primary !== undefined && draft.defaultPresetId === primary.id;
   return (
     <div className="space-y-2" data-testid="preset-rows">
-      {others.map((preset) => (
-        <div key={preset.id} data-preset-row={preset.id} className="flex items-center gap-2">
-          <div className="w-40 shrink-0">{name(preset)}</div>
-          {command(preset, t('commandPlaceholder'))}
-          <button
-            type="button"
-            disabled={disabled}
-            aria-label={t('deletePreset')}
-            title={t('deletePreset')}
-            onClick={() => onDelete(preset.id)}
-            className="flex h-9 w-9 shrink-0 cursor-pointer items-center justify-center rounded-lg text-danger hover:bg-danger/10 disabled:cursor-default disabled:opacity-50"
-          >
-            <Trash2 size={16} />
-          </button>
-        </div>
-      ))}
       {primary ? (
         <div data-preset-row={primary.id} data-primary="true" className="flex items-center gap-2">
           <div
@@ -133,6 +133,25 @@ export function PresetRows({
           </span>
         </div>
       ) : null}
+      {others.map((preset) => (
+        <div key={preset.id}>
+        <div data-preset-row={preset.id} className="flex items-center gap-2">
+          <div className="w-40 shrink-0">{name(preset)}</div>
+          {command(preset, t('commandPlaceholder'))}
+          <button
+            type="button"
+            disabled={disabled}
+            aria-label={t('deletePreset')}
+            title={t('deletePreset')}
+            onClick={() => onDelete(preset.id)}
+            className="flex h-9 w-9 shrink-0 cursor-pointer items-center justify-center rounded-lg text-danger hover:bg-danger/10 disabled:cursor-default disabled:opacity-50"
+          >
+            <Trash2 size={16} />
+          </button>
+        </div>
+        {message(preset)}
+        </div>
+      ))}
     </div>
   );
 }

@@ -1,11 +1,13 @@
 import { Plus, X } from 'lucide-react';
-import { useState } from 'react';
+import { useState, type KeyboardEvent } from 'react';
 import { errorText, openDialog, type LaunchPreset, type Project } from '../bridge';
+import { useIconCatalog } from '../icons';
 import {
   clashTexts,
   mergeProjectEdit,
   notify,
   resolveClashes,
+  restoreProject,
   useAppState,
   writeProjectField,
   type Clash,
@@ -15,6 +17,7 @@ import { Button, ClashList, ConfirmDialog, Dialog } from '../ui';
 import { projectClashRows } from './clashRows';
 import {
   addPreset,
+  cardIcon,
   changePreset,
   deletePreset,
   editDraft,
@@ -28,6 +31,7 @@ import { IconSection } from './IconSection';
 import type { EditorOpening } from './opening';
 import { PresetRows } from './PresetRows';
 import { ProjectForm } from './ProjectForm';
+import { usePathWarning } from './usePathWarning';
 
 export interface ProjectEditorProps {
   // The stored project to edit (or null for a new one) and the revision it was read at.
@@ -47,8 +51,8 @@ interface Session {
   opened: Project;
 }
 
-function openSession({ project, revision }: EditorOpening, windows: boolean): Session {
-  const draft = project ? editDraft(project) : newProjectDraft(windows);
+function openSession({ project, revision, categoryId }: EditorOpening, windows: boolean): Session {
+  const draft = project ? editDraft(project) : newProjectDraft(windows, categoryId);
   return { project, draft, expected: revision, customColor: initialCustomColor(project), opened: draft };
 }
 
@@ -59,6 +63,24 @@ type Clashing =
 
 type SaveOutcome = { kind: 'saved' } | { kind: 'clash'; clashing: Clashing; session?: Partial<Session> };
 
+// Enter in a one-line field saves, Ctrl+Enter (Cmd+Enter) anywhere in the form; keys typed in
+// a popover of the form (the icon filter) are its own.
+function submitsOnEnter(event: KeyboardEvent<HTMLElement>): boolean {
+  if (event.key !== 'Enter' || event.nativeEvent.isComposing || event.shiftKey || event.altKey) return false;
+  const target = event.target as HTMLElement;
+  if (!event.currentTarget.contains(target)) return false;
+  if (event.ctrlKey || event.metaKey) return true;
+  return target instanceof HTMLInputElement && target.type !== 'checkbox';
+}
+
+function focusField(field: string) {
+  const id = field.startsWith('preset:') ? null : `project-${field}`;
+  const element = id
+    ? document.getElementById(id)
+    : document.querySelector<HTMLElement>(`[data-preset-row="${field.slice(7)}"] [aria-invalid="true"]`);
+  element?.focus();
+}
+
 export default function ProjectEditor({ opening, windows, onClosed }: ProjectEditorProps) {
   const { store, config, t } = useAppState();
   const [session, setSession] = useState(() => openSession(opening, windows));
@@ -67,6 +89,17 @@ export default function ProjectEditor({ opening, windows, onClosed }: ProjectEdi
     setOpenedWith(opening);
     setSession(openSession(opening, windows));
   }
+  const catalog = useIconCatalog();
+  // A stored glyph the catalogue lacks (or none) shows as the card shows it; that is how the
+  // project opened, not an edit to ask about on closing.
+  if (catalog && session.project && session.draft.icon === session.project.icon) {
+    const shown = cardIcon(catalog, session.project);
+    if (shown !== session.draft.icon) {
+      setSession((s) => ({ ...s, draft: { ...s.draft, icon: shown }, opened: { ...s.opened, icon: shown } }));
+    }
+  }
+  const [errors, setErrors] = useState<Record<string, string>>({});
+  const pathWarning = usePathWarning(session.draft.path, t);
   const [saving, setSaving] = useState(false);
   const [confirming, setConfirming] = useState(false);
   const [deleting, setDeleting] = useState(false);
@@ -77,7 +110,12 @@ export default function ProjectEditor({ opening, windows, onClosed }: ProjectEdi
   const busy = saving || deleting;
 
   const setDraft = (change: (draft: Project) => Project) => setSession((s) => ({ ...s, draft: change(s.draft) }));
-  const patch = (change: Partial<Project>) => setDraft((d) => ({ ...d, ...change }));
+  const patch = (change: Partial<Project>) => {
+    setDraft((d) => ({ ...d, ...change }));
+    // A field's message goes once the field is edited; the next save checks again.
+    const touched = Object.keys(change).filter((key) => errors[key]);
+    if (touched.length > 0) setErrors((e) => Object.fromEntries(Object.entries(e).filter(([k]) => !touched.includes(k))));
+  };
 
   const close = () => {
     if (busy) return;
@@ -124,9 +162,10 @@ export default function ProjectEditor({ opening, windows, onClosed }: ProjectEdi
 
   const save = async (chosen: Project = draft, basedOn: Pick<Session, 'project' | 'expected'> = session) => {
     if (saving) return;
-    const problem = validateDraft(chosen, basedOn.project);
-    if (problem) {
-      notify.error(t(problem));
+    const problems = validateDraft(chosen, basedOn.project, store.config.projects);
+    setErrors(Object.fromEntries(problems.map((p) => [p.field, t(p.key, p.params)])));
+    if (problems.length > 0) {
+      focusField(problems[0]!.field);
       return;
     }
     setSaving(true);
@@ -172,11 +211,19 @@ export default function ProjectEditor({ opening, windows, onClosed }: ProjectEdi
   };
 
   const remove = async () => {
-    if (deleting) return;
+    if (deleting || !session.project) return;
+    const stored = session.project;
+    const index = config.projects.findIndex((p) => p.id === stored.id);
     setDeleting(true);
     try {
-      await store.deleteProject(draft.id);
-      notify.success(t('projectDeleted'));
+      await store.deleteProject(stored.id);
+      notify.success(t('projectDeleted', { name: stored.title }), {
+        label: t('undo'),
+        run: () =>
+          void store
+            .restore((c) => restoreProject(c, stored, index), t('projectRestored', { name: stored.title }))
+            .catch(() => {}),
+      });
       onClosed();
     } catch {
       // Reported by the application state; the confirmation stays.
@@ -201,6 +248,10 @@ export default function ProjectEditor({ opening, windows, onClosed }: ProjectEdi
           overflow: 'hidden',
         }}
         bodyClassName="-mx-5 min-h-0 flex-1 overflow-y-auto px-5"
+        onOpenAutoFocus={(event) => {
+          event.preventDefault();
+          document.getElementById('project-title')?.focus();
+        }}
         footer={
           <>
             {editing ? (
@@ -265,7 +316,16 @@ export default function ProjectEditor({ opening, windows, onClosed }: ProjectEdi
             </Button>
           </div>
         ) : null}
-        <fieldset disabled={saving} className="space-y-5 pb-2" data-testid="project-editor">
+        <fieldset
+          disabled={saving}
+          className="space-y-5 pb-2"
+          data-testid="project-editor"
+          onKeyDown={(event) => {
+            if (!submitsOnEnter(event) || clashing !== null) return;
+            event.preventDefault();
+            void save();
+          }}
+        >
           <IconSection
             draft={draft}
             onChange={patch}
@@ -274,7 +334,16 @@ export default function ProjectEditor({ opening, windows, onClosed }: ProjectEdi
             disabled={saving}
             t={t}
           />
-          <ProjectForm config={config} draft={draft} onChange={patch} onBrowse={() => void browse()} disabled={saving} t={t} />
+          <ProjectForm
+            config={config}
+            draft={draft}
+            onChange={patch}
+            onBrowse={() => void browse()}
+            disabled={saving}
+            errors={errors}
+            pathWarning={pathWarning}
+            t={t}
+          />
           <div className="border-t border-line pt-4">
             <div className="mb-3 flex items-center justify-between">
               <h3 className="text-sm font-semibold">{t('executeCommand')}</h3>
@@ -287,7 +356,12 @@ export default function ProjectEditor({ opening, windows, onClosed }: ProjectEdi
               draft={draft}
               windows={windows}
               disabled={saving}
-              onChange={(id, change: Partial<Omit<LaunchPreset, 'id'>>) => setDraft((d) => changePreset(d, id, change))}
+              errors={errors}
+              onChange={(id, change: Partial<Omit<LaunchPreset, 'id'>>) => {
+                setDraft((d) => changePreset(d, id, change));
+                const field = `preset:${id}`;
+                if (errors[field]) setErrors(({ [field]: _, ...rest }) => rest);
+              }}
               onDelete={(id) => setDraft((d) => deletePreset(d, id))}
               onStar={() => setDraft(starPrimary)}
               t={t}

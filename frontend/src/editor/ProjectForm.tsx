@@ -11,15 +11,48 @@ const GLOBAL_EDITOR = '\u0000global';
 const selectClass =
   'h-9 w-full cursor-pointer rounded-lg border border-line-input bg-card px-2.5 text-sm text-fg outline-none focus:border-ring focus:ring-2 focus:ring-ring/25 disabled:cursor-default disabled:opacity-60';
 
-function Field({ label, htmlFor, children }: { label: string; htmlFor: string; children: ReactNode }) {
+// The message under a field: an error (red, announced) or a warning that does not stop saving.
+function Field({
+  label,
+  htmlFor,
+  error,
+  warning,
+  children,
+}: {
+  label: string;
+  htmlFor: string;
+  error?: string;
+  warning?: string | null;
+  children: ReactNode;
+}) {
   return (
     <div className="flex items-start gap-3">
       <label htmlFor={htmlFor} className="w-20 shrink-0 pt-2 text-sm text-fg-muted">
         {label}
       </label>
-      <div className="flex min-w-0 flex-1 gap-2">{children}</div>
+      <div className="min-w-0 flex-1">
+        <div className="flex gap-2">{children}</div>
+        {error ? (
+          <p id={`${htmlFor}-message`} role="alert" className="mt-1 text-xs text-danger">
+            {error}
+          </p>
+        ) : warning ? (
+          <p id={`${htmlFor}-message`} data-testid={`${htmlFor}-warning`} className="mt-1 text-xs text-amber-600 dark:text-amber-400">
+            {warning}
+          </p>
+        ) : null}
+      </div>
     </div>
   );
+}
+
+// What a field in error carries for assistive technology; its frame turns red through the
+// input's own aria-invalid style.
+function described(id: string, error?: string, warning?: string | null) {
+  return {
+    'aria-invalid': error ? true : undefined,
+    'aria-describedby': error || warning ? `${id}-message` : undefined,
+  };
 }
 
 export function ProjectForm({
@@ -28,12 +61,17 @@ export function ProjectForm({
   onChange,
   onBrowse,
   disabled,
+  errors,
+  pathWarning,
   t,
 }: {
   config: Config;
   draft: Project;
   onChange: (change: Partial<Project>) => void;
   onBrowse: () => void;
+  // Messages of the fields in error, by field name.
+  errors: Record<string, string>;
+  pathWarning: string | null;
   disabled: boolean;
   t: Translate;
 }) {
@@ -42,9 +80,10 @@ export function ProjectForm({
   const globalName = globalEditorName(config);
   return (
     <div className="mx-auto w-full max-w-[38rem] space-y-3">
-      <Field label={t('projectTitle')} htmlFor="project-title">
+      <Field label={t('projectTitle')} htmlFor="project-title" error={errors.title}>
         <Input
           id="project-title"
+          {...described('project-title', errors.title)}
           value={draft.title}
           disabled={disabled}
           placeholder={t('projectTitlePlaceholder')}
@@ -62,9 +101,10 @@ export function ProjectForm({
           className="w-full resize-none rounded-lg border border-line-input bg-card px-3 py-2 text-sm text-fg outline-none placeholder:text-fg-muted/80 focus:border-ring focus:ring-2 focus:ring-ring/25"
         />
       </Field>
-      <Field label={t('projectPath')} htmlFor="project-path">
+      <Field label={t('projectPath')} htmlFor="project-path" error={errors.path} warning={pathWarning}>
         <Input
           id="project-path"
+          {...described('project-path', errors.path, pathWarning)}
           value={draft.path}
           disabled={disabled}
           placeholder="/path/to/project"
@@ -73,6 +113,18 @@ export function ProjectForm({
         <Button onClick={onBrowse} disabled={disabled}>
           {t('browse')}
         </Button>
+      </Field>
+      <Field label={t('projectUrl')} htmlFor="project-url" error={errors.url}>
+        <Input
+          id="project-url"
+          type="url"
+          inputMode="url"
+          {...described('project-url', errors.url)}
+          value={draft.url}
+          disabled={disabled}
+          placeholder={t('projectUrlPlaceholder')}
+          onChange={(event) => onChange({ url: event.target.value })}
+        />
       </Field>
       <Field label={t('projectCategory')} htmlFor="project-category">
         <select

@@ -130,16 +130,29 @@ describe('preset editing', () => {
 
 describe('save checks', () => {
   const base = stored([['a', 'Start', './start.sh'], ['b', '', 'old command']]);
-  it.each<[string, Partial<Project>, Project | null, string | null]>([
-    ['a title of blanks', { title: '  ' }, null, 'projectTitleRequired'],
-    ['a title and a path of blanks', { title: ' ', path: ' ' }, null, 'projectTitleRequired'],
-    ['a path of blanks', { path: '   ' }, null, 'projectPathRequired'],
-    ['an unnamed new command', { presets: [...base.presets, { id: 'n', name: ' ', command: 'x' }] }, base, 'presetNameRequired'],
-    ['an unnamed stored command, unchanged', {}, base, null],
-    ['an unnamed stored command, changed', { presets: [base.presets[0], { id: 'b', name: '', command: 'new' }] }, base, 'presetNameRequired'],
-    ['a primary preset without a name', { presets: [{ id: 'a', name: '', command: 'x' }] }, base, null],
-  ])('%s', (_, change, storedProject, message) => {
-    expect(validateDraft({ ...base, ...change }, storedProject)).toBe(message);
+  const other = { ...base, id: 'other', title: 'Beta', path: '/work/beta/' };
+  // Each case: the change, the stored project, and the fields in error with their messages.
+  it.each<[string, Partial<Project>, Project | null, [string, string][]]>([
+    ['a title of blanks', { title: '  ' }, base, [['title', 'projectTitleRequired']]],
+    ['a title and a path of blanks', { title: ' ', path: ' ' }, base, [['title', 'projectTitleRequired'], ['path', 'projectPathRequired']]],
+    ['a path of blanks', { path: '   ' }, base, [['path', 'projectPathRequired']]],
+    ['the path of another project, spelt differently', { path: ' /work/beta ' }, base, [['path', 'duplicateProjectPath']]],
+    ['a URL of another scheme', { url: 'file:///etc/passwd' }, base, [['url', 'projectUrlInvalid']]],
+    ['a URL without a host', { url: 'http://' }, base, [['url', 'projectUrlInvalid']]],
+    ['an https URL with blanks around it', { url: ' https://example.org/app ' }, base, []],
+    ['an unnamed new command', { presets: [...base.presets, { id: 'n', name: ' ', command: 'x' }] }, base, [['preset:n', 'presetNameRequired']]],
+    ['a named new command without its text', { presets: [...base.presets, { id: 'n', name: 'Dev', command: ' ' }] }, base, [['preset:n', 'presetCommandRequired']]],
+    ['an unnamed stored command, unchanged', {}, base, []],
+    ['an unnamed stored command, changed', { presets: [base.presets[0], { id: 'b', name: '', command: 'new' }] }, base, [['preset:b', 'presetNameRequired']]],
+    ['a primary preset without a name', { presets: [{ id: 'a', name: '', command: 'x' }] }, base, []],
+  ])('%s', (_, change, storedProject, expected) => {
+    const problems = validateDraft({ ...base, ...change }, storedProject, [base, other]);
+    expect(problems.map((p) => [p.field, p.key])).toEqual(expected);
+  });
+
+  it('names the project that already has the path', () => {
+    const [problem] = validateDraft({ ...base, path: '/work/beta' }, base, [base, other]);
+    expect(problem?.params).toEqual({ name: 'Beta' });
   });
 
   it('keeps the primary, stored and non-blank presets and drops new blank rows', () => {

@@ -1,13 +1,13 @@
 import { defaultLaunchPreset, newId, type Config, type LaunchPreset, type Project } from '../bridge';
 import type { MessageKey } from '../i18n';
-import { iconColorName, type IconCatalog, type IconEntry } from '../icons';
+import { iconColorName, iconColors, resolveIconEntry, titleSeed, type IconCatalog, type IconEntry } from '../icons';
 import { findNamedColor, isCustomColor } from '../theme/colors';
 
 export const FALLBACK_ICON = 'bot';
 export const FALLBACK_ICON_COLOR = '#1288e8';
 export const PRESET_NAME_LIMIT = 20;
 
-export function newProjectDraft(windows: boolean): Project {
+export function newProjectDraft(windows: boolean, categoryId: string | null = null): Project {
   const preset: LaunchPreset = { id: newId(), ...defaultLaunchPreset(windows) };
   return {
     id: newId(),
@@ -18,15 +18,25 @@ export function newProjectDraft(windows: boolean): Project {
     icon: FALLBACK_ICON,
     iconColor: 'blue',
     editorId: null,
-    // A new project starts without a category whatever view the board shows.
-    categoryId: null,
+    // The category the board shows when the project is made, as for dropped folders.
+    categoryId,
     presets: [preset],
     defaultPresetId: preset.id,
   };
 }
 
+// A project without a colour of its own (one an agent made) shows the colour its card shows,
+// so the editor starts from that.
 export function editDraft(project: Project): Project {
-  return { ...project, presets: project.presets.map((p) => ({ ...p })) };
+  const iconColor = project.iconColor ?? iconColors[titleSeed(project.title) % iconColors.length]!.value;
+  return { ...project, iconColor, presets: project.presets.map((p) => ({ ...p })) };
+}
+
+// Likewise a glyph it lacks: the one the card draws from the title, once the catalogue is here.
+export function cardIcon(catalog: IconCatalog, project: Project): string | null {
+  const wanted = project.icon === 'audio' ? 'audio-lines' : project.icon;
+  if (wanted && catalog.byValue.has(wanted)) return project.icon;
+  return resolveIconEntry(catalog, project)?.value ?? project.icon;
 }
 
 export function initialCustomColor(project: Project | null): string {
@@ -90,15 +100,53 @@ const blank = (text: string) => text.trim() === '';
 
 // Save.
 
-export function validateDraft(draft: Project, stored: Project | null): MessageKey | null {
-  if (blank(draft.title)) return 'projectTitleRequired';
-  if (blank(draft.path)) return 'projectPathRequired';
+// A problem found before saving, attached to the field it concerns: "title", "path", "url",
+// or "preset:" followed by a preset's id.
+export interface DraftProblem {
+  field: string;
+  key: MessageKey;
+  params?: Record<string, string>;
+}
+
+// Paths compare without surrounding blanks, with one kind of separator and no trailing one.
+export function pathKey(path: string): string {
+  const key = path.trim().replace(/\\/g, '/');
+  return key === '/' ? key : key.replace(/\/+$/, '');
+}
+
+export function validUrl(url: string): boolean {
+  const text = url.trim();
+  if (text === '') return true;
+  try {
+    const parsed = new URL(text);
+    return (parsed.protocol === 'http:' || parsed.protocol === 'https:') && parsed.host !== '';
+  } catch {
+    return false;
+  }
+}
+
+export function validateDraft(draft: Project, stored: Project | null, projects: Project[] = []): DraftProblem[] {
+  const problems: DraftProblem[] = [];
+  if (blank(draft.title)) problems.push({ field: 'title', key: 'projectTitleRequired' });
+  if (blank(draft.path)) {
+    problems.push({ field: 'path', key: 'projectPathRequired' });
+  } else {
+    const key = pathKey(draft.path);
+    const owner = projects.find((p) => p.id !== draft.id && pathKey(p.path) === key);
+    if (owner) problems.push({ field: 'path', key: 'duplicateProjectPath', params: { name: owner.title } });
+  }
+  if (!validUrl(draft.url)) problems.push({ field: 'url', key: 'projectUrlInvalid' });
   const unchanged = (p: LaunchPreset) =>
     stored?.presets.some((s) => s.id === p.id && s.name === p.name && s.command === p.command) ?? false;
-  const unnamed = draft.presets
-    .slice(1)
-    .some((p) => blank(p.name) && !blank(p.command) && !unchanged(p));
-  return unnamed ? 'presetNameRequired' : null;
+  for (const preset of draft.presets.slice(1)) {
+    if (unchanged(preset)) continue;
+    if (blank(preset.name) && !blank(preset.command)) {
+      problems.push({ field: `preset:${preset.id}`, key: 'presetNameRequired' });
+    } else if (!blank(preset.name) && blank(preset.command)) {
+      problems.push({ field: `preset:${preset.id}`, key: 'presetCommandRequired' });
+    }
+  }
+  return problems;
 }
 
 // The primary preset and every stored one are kept whatever they hold; a new row left
@@ -111,7 +159,7 @@ export function keptPresets(draft: Project, stored: Project | null): LaunchPrese
 }
 
 export function projectToSave(draft: Project, stored: Project | null): Project {
-  return { ...draft, presets: keptPresets(draft, stored) };
+  return { ...draft, url: draft.url.trim(), presets: keptPresets(draft, stored) };
 }
 
 // Labels of the choice lists.

@@ -5,4 +5,6 @@ import type { Project } from '../bridge';
 export interface EditorOpening {
   project: Project | null;
   revision: string;
+  // The category a new project starts in: the one the board shows.
+  categoryId?: string | null;
 }

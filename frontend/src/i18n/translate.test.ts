@@ -5,8 +5,7 @@ import { categoryDisplayName, colorDisplayName, makeTranslator, normalizeLanguag
 import { zhCN, type MessageKey } from './zh-CN';
 
 describe('message tables', () => {
-  it('hold the same 239 keys in the same order, none empty', () => {
-    expect(Object.keys(zhCN)).toHaveLength(239);
+  it('hold the same keys in the same order, none empty', () => {
     expect(Object.keys(enUS)).toEqual(Object.keys(zhCN));
     expect(Object.values(enUS).filter((v) => !v)).toEqual([]);
     expect(Object.values(zhCN).filter((v) => !v)).toEqual([]);

@@ -1,4 +1,5 @@
 import { Dialog as DialogPrimitive } from 'radix-ui';
+import { focusPaletteField } from './useQuickOpenKeys';
 import { Search } from 'lucide-react';
 import { useEffect, useId, useMemo, useRef, useState } from 'react';
 import { dispatch, type Project } from '../bridge';
@@ -93,6 +94,10 @@ export default function QuickOpen({ windows, onClosed }: QuickOpenProps) {
         <DialogPrimitive.Overlay className="fixed inset-0 z-40 bg-black/40 backdrop-blur-[1px]" />
         <DialogPrimitive.Content
           data-testid="quick-open"
+          onOpenAutoFocus={(event) => {
+            event.preventDefault();
+            focusPaletteField();
+          }}
           className="fixed top-[12vh] left-1/2 z-50 flex max-h-[70vh] w-[calc(100vw-2rem)] max-w-[40rem] -translate-x-1/2 flex-col overflow-hidden rounded-2xl border border-line bg-card text-fg shadow-2xl outline-none"
         >
           <DialogPrimitive.Title className="sr-only">{t('quickOpen')}</DialogPrimitive.Title>
@@ -100,6 +105,7 @@ export default function QuickOpen({ windows, onClosed }: QuickOpenProps) {
           <div className="flex items-center gap-2 border-b border-line px-4">
             <Search size={16} className="shrink-0 text-fg-muted" aria-hidden="true" />
             <input
+              data-quick-open-field
               role="combobox"
               aria-expanded="true"
               aria-controls={listId}

@@ -30,8 +30,14 @@ function mark(name: string) {
   performance.mark(name);
 }
 
+// An action offered beside a message for as long as it shows (Undo after a deletion).
+export interface NotifyAction {
+  label: string;
+  run: () => void;
+}
+
 export interface Notifier {
-  success(message: string): void;
+  success(message: string, action?: NotifyAction): void;
   error(message: string): void;
   info(message: string): void;
 }
@@ -51,6 +57,8 @@ export interface UpdateOptions {
   // The caller settles a revision conflict itself (it reloads and re-applies its change), so
   // the conflict message would be wrong; other failures are still reported.
   quietConflict?: boolean;
+  // What the success message says instead of the generic "saved".
+  message?: string;
 }
 
 // How a failure is reported: every failure, every failure but a revision conflict, or none (the
@@ -63,6 +71,9 @@ export function isRevisionConflict(error: unknown): boolean {
 
 // How often a change is laid over the newest state and sent again while agents keep writing.
 export const REBASE_ATTEMPTS = 5;
+
+// A change's success message: none, the generic one, or one that names what changed.
+export type SuccessMessage = boolean | string;
 
 export interface AppStateView {
   config: Config;
@@ -214,14 +225,14 @@ export class AppStore {
     this.sequence++;
     this.accept(expected, snapshot);
     await this.refresh();
-    if (!options.silent) this.deps.notify.success(this.t('configSaved'));
+    if (!options.silent) this.deps.notify.success(options.message ?? this.t('configSaved'));
     return snapshot;
   };
 
   private async mutate<N extends SnapshotOperation | 'import_projects' | 'import_discovered'>(
     name: N,
     args: OperationArgs<N>,
-    silent: boolean,
+    silent: SuccessMessage,
     report: Report = 'all',
   ): Promise<number> {
     const basedOn = this.state.revision;
@@ -240,7 +251,8 @@ export class AppStore {
     const snapshot = isImport ? (result as ImportResult).snapshot : (result as Snapshot);
     this.accept(basedOn, snapshot);
     await this.refresh();
-    if (!silent) this.deps.notify.success(this.t('configSaved'));
+    if (typeof silent === 'string') this.deps.notify.success(silent);
+    else if (!silent) this.deps.notify.success(this.t('configSaved'));
     return isImport ? Number((result as ImportResult).added) || 0 : 0;
   }
 
@@ -262,28 +274,38 @@ export class AppStore {
   };
 
   addProject = async (project: Project): Promise<void> => {
+    const message = this.t('projectCreated', { name: project.title });
     if (!this.deps.isDesktop()) {
-      await this.updateConfig({ ...this.config, projects: [...this.config.projects, project] });
+      await this.updateConfig({ ...this.config, projects: [...this.config.projects, project] }, { message });
       return;
     }
-    await this.mutate('create_project', { project }, false);
+    await this.mutate('create_project', { project }, message);
   };
 
   updateProject = async (project: Project, expected: string, options: { quietConflict?: boolean } = {}): Promise<void> => {
+    const message = this.t('projectUpdated', { name: project.title });
     if (!this.deps.isDesktop()) {
       const projects = this.config.projects.map((p) => (p.id === project.id ? project : p));
-      await this.updateConfig({ ...this.config, projects });
+      await this.updateConfig({ ...this.config, projects }, { message });
       return;
     }
-    await this.mutate('update_project', { project, expected }, false, options.quietConflict ? 'not-conflict' : 'all');
+    await this.mutate('update_project', { project, expected }, message, options.quietConflict ? 'not-conflict' : 'all');
   };
 
+  // Silent: the caller says what was deleted and offers to undo it.
   deleteProject = async (id: string): Promise<void> => {
     if (!this.deps.isDesktop()) {
-      await this.updateConfig({ ...this.config, projects: this.config.projects.filter((p) => p.id !== id) });
+      const projects = this.config.projects.filter((p) => p.id !== id);
+      await this.updateConfig({ ...this.config, projects }, { silent: true });
       return;
     }
-    await this.mutate('delete_project', { id }, false);
+    await this.mutate('delete_project', { id }, true);
+  };
+
+  // Puts back what a deletion removed, into the configuration as it is now, so that changes
+  // made since then are kept; refused like any save if the configuration moves meanwhile.
+  restore = async (change: (config: Config) => Config, message: string): Promise<void> => {
+    await this.updateConfig(change(this.config), { message });
   };
 
   // Its callers report a failure with the import's own message, so the store adds none.
@@ -310,7 +332,7 @@ export class AppStore {
   projectAction = async <N extends SnapshotOperation>(
     name: N,
     args: OperationArgs<N>,
-    silent = false,
+    silent: SuccessMessage = false,
     options: { quietConflict?: boolean } = {},
   ): Promise<void> => {
     if (!this.deps.isDesktop()) throw new Error(DESKTOP_REQUIRED);

@@ -5,3 +5,4 @@ export { importProjects, type ProjectImporter } from './importProjects';
 export { MissingFolders, useFolderMissing } from './missingFolders';
 export * from './merge';
 export { clashTexts } from './clashTexts';
+export { restoreProject, restoreCategory } from './restore';

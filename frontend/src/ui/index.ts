@@ -18,3 +18,4 @@ export { Tabs, TabsList, TabsTrigger, TabsContent } from './Tabs';
 export { Popover, PopoverTrigger, PopoverContent } from './Popover';
 export { MissingFolderMark } from './MissingFolderMark';
 export { ClashList, type ClashRow, type ClashTexts } from './ClashList';
+export { useFocusCycle, useReturnFocus } from './focus';
