@@ -79,7 +79,7 @@ async function installFakeShell(page: Page) {
               return bump();
             case 'filter_dirs':
               return (args[0] as string[])
-                .filter((p) => !p.endsWith('.txt'))
+                .filter((p) => !p.endsWith('.txt') && !p.includes('/missing'))
                 .map((p) => ({ path: p, name: p.split('/').pop() }));
             case 'import_projects': {
               const known = new Set(state.config.projects.map((p: any) => p.path));
@@ -162,8 +162,19 @@ test('follows a change made elsewhere when the shell says so', async ({ page }) 
 
 test('launches in the configured terminal and creates categories through the table', async ({ page }) => {
   await page.locator('[data-project-card="p1"]').getByRole('button', { name: 'Start' }).click();
-  await expect(page.getByText('已启动: Start')).toBeVisible();
+  await expect(page.getByText('已启动 Api · Start')).toBeVisible();
   expect(await calls(page)).toContainEqual(['run_in_terminal', { kind: 'custom', command: 'kitty' }, '/srv/api', './start.sh']);
+  // A folder that is gone is named as such, and no terminal is tried.
+  await page.evaluate(() => {
+    const w = window as any;
+    w.__state.config.projects[0].path = '/srv/missing-api';
+    w.__state.revision = 'r-moved';
+    w.__emit('mirol-config-updated');
+  });
+  await expect(page.locator('[data-project-card="p1"]')).toContainText('/srv/missing-api');
+  await page.locator('[data-project-card="p1"]').getByRole('button', { name: 'Start' }).click();
+  await expect(page.getByText('项目文件夹不存在: /srv/missing-api')).toBeVisible();
+  expect((await calls(page)).filter((c) => c[0] === 'run_in_terminal')).toHaveLength(1);
 
   await page.locator('[data-category-row="category-2"]').click({ button: 'right' });
   await expect(page.getByRole('menuitem', { name: '重命名' })).toBeVisible();
@@ -174,7 +185,7 @@ test('launches in the configured terminal and creates categories through the tab
   await page.mouse.click(box.x + 40, box.y + box.height - 8, { button: 'right' });
   await page.getByRole('menuitem', { name: '新增分类' }).click();
   await page.getByRole('dialog').getByRole('textbox').press('Enter');
-  await expect(page.getByText('配置已保存')).toBeVisible();
+  await expect(page.getByText('已创建分类 分类 3')).toBeVisible();
   const create = (await calls(page)).find((c) => c[0] === 'create_category')!;
   expect(create[2]).toBe('分类 3');
   expect(create[1]).toMatch(/^[0-9a-f-]{36}$/);

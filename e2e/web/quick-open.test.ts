@@ -48,7 +48,7 @@ test('Ctrl+K opens the palette; typing, arrows and Enter launch through the boar
   await page.keyboard.press('Enter');
   await expect(palette(page)).toHaveCount(0);
   // The preview cannot start a terminal and says so exactly as the card's launch button does.
-  await expect(page.getByText('启动失败: 启动项目需要在桌面应用中使用')).toBeVisible();
+  await expect(page.getByText('无法启动 ComfyUI · Start: 启动项目需要在桌面应用中使用')).toBeVisible();
 });
 
 test('"/" opens the palette only outside text fields; Escape closes; modifiers pick the action', async ({ page }) => {
@@ -66,7 +66,7 @@ test('"/" opens the palette only outside text fields; Escape closes; modifiers p
   await page.keyboard.press('Control+k');
   await page.keyboard.type('scratch');
   await page.keyboard.press('Alt+Enter');
-  await expect(page.getByText('打开路径失败', { exact: false })).toBeVisible();
+  await expect(page.getByText('无法在文件管理器中显示 /tmp/scratch', { exact: false })).toBeVisible();
 
   await page.keyboard.press('Control+k');
   await page.keyboard.type('scratch');
