@@ -194,9 +194,9 @@ test('a pointer click on a message leaves the editor open with its draft', async
   await page.locator('[data-project-card="p1"]').getByRole('button', { name: '编辑项目' }).click();
   const dialog = editor(page);
   await dialog.getByLabel('项目简介').fill('A draft worth keeping');
-  await dialog.getByLabel('项目标题').fill('   ');
-  await dialog.getByRole('button', { name: '保存' }).click();
-  const toast = page.locator('[data-sonner-toast]').filter({ hasText: '项目标题不能为空' });
+  // The preview has no folder chooser, and says so in a message.
+  await dialog.getByRole('button', { name: '浏览' }).click();
+  const toast = page.locator('[data-sonner-toast]').filter({ hasText: '选择路径失败' });
   await expect(toast).toBeVisible();
   // A real press and release of the mouse on the message (once it has settled), as a person
   // reading it would do; Playwright checks that the press lands on the message itself.
