@@ -8,7 +8,7 @@ import type { Language } from './i18n';
 import { applyTheme } from './theme';
 import { UpdatePanel } from './update';
 import { useQuickOpenKeys } from './quickopen';
-import { useFocusCycle, useReturnFocus } from './ui';
+import { TooltipLayer, useFocusCycle, useReturnFocus } from './ui';
 
 // The board paints first; the settings code is fetched when the gear is first pressed.
 const SettingsDialog = lazy(() => import('./settings/SettingsDialog'));
@@ -40,6 +40,14 @@ function ThemeSync() {
     applyTheme({ themeColor, interfaceFont, colorMode, language }, { windows, windows10 });
   }, [themeColor, interfaceFont, colorMode, language, windows10]);
   return null;
+}
+
+// Messages follow the window's own colour mode, not the system's: an error in the dark window
+// is drawn in the dark palette.
+function ThemedToaster() {
+  const { config } = useAppState();
+  const theme = config.appearance.colorMode === 'dark' ? 'dark' : 'light';
+  return <Toaster position="bottom-center" visibleToasts={3} duration={4000} theme={theme} richColors />;
 }
 
 export function App({ store }: { store: AppStore }) {
@@ -113,7 +121,8 @@ export function App({ store }: { store: AppStore }) {
           <QuickOpen windows={windows} onClosed={() => setQuickOpen(false)} />
         </Suspense>
       ) : null}
-      <Toaster position="bottom-center" visibleToasts={3} duration={4000} theme="system" richColors />
+      <TooltipLayer />
+      <ThemedToaster />
     </AppStateProvider>
   );
 }

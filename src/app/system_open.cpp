@@ -4,6 +4,9 @@
 #include <gio/gio.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -84,19 +87,64 @@ void onShowItemsReply(GObject* bus, GAsyncResult* result, gpointer data) {
 
 }  // namespace
 
+namespace {
+
+constexpr const char* kFileManager = "org.freedesktop.FileManager1";
+
+// Whether a file manager answers on the bus now or can be started by it: the bus itself says
+// so at once, unlike a call to a name nobody holds.
+bool fileManagerOnBus(GDBusConnection* bus) {
+  auto ask = [bus](const char* method, GVariant* arguments, const char* type) {
+    return g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                       "org.freedesktop.DBus", method, arguments,
+                                       G_VARIANT_TYPE(type), G_DBUS_CALL_FLAGS_NONE, 2000,
+                                       nullptr, nullptr);
+  };
+  if (GVariant* owned = ask("NameHasOwner", g_variant_new("(s)", kFileManager), "(b)")) {
+    gboolean has = FALSE;
+    g_variant_get(owned, "(b)", &has);
+    g_variant_unref(owned);
+    if (has) return true;
+  }
+  GVariant* names = ask("ListActivatableNames", nullptr, "(as)");
+  if (names == nullptr) return false;
+  GVariant* list = g_variant_get_child_value(names, 0);
+  bool found = false;
+  for (gsize i = 0; i < g_variant_n_children(list) && !found; ++i) {
+    GVariant* name = g_variant_get_child_value(list, i);
+    found = std::strcmp(g_variant_get_string(name, nullptr), kFileManager) == 0;
+    g_variant_unref(name);
+  }
+  g_variant_unref(list);
+  g_variant_unref(names);
+  return found;
+}
+
+}  // namespace
+
 // Asks the session's file manager to show the item selected, without waiting for its answer
-// (one that never comes would hold the page's call for the whole D-Bus timeout).
+// (one that never comes would hold the page's call for the whole D-Bus timeout). Whatever can
+// be known at once is reported, so the window can say why nothing opened: a path that is not
+// there, or no file manager and no application for folders.
 Status PrototypeService::RevealPath(const std::string& path) {
+  std::error_code missing;
+  if (!std::filesystem::exists(path, missing)) {
+    return Fail(fmt::format("{}: {}", path, std::strerror(ENOENT)));
+  }
   GError* error = nullptr;
   GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
   if (bus == nullptr) {
     g_clear_error(&error);
     return launchDefault(parentURI(path));
   }
+  if (!fileManagerOnBus(bus)) {
+    g_object_unref(bus);
+    return launchDefault(parentURI(path));
+  }
   std::string uri = fileURI(path);
   const char* uris[] = {uri.c_str(), nullptr};
-  g_dbus_connection_call(bus, "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
-                         "org.freedesktop.FileManager1", "ShowItems",
+  g_dbus_connection_call(bus, kFileManager, "/org/freedesktop/FileManager1",
+                         kFileManager, "ShowItems",
                          g_variant_new("(^ass)", uris, ""), nullptr, G_DBUS_CALL_FLAGS_NONE, 3000,
                          nullptr, onShowItemsReply, new std::string(parentURI(path)));
   g_object_unref(bus);

@@ -1,5 +1,8 @@
 #include <fmt/format.h>
 
+#include <cctype>
+#include <string_view>
+
 #include "mcp/protocol.h"
 #include "project/mutations.h"
 
@@ -10,6 +13,21 @@ namespace {
 
 constexpr std::string_view kOptionalInfoPrompt =
     "项目已创建。若希望卡片更完整，您可以补充提供：项目简介、项目分类、默认编辑器、执行命令列表。";
+
+// The card opens its address in the browser: only a web address with a host is taken, never a
+// local file or another program's scheme. Empty means none.
+Result<std::string> webAddress(const Args& args) {
+  std::string url = trimmed(args, "url");
+  if (url.empty()) return url;
+  std::string lower = url;
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (std::string_view scheme : {"http://", "https://"}) {
+    if (lower.starts_with(scheme) && url.size() > scheme.size() && url[scheme.size()] != '/') {
+      return url;
+    }
+  }
+  return Fail(fmt::format("Project URL must be an http:// or https:// address: {}", url));
+}
 
 Result<json::object> createProject(model::Config& config, const Args& args) {
   std::string path = trimmed(args, "path");
@@ -29,12 +47,15 @@ Result<json::object> createProject(model::Config& config, const Args& args) {
   if (!id) return Fail(id.error());
   auto editor = editorID(config, args, false);
   if (!editor) return Fail(editor.error());
+  auto url = webAddress(args);
+  if (!url) return Fail(url.error());
 
   model::Project project;
   project.ID = *id;
   project.Title = std::move(title);
   project.Description = trimmed(args, "description");
   project.Path = std::move(path);
+  project.URL = std::move(*url);
   project.EditorID = *editor;
   project.CategoryID = createCategoryID(config, args);
   project.Presets = std::move(*presets);
@@ -69,6 +90,11 @@ Result<json::object> updateProject(model::Config& config, const Args& args) {
   }
   if (!title.empty()) record.Title = std::move(title);
   if (present(args, "description")) record.Description = trimmed(args, "description");
+  if (present(args, "url")) {
+    auto url = webAddress(args);
+    if (!url) return Fail(url.error());
+    record.URL = std::move(*url);
+  }
   if (present(args, "categoryId") || present(args, "categoryName")) {
     auto category = optionalCategory(config, args);
     if (!category) return Fail(category.error());

@@ -64,6 +64,12 @@ struct SilentFileManager {
     if (pending != nullptr) g_dbus_method_invocation_return_value(pending, nullptr);
     if (bus == nullptr) return;
     if (object != 0) g_dbus_connection_unregister_object(bus, object);
+    // The bus connection is shared by the process: give the name back for the tests after.
+    GVariant* released = g_dbus_connection_call_sync(
+        bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "ReleaseName",
+        g_variant_new("(s)", "org.freedesktop.FileManager1"), nullptr, G_DBUS_CALL_FLAGS_NONE,
+        5000, nullptr, nullptr);
+    if (released != nullptr) g_variant_unref(released);
     g_object_unref(bus);
   }
 };
@@ -98,6 +104,36 @@ TEST(RevealPath, AsksTheFileManagerWithoutWaitingForItsAnswer) {
     char* want = g_filename_to_uri((root / "project").c_str(), nullptr, nullptr);
     EXPECT_EQ(manager.uri, want);
     g_free(want);
+    (void)service.close();
+  }
+  ::unsetenv("XDG_DATA_HOME");
+  ::unsetenv("XDG_DATA_DIRS");
+  fs::remove_all(root);
+}
+
+// Nothing on the bus shows items and no application takes folders: the call says so instead of
+// leaving only a log line; a path that is gone is named as such before anything is asked.
+TEST(RevealPath, ReportsWhatStopsItAtOnce) {
+  if (std::getenv("DBUS_SESSION_BUS_ADDRESS") == nullptr) GTEST_SKIP() << "no session bus";
+  std::string pattern = (fs::temp_directory_path() / "mirol-reveal-XXXXXX").string();
+  ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+  const fs::path root = pattern;
+  ::setenv("XDG_DATA_HOME", (root / "share").c_str(), 1);
+  ::setenv("XDG_DATA_DIRS", (root / "share").c_str(), 1);
+  {
+    auto built = PrototypeService::NewAt((root / "data" / "config.json").string(),
+                                         (root / "data").string(), false);
+    ASSERT_TRUE(built) << built.error().Err.Message();
+    PrototypeService& service = **built;
+    fs::create_directories(root / "project");
+
+    Status gone = service.RevealPath((root / "gone").string());
+    ASSERT_FALSE(gone);
+    EXPECT_EQ(gone.error().Message(), (root / "gone").string() + ": No such file or directory");
+
+    Status unanswered = service.RevealPath((root / "project").string());
+    ASSERT_FALSE(unanswered);
+    EXPECT_FALSE(unanswered.error().Message().empty());
     (void)service.close();
   }
   ::unsetenv("XDG_DATA_HOME");

@@ -153,6 +153,12 @@ TEST(WriteTools, FailuresChangeNothingAndDoNotNotify) {
       {"update_project", R"({"id":"p1","commands":[{"name":")" + name21 + R"(","command":"a"}]})",
        "Command name must be 20 characters or fewer (got 21)"},
       {"delete_project", R"({"name":"zz"})", "Project not found"},
+      {"create_project", R"({"path":"/p/u","url":"file:///etc/passwd"})",
+       "Project URL must be an http:// or https:// address: file:///etc/passwd"},
+      {"create_project", R"({"path":"/p/u","url":" javascript:alert(1) "})",
+       "Project URL must be an http:// or https:// address: javascript:alert(1)"},
+      {"update_project", R"({"id":"p1","url":"https://"})",
+       "Project URL must be an http:// or https:// address: https://"},
   };
   for (const auto& c : cases) {
     Harness h;
@@ -263,6 +269,16 @@ TEST(WriteTools, SuccessesChangeTheCatalogueAndNotifyOnce) {
          EXPECT_FALSE(p.EditorID.has_value());
          EXPECT_FALSE(p.CategoryID.has_value());
        }},
+      {"create_project", R"({"path":"/p/w","url":" HTTPS://example.org/app "})",
+       [](const json::object&, const model::Config& c) {
+         EXPECT_EQ(c.Projects[3].URL, "HTTPS://example.org/app");
+       }},
+      {"update_project", R"({"id":"p1","url":"http://localhost:5173"})",
+       [](const json::object&, const model::Config& c) {
+         EXPECT_EQ(c.Projects[0].URL, "http://localhost:5173");
+       }},
+      {"update_project", R"({"id":"p1","url":""})",
+       [](const json::object&, const model::Config& c) { EXPECT_EQ(c.Projects[0].URL, ""); }},
       {"create_project", R"({"path":"relative/dir/"})",
        [](const json::object&, const model::Config& c) {
          EXPECT_EQ(c.Projects[3].Path, "relative/dir/");

@@ -19,3 +19,4 @@ export { Popover, PopoverTrigger, PopoverContent } from './Popover';
 export { MissingFolderMark } from './MissingFolderMark';
 export { ClashList, type ClashRow, type ClashTexts } from './ClashList';
 export { useFocusCycle, useReturnFocus } from './focus';
+export { TooltipLayer } from './TooltipLayer';

@@ -107,7 +107,8 @@ describe('UpdatePanel', () => {
     });
     render(<UpdatePanel language="zh-CN" version="1.0.0" />);
     await userEvent.click(await screen.findByRole('button', { name: /重启并更新/ }));
-    expect(screen.getByRole('alert').textContent).toContain('updater: helper did not signal readiness');
+    expect(screen.getByTestId('update-failure').textContent).toBe('无法安装更新。');
+    expect(screen.getByTestId('update-failure-details').textContent).toBe('updater: helper did not signal readiness');
     expect(button().textContent).toContain('重试');
     await userEvent.click(button());
     expect(await screen.findAllByText('已是最新版本')).toHaveLength(1);
@@ -117,13 +118,31 @@ describe('UpdatePanel', () => {
   it('shows error events, or a plain failure for one without message, in the chosen language', async () => {
     const desktop = fakeDesktop({ UpdateStatus: () => Promise.reject(new Error('update service unavailable')) });
     render(<UpdatePanel language="en-US" version="1.0.0" />);
-    expect((await screen.findByRole('alert')).textContent).toContain('update service unavailable');
+    await screen.findByRole('alert');
+    expect(screen.getByTestId('update-failure').textContent).toBe('This build does not update itself.');
+    expect(screen.getByText('Details')).toBeTruthy();
     expect(button().textContent).toContain('Retry');
     desktop.emit('mirol:updater:error', { stage: 'download' });
-    expect(screen.getByRole('alert').textContent).toBe('update failed');
+    expect(screen.getByTestId('update-failure-details').textContent).toBe('update failed');
     desktop.emit('mirol:updater:no-update');
     expect(screen.queryByRole('alert')).toBeNull();
     expect(button().textContent).toContain('Check for updates');
+  });
+
+  it('shows the check on a retry that fails at once, then the failure in the interface language', async () => {
+    const offline = 'updater: all providers failed: endpoint: fetch manifest: Could not resolve host: updates.example';
+    fakeDesktop({
+      UpdateStatus: () => status({ state: 'error', error: offline }),
+      CheckForUpdates: () => Promise.reject(new Error(offline)),
+    });
+    render(<UpdatePanel language="zh-CN" version="1.0.0" />);
+    expect((await screen.findByTestId('update-failure')).textContent).toBe('无法连接更新服务器，请检查网络后重试。');
+    await userEvent.click(button());
+    expect(button().textContent).toContain('正在检查更新…');
+    expect(screen.queryByRole('alert')).toBeNull();
+    expect((await screen.findByTestId('update-failure')).textContent).toBe('无法连接更新服务器，请检查网络后重试。');
+    expect(screen.getByTestId('update-failure-details').textContent).toBe(offline);
+    expect(button().textContent).toContain('重试');
   });
 
   it('stops following the events once it goes away', async () => {

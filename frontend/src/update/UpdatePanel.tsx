@@ -5,6 +5,7 @@ import { makeTranslator, type Language, type MessageKey, type Translate } from '
 import { Button, cn } from '../ui';
 import {
   actionFor,
+  failureSentence,
   formatSize,
   progressPercent,
   UNKNOWN_PROGRESS_WIDTH,
@@ -128,7 +129,17 @@ function StatusLines({ status, progress, t }: { status: UpdateStatus; progress: 
         className="mt-3 flex items-start gap-2 rounded-lg border border-red-500/30 bg-red-500/10 px-3 py-2 text-xs text-red-600 dark:text-red-400"
       >
         <TriangleAlert size={14} className="mt-px shrink-0" />
-        <span className="break-words">{status.error || t('updateError')}</span>
+        <div className="min-w-0 flex-1">
+          <p data-testid="update-failure">{t(failureSentence(status.error))}</p>
+          {status.error ? (
+            <details className="mt-1">
+              <summary className="cursor-pointer text-fg-muted select-none">{t('updateDetails')}</summary>
+              <p data-testid="update-failure-details" className="selectable mt-1 font-mono break-words whitespace-pre-wrap">
+                {status.error}
+              </p>
+            </details>
+          ) : null}
+        </div>
       </div>
     );
   }

@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import {
+  failureSentence,
   actionFor,
   applyUpdateEvent,
   formatSize,
@@ -111,5 +112,23 @@ describe('update events', () => {
         error: '',
         checkedAt: '2026-01-01T00:00:00Z',
       });
+  });
+});
+
+describe('failure sentences', () => {
+  it.each([
+    ['updater: all providers failed: endpoint: endpoint: fetch manifest: Could not resolve host: updates.example', 'updateErrorNetwork'],
+    ['endpoint: manifest request failed: HTTP 503', 'updateErrorNetwork'],
+    ['endpoint: download: Operation timed out after 30000 milliseconds', 'updateErrorNetwork'],
+    ['updater: ed25519 signature did not verify', 'updateErrorSignature'],
+    ['updater: a public key is configured, so the release must carry a signature', 'updateErrorSignature'],
+    ['updater: digest mismatch', 'updateErrorDamaged'],
+    ['endpoint: manifest 1.5.0 has no artifact for linux/amd64', 'updateErrorNoBuild'],
+    ['endpoint: decode manifest: field artifacts: expected a list', 'updateErrorFeed'],
+    ['updater: archive entry escapes root: ../x', 'updateErrorInstall'],
+    ['update service unavailable', 'updateErrorUnavailable'],
+    ['something nobody foresaw', 'updateError'],
+  ])('%s', (text, key) => {
+    expect(failureSentence(text)).toBe(key);
   });
 });

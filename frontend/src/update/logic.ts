@@ -1,4 +1,5 @@
 import type { UpdateStatus } from '../bridge';
+import type { MessageKey } from '../i18n';
 
 // The panel keeps its own copy of the manager's status and follows the manager's events, so
 // that a download started elsewhere (or a background check) shows up without polling.
@@ -144,4 +145,22 @@ export function actionFor(state: string): ActionKind {
   if (state === 'ready') return 'restart';
   if (state === 'error') return 'retry';
   return 'check';
+}
+
+// The short sentence shown for a failure, by what its developer text says went wrong; the text
+// itself stays under "Details". Signatures are checked before downloads, since a refused
+// signature's text also names the download it came from.
+const failureKinds: [RegExp, MessageKey][] = [
+  [/update service unavailable|hand-over unavailable/i, 'updateErrorUnavailable'],
+  [/signature|public key|signatureAlgo/i, 'updateErrorSignature'],
+  [/digest/i, 'updateErrorDamaged'],
+  [/has no artifact for|no artifact/i, 'updateErrorNoBuild'],
+  [/resolve host|connect|timed? ?out|took longer|network|SSL|TLS|certificate|HTTP \d|fetch manifest|download:/i, 'updateErrorNetwork'],
+  [/manifest|feed document|field \w+: expected|schemaVersion|release (missing|metadata)/i, 'updateErrorFeed'],
+  [/install|archive|payload|staging|extract|helper|restart|copy|rename|move /i, 'updateErrorInstall'],
+];
+
+export function failureSentence(error: string): MessageKey {
+  for (const [pattern, key] of failureKinds) if (pattern.test(error)) return key;
+  return 'updateError';
 }

@@ -17,6 +17,8 @@ import {
   type UpdateEvent,
 } from './logic';
 
+export const MIN_WORKING_MS = 600;
+
 type Action =
   | { type: 'event'; event: UpdateEvent; data: unknown }
   | { type: 'status'; status: UpdateStatus }
@@ -75,10 +77,16 @@ export function useUpdatePanel(version: string): UpdatePanelModel {
   const run = useCallback(
     async (working: 'checking' | 'downloading', call: () => Promise<UpdateStatus>) => {
       sendWhileShown({ type: 'begin', state: working });
+      const started = Date.now();
+      // A check that fails at once (no network) would flash past unseen and a retry would seem
+      // to do nothing: the working state stays long enough to be read before the failure.
+      const shownLongEnough = () =>
+        new Promise((resolve) => setTimeout(resolve, Math.max(0, MIN_WORKING_MS - (Date.now() - started))));
       try {
         sendWhileShown({ type: 'status', status: readUpdateStatus(await call()) });
         sendWhileShown({ type: 'settled' });
       } catch (error) {
+        await shownLongEnough();
         sendWhileShown({ type: 'failed', error: errorText(error) });
       }
     },
