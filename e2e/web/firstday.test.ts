@@ -164,7 +164,7 @@ for (const language of ['zh-CN', 'en-US']) {
       await page.locator('[data-category-row="category-1"]').click();
       await page.getByTestId('new-category').hover();
       await snap(page, `board-${language}-${colorMode}`);
-      await page.locator('header button').first().click();
+      await page.getByRole('button', { name: language === 'zh-CN' ? '新建项目' : 'New project', exact: true }).click();
       const dialog = page.getByRole('dialog');
       await dialog.getByLabel(language === 'zh-CN' ? '项目路径' : 'Project path').fill('/home/ann/docs');
       await dialog.locator('#project-url').fill('ftp://x');
