@@ -308,7 +308,7 @@ Result<Digest> Engine::download(const Release& release, const fs::path& artifact
   return std::move(*digest);
 }
 
-Status Engine::Restart() {
+Status Engine::Restart(const Context& context) {
   HandoverRequest request;
   {
     std::unique_lock lock(mu_);
@@ -321,7 +321,7 @@ Status Engine::Restart() {
     request.logFile = config_.LogFile;
     staged_->stagingDir.clear();  // the hand-over owns it now
   }
-  Result<void> handed = config_.Handover ? config_.Handover(request)
+  Result<void> handed = config_.Handover ? config_.Handover(request, context)
                                          : Result<void>(Fail("update hand-over unavailable"));
   if (!handed) {
     std::unique_lock lock(mu_);

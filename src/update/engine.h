@@ -34,7 +34,7 @@ inline constexpr const char* kEventError = "mirol:updater:error";
 
 // An event for the page: its name and its data as JSON text ("null" for none).
 using EmitFn = std::function<void(std::string_view name, std::string dataJson)>;
-using HandoverFn = std::function<Result<void>(const HandoverRequest&)>;
+using HandoverFn = std::function<Result<void>(const HandoverRequest&, const Context&)>;
 
 // The platform name this build asks the feed for.
 std::string HostPlatform();
@@ -64,8 +64,8 @@ class Engine {
 
   Result<std::optional<Release>> Check(const Context& context);
   Status DownloadAndInstall(const Context& context);
-  // Hands the staged release over; on success the caller quits.
-  Status Restart();
+  // Hands the staged release over within the context's time; on success the caller quits.
+  Status Restart(const Context& context = {});
 
   // Removes the staging folders beside the executable that earlier runs left behind; gives
   // how many were removed.

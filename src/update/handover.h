@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "core/result.h"
+#include "update/context.h"
 
 namespace mirol::update {
 
@@ -16,8 +17,9 @@ struct HandoverRequest {
       logFile;  // where the hand-over records what it did (beside the configuration)
 };
 
-// Starts the hand-over process and waits for its confirmation; on success the caller quits.
-Result<void> StartHandover(const HandoverRequest& request);
+// Starts the hand-over process and waits for its confirmation, at most 30 seconds and never
+// past the context's deadline or cancellation; on success the caller quits.
+Result<void> StartHandover(const HandoverRequest& request, const Context& context = {});
 
 // Called first thing in main: when this process was started as a hand-over, does the hand-over
 // and gives the exit code; otherwise nullopt and the application starts as usual.

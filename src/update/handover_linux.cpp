@@ -15,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
@@ -142,15 +143,18 @@ bool sendAll(int fd, std::string_view bytes) {
 }
 
 // Reads until end of stream, or until the first newline when line is set; nullopt when the
-// deadline passes first.
-std::optional<std::string> receive(int fd, Clock::time_point deadline, bool line) {
+// deadline passes or the caller cancels first.
+std::optional<std::string> receive(int fd, Clock::time_point deadline, bool line,
+                                   const std::stop_token& stop = {}) {
   std::string got;
   char buffer[4096];
   for (;;) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-    if (left.count() <= 0) return std::nullopt;
+    if (left.count() <= 0 || stop.stop_requested()) return std::nullopt;
     pollfd p{fd, POLLIN, 0};
-    int ready = ::poll(&p, 1, static_cast<int>(left.count()));
+    // Short waits, so that a cancellation is seen soon.
+    int ready = ::poll(&p, 1, static_cast<int>(std::min<long long>(left.count(), 100)));
+    if (ready == 0) continue;
     if (ready < 0 && errno == EINTR) continue;
     if (ready <= 0) return ready == 0 ? std::nullopt : std::optional<std::string>(got);
     ssize_t n = ::read(fd, buffer, sizeof buffer);
@@ -169,7 +173,7 @@ void stopChild(pid_t pid) {
 
 }  // namespace
 
-Result<void> StartHandover(const HandoverRequest& request) {
+Result<void> StartHandover(const HandoverRequest& request, const Context& context) {
   int pair[2];
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
     return Fail(fmt::format("updater: spawn helper: {}", sysError(errno)));
@@ -187,17 +191,13 @@ Result<void> StartHandover(const HandoverRequest& request) {
   HandoverOrder order{request, static_cast<std::int64_t>(::getpid())};
   std::optional<std::string> reply;
   if (sendAll(ours.get(), EncodeHandoverOrder(order)) && ::shutdown(ours.get(), SHUT_WR) == 0) {
-    reply = receive(ours.get(), Clock::now() + kConfirmTimeout, true);
+    reply = receive(ours.get(), std::min(Clock::now() + kConfirmTimeout, context.deadline), true,
+                    context.stop);
   }
   if (reply && *reply == kHandoverReady) return {};
 
   stopChild(*pid);
-  std::string message = "updater: helper did not signal readiness";
-  constexpr std::string_view kErrorPrefix = "error: ";
-  if (reply && reply->rfind(kErrorPrefix, 0) == 0) {
-    message += ": " + reply->substr(kErrorPrefix.size());
-  }
-  return Fail(message);
+  return Fail(NotReady(reply, context));
 }
 
 namespace {

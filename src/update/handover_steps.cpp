@@ -139,6 +139,19 @@ void HandoverLog::Line(std::string_view text) {
   out_.flush();
 }
 
+Error NotReady(const std::optional<std::string>& reply, const Context& context) {
+  std::string message = "updater: helper did not signal readiness";
+  constexpr std::string_view kErrorPrefix = "error: ";
+  if (reply && reply->rfind(kErrorPrefix, 0) == 0) {
+    message += ": " + reply->substr(kErrorPrefix.size());
+  } else if (!reply && context.stop.stop_requested()) {
+    message += ": context canceled";
+  } else if (!reply && context.Done()) {
+    message += ": context deadline exceeded";
+  }
+  return Error(message);
+}
+
 fs::path BackupPath(const fs::path& executable) {
   fs::path backup = executable;
   backup += ".bak";

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -71,6 +72,10 @@ struct HandoverSystem {
 };
 
 std::filesystem::path BackupPath(const std::filesystem::path& executable);
+
+// "updater: helper did not signal readiness", with the hand-over's reason when it gave one
+// (its reply "error: <reason>"), or why the caller stopped waiting.
+Error NotReady(const std::optional<std::string>& reply, const Context& context);
 
 // The hand-over after it has confirmed: returns the process exit code (0 when the new version
 // is running, 1 otherwise).

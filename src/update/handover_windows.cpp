@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cstdint>
@@ -132,10 +133,11 @@ bool writeAll(HANDLE pipe, std::string_view bytes) {
 
 // Reads until the writer closes, or until the first newline when line is set; nullopt when
 // the deadline passes first. Anonymous pipes have no timeouts, so the pipe is peeked.
-std::optional<std::string> receive(HANDLE pipe, Clock::time_point deadline, bool line) {
+std::optional<std::string> receive(HANDLE pipe, Clock::time_point deadline, bool line,
+                                   const std::stop_token& stop = {}) {
   std::string got;
   char buffer[4096];
-  while (Clock::now() < deadline) {
+  while (Clock::now() < deadline && !stop.stop_requested()) {
     DWORD available = 0;
     if (!PeekNamedPipe(pipe, nullptr, 0, nullptr, &available, nullptr)) return got;
     if (available == 0) {
@@ -178,7 +180,7 @@ Result<fs::path> helperCopy(const fs::path& executable) {
 
 }  // namespace
 
-Result<void> StartHandover(const HandoverRequest& request) {
+Result<void> StartHandover(const HandoverRequest& request, const Context& context) {
   auto spawnFailure = [](const Error& cause) {
     return Fail(Error::WithCause("updater: spawn helper: " + cause.Message(), cause));
   };
@@ -207,19 +209,15 @@ Result<void> StartHandover(const HandoverRequest& request) {
   std::optional<std::string> answer;
   if (writeAll(order->write.get(), EncodeHandoverOrder(sent))) {
     order->write.reset();
-    answer = receive(reply->read.get(), Clock::now() + kConfirmTimeout, true);
+    answer = receive(reply->read.get(), std::min(Clock::now() + kConfirmTimeout, context.deadline),
+                     true, context.stop);
   }
   if (answer && *answer == kHandoverReady) return {};
 
   TerminateProcess(child->process.get(), 1);
   WaitForSingleObject(child->process.get(), 5000);
   DeleteFileW(helper->wstring().c_str());
-  std::string message = "updater: helper did not signal readiness";
-  constexpr std::string_view kErrorPrefix = "error: ";
-  if (answer && answer->rfind(kErrorPrefix, 0) == 0) {
-    message += ": " + answer->substr(kErrorPrefix.size());
-  }
-  return Fail(message);
+  return Fail(NotReady(answer, context));
 }
 
 namespace {

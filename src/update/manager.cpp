@@ -129,9 +129,9 @@ Result<Status> Manager::DownloadAndInstall(const Context& context) {
   return status;
 }
 
-mirol::Status Manager::Restart(const Context&) {
+mirol::Status Manager::Restart(const Context& context) {
   if (!app || !engine) return Fail("update: manager is nil");
-  if (mirol::Status handed = engine->Restart(); !handed) return handed;
+  if (mirol::Status handed = engine->Restart(context); !handed) return handed;
   app->Quit();
   return {};
 }

@@ -312,7 +312,7 @@ TEST_F(EngineTest, RestartHandsOverThenKeepsTheStagingOnFailure) {
   std::optional<HandoverRequest> seen;
   bool succeed = false;
   config.LogFile = root / "mirol-update.log";
-  config.Handover = [&](const HandoverRequest& request) -> Result<void> {
+  config.Handover = [&](const HandoverRequest& request, const Context&) -> Result<void> {
     seen = request;
     if (succeed) return {};
     return Fail("update hand-over unavailable");
@@ -344,6 +344,43 @@ TEST_F(EngineTest, RestartHandsOverThenKeepsTheStagingOnFailure) {
   ASSERT_FALSE(download);
   EXPECT_EQ(download.error().Message(), "updater: a restart is already in progress");
   EXPECT_EQ(stagingDirs().size(), 1u);  // the hand-over owns it now
+}
+
+}  // namespace
+}  // namespace mirol::update
+
+namespace mirol::update {
+namespace {
+
+// A hand-over that never confirms is given up when the caller's time is over, not after the
+// hand-over's own 30 seconds; the staged release stays for another try.
+TEST_F(EngineTest, RestartKeepsToItsCallersTime) {
+  fs::path silent = root / "app" / "mirol";
+  std::ofstream(silent) << "#!/bin/sh\nexec sleep 30\n";
+  fs::permissions(silent, fs::perms(0755));
+  std::string artifact = "new build";
+  serveRelease(artifact, signedSha256(artifact));
+  auto engine = *Engine::New(config, recorder());
+  ASSERT_TRUE(engine->Check(Context{}));
+  ASSERT_TRUE(engine->DownloadAndInstall(Context{}));
+
+  auto began = std::chrono::steady_clock::now();
+  auto late = engine->Restart(Context::WithTimeout(std::chrono::milliseconds(300)));
+  ASSERT_FALSE(late);
+  EXPECT_EQ(late.error().Message(),
+            "updater: helper did not signal readiness: context deadline exceeded");
+  std::stop_source cancel;
+  auto stopped =
+      std::async(std::launch::async, [&] { return engine->Restart(Context{cancel.get_token()}); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  cancel.request_stop();
+  auto cancelled = stopped.get();
+  ASSERT_FALSE(cancelled);
+  EXPECT_EQ(cancelled.error().Message(),
+            "updater: helper did not signal readiness: context canceled");
+  EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(10));
+  EXPECT_EQ(engine->State(), "ready");
+  EXPECT_EQ(stagingDirs().size(), 1u);
 }
 
 }  // namespace

@@ -233,17 +233,20 @@ TEST_F(StepsTest, GivingUpStartsTheInstalledVersionAndDropsTheStaging) {
 // The new executable takes the installed one's permission bits, and none when they cannot be
 // read: never the "unknown" value, which would set every bit including set-user-ID.
 TEST_F(StepsTest, UnreadablePermissionsAreNotCopied) {
+  // Read back after setting: Windows keeps only a read-only flag of these bits.
   fs::permissions(dir.path() / "mirol", fs::perms(0750));
   fs::permissions(staging / "mirol", fs::perms(0700));
+  fs::perms installedBits = fs::status(dir.path() / "mirol").permissions();
   FakeSystem fake;
   EXPECT_EQ(run(fake), 0);
-  EXPECT_EQ(fs::status(dir.path() / "mirol").permissions(), fs::perms(0750));
+  EXPECT_EQ(fs::status(dir.path() / "mirol").permissions(), installedBits);
 
   SetUp();
   fs::permissions(staging / "mirol", fs::perms(0755));
+  fs::perms ownBits = fs::status(staging / "mirol").permissions();
   FakeSystem noCopy{.keepLeavesNoCopy = true};
   EXPECT_EQ(run(noCopy), 0);
-  EXPECT_EQ(fs::status(dir.path() / "mirol").permissions(), fs::perms(0755));
+  EXPECT_EQ(fs::status(dir.path() / "mirol").permissions(), ownBits);
 }
 
 TEST_F(StepsTest, AStagingPathThatIsNotOursIsNeverRemoved) {

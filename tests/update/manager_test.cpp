@@ -110,7 +110,7 @@ TEST_F(ManagerTest, StatusFollowsChecks) {
 }
 
 TEST_F(ManagerTest, DownloadsAndRestart) {
-  config.Handover = [](const HandoverRequest&) -> Result<void> {
+  config.Handover = [](const HandoverRequest&, const Context&) -> Result<void> {
     return Fail("updater: helper did not signal readiness: payload is empty");
   };
   auto manager = make();
@@ -146,7 +146,7 @@ TEST_F(ManagerTest, DownloadsAndRestart) {
 }
 
 TEST_F(ManagerTest, RestartQuitsAfterAGoodHandOver) {
-  config.Handover = [](const HandoverRequest&) -> Result<void> { return {}; };
+  config.Handover = [](const HandoverRequest&, const Context&) -> Result<void> { return {}; };
   auto manager = make();
   std::string artifact = "next";
   serveRelease(artifact, signedSha256(artifact));
