@@ -149,11 +149,12 @@ std::optional<std::string> receive(int fd, Clock::time_point deadline, bool line
   std::string got;
   char buffer[4096];
   for (;;) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-    if (left.count() <= 0 || stop.stop_requested()) return std::nullopt;
+    auto left = deadline - Clock::now();
+    if (left <= Clock::duration::zero() || stop.stop_requested()) return std::nullopt;
     pollfd p{fd, POLLIN, 0};
     // Short waits, so that a cancellation is seen soon.
-    int ready = ::poll(&p, 1, static_cast<int>(std::min<long long>(left.count(), 100)));
+    auto wait = std::chrono::ceil<std::chrono::milliseconds>(left);
+    int ready = ::poll(&p, 1, static_cast<int>(std::min<long long>(wait.count(), 100)));
     if (ready == 0) continue;
     if (ready < 0 && errno == EINTR) continue;
     if (ready <= 0) return ready == 0 ? std::nullopt : std::optional<std::string>(got);
