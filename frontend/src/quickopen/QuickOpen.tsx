@@ -91,7 +91,7 @@ export default function QuickOpen({ windows, onClosed }: QuickOpenProps) {
   return (
     <DialogPrimitive.Root open onOpenChange={(open) => !open && onClosed()}>
       <DialogPrimitive.Portal>
-        <DialogPrimitive.Overlay className="fixed inset-0 z-40 bg-black/40 backdrop-blur-[1px]" />
+        <DialogPrimitive.Overlay className="fixed inset-0 z-40 bg-black/40" />
         <DialogPrimitive.Content
           data-testid="quick-open"
           onOpenAutoFocus={(event) => {

@@ -2,7 +2,9 @@ import { Dialog as DialogPrimitive, AlertDialog as AlertPrimitive } from 'radix-
 import type { CSSProperties, ReactNode } from 'react';
 import { cn } from './cn';
 
-const overlayClass = 'fixed inset-0 z-40 bg-black/40 backdrop-blur-[1px]';
+// No backdrop blur: under software rendering the blurred board behind a dialog was drawn again
+// for every repaint inside it, about 35 ms per key typed in the project editor.
+const overlayClass = 'fixed inset-0 z-40 bg-black/40';
 // Messages float above every dialog; a click on one (to read, or to close it) is not a click
 // outside the dialog, and must not dismiss it with whatever it holds.
 function startedInToaster(event: Event): boolean {
