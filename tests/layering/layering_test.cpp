@@ -28,6 +28,7 @@ const std::map<std::string, std::set<std::string>>& allowedIncludes() {
         {"fonts", base},
         {"update", base},
         {"discover", base},
+        {"search", {"core", "model"}},
         {"shell", {"core"}},
     };
     std::set<std::string> all(base);

@@ -1,0 +1,58 @@
+// The desktop search ranks as the window's quick-open palette does: both are held to the
+// same table of queries and expected orders, which the front end's tests read too.
+#include "search/rank.h"
+
+#include <gtest/gtest.h>
+
+#include <boost/json.hpp>
+#include <fstream>
+#include <iterator>
+
+namespace mirol::search {
+namespace {
+
+namespace json = boost::json;
+
+json::object loadCases() {
+  std::ifstream in(MIROL_RANK_CASES, std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return json::parse(text).as_object();
+}
+
+std::vector<std::string> strings(const json::value* array) {
+  std::vector<std::string> out;
+  if (array == nullptr) return out;
+  for (const json::value& v : array->as_array()) out.emplace_back(v.as_string());
+  return out;
+}
+
+TEST(Rank, FollowsTheSharedTableOfQueriesAndOrders) {
+  json::object table = loadCases();
+  std::vector<RankEntry> board;
+  for (const json::value& v : table.at("board").as_array()) {
+    const json::object& o = v.as_object();
+    board.push_back({std::string(o.at("id").as_string()), std::string(o.at("title").as_string()),
+                     std::string(o.at("category").as_string()),
+                     std::string(o.at("path").as_string())});
+  }
+  const json::array& cases = table.at("cases").as_array();
+  ASSERT_FALSE(cases.empty());
+  for (const json::value& v : cases) {
+    const json::object& c = v.as_object();
+    std::vector<std::string> order;
+    for (std::size_t i : Rank(board, c.at("query").as_string(), strings(c.if_contains("recent")))) {
+      order.push_back(board[i].ID);
+    }
+    EXPECT_EQ(order, strings(c.if_contains("order"))) << c.at("name").as_string();
+  }
+}
+
+TEST(Rank, FuzzyScorePrefersRunsAtWordStartsAndStillFindsSkippedLetters) {
+  EXPECT_GT(FuzzyScore("ab", "cab-a"), 0);
+  EXPECT_GT(FuzzyScore("api", "billing-api"), FuzzyScore("api", "a-pretty-ink"));
+  EXPECT_GT(FuzzyScore("api", "a-pretty-ink"), FuzzyScore("api", "xaxpxi"));
+  EXPECT_EQ(FuzzyScore("ipa", "api"), -1);
+}
+
+}  // namespace
+}  // namespace mirol::search
