@@ -2,6 +2,7 @@
 #include <thread>
 
 #include "core/log.h"
+#include "core/process_linux.h"
 #include "launcher/editor.h"
 #include "launcher/process_linux.h"
 
@@ -37,21 +38,21 @@ Status OpenEditor(std::string_view command, const std::vector<std::string>& args
   Result<Invocation> invocation = EditorInvocation(command, args, projectPath, searchPath);
   if (!invocation) return Fail(invocation.error());
 
-  SpawnRequest request;
+  process::SpawnRequest request;
   request.program = invocation->executable;
   request.argv.push_back(invocation->executable);
   request.argv.insert(request.argv.end(), invocation->args.begin(), invocation->args.end());
   std::vector<std::string> env;
-  for (std::string& entry : currentEnvironment()) {
+  for (std::string& entry : process::CurrentEnvironment()) {
     if (!entry.starts_with("PATH=")) env.push_back(std::move(entry));
   }
   env.push_back("PATH=" + searchPath);
   request.env = std::move(env);
 
-  Result<pid_t> pid = spawnDetached(request);
+  Result<pid_t> pid = process::Spawn(request);
   if (!pid) return Fail(Error::WithCause("无法启动编辑器: " + pid.error().Message(), pid.error()));
   std::thread([child = *pid] {
-    if (Status ended = waitChild(child); !ended) {
+    if (Status ended = process::WaitChild(child); !ended) {
       log::Printf("external editor exited: {}", ended.error());
     }
   }).detach();

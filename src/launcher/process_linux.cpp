@@ -1,12 +1,10 @@
 #include "launcher/process_linux.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <fmt/format.h>
+#include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,93 +12,25 @@
 #include <cstdlib>
 #include <cstring>
 #include <set>
-#include <thread>
 
-extern char** environ;
+#include "core/process_linux.h"
 
 namespace mirol::launcher {
-namespace {
-
-std::vector<char*> pointers(const std::vector<std::string>& texts) {
-  std::vector<char*> out;
-  out.reserve(texts.size() + 1);
-  for (const std::string& text : texts) out.push_back(const_cast<char*>(text.c_str()));
-  out.push_back(nullptr);
-  return out;
-}
-
-// Owns the posix_spawn attribute and file-action objects.
-struct SpawnSetup {
-  posix_spawnattr_t attr;
-  posix_spawn_file_actions_t actions;
-  SpawnSetup() {
-    posix_spawnattr_init(&attr);
-    posix_spawn_file_actions_init(&actions);
-  }
-  ~SpawnSetup() {
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attr);
-  }
-  SpawnSetup(const SpawnSetup&) = delete;
-  SpawnSetup& operator=(const SpawnSetup&) = delete;
-};
-
-int configure(SpawnSetup& setup, const SpawnRequest& request) {
-  // A session of its own: the child survives us and our terminal's signals.
-  sigset_t none, defaults;
-  sigemptyset(&none);
-  sigemptyset(&defaults);
-  for (int sig : {SIGPIPE, SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGCHLD}) sigaddset(&defaults, sig);
-  if (int rc = posix_spawnattr_setflags(
-          &setup.attr, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF)) {
-    return rc;
-  }
-  posix_spawnattr_setsigmask(&setup.attr, &none);
-  posix_spawnattr_setsigdefault(&setup.attr, &defaults);
-  posix_spawn_file_actions_t* fa = &setup.actions;
-  if (int rc = posix_spawn_file_actions_addopen(fa, 0, "/dev/null", O_RDONLY, 0)) return rc;
-  if (int rc = posix_spawn_file_actions_addopen(fa, 1, "/dev/null", O_WRONLY, 0)) return rc;
-  if (int rc = posix_spawn_file_actions_adddup2(fa, 1, 2)) return rc;
-  if (int rc = posix_spawn_file_actions_addclosefrom_np(fa, 3)) return rc;
-  if (!request.workingDir.empty()) {
-    if (int rc = posix_spawn_file_actions_addchdir_np(fa, request.workingDir.c_str())) return rc;
-  }
-  return 0;
-}
-
-}  // namespace
-
-Result<pid_t> spawnDetached(const SpawnRequest& request) {
-  SpawnSetup setup;
-  int rc = configure(setup, request);
-  pid_t pid = -1;
-  if (rc == 0) {
-    std::vector<char*> argv = pointers(request.argv);
-    std::vector<char*> envp;
-    if (request.env) envp = pointers(*request.env);
-    rc = posix_spawn(&pid, request.program.c_str(), &setup.actions, &setup.attr, argv.data(),
-                     request.env ? envp.data() : environ);
-  }
-  if (rc != 0) return Fail(fmt::format("{}: {}", request.program, std::strerror(rc)));
-  return pid;
-}
 
 Result<std::string> captureOutput(const std::vector<std::string>& argv, int timeoutMs,
                                   std::size_t limitBytes) {
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) return Fail(fmt::format("pipe: {}", std::strerror(errno)));
-  SpawnSetup setup;
-  posix_spawn_file_actions_t* fa = &setup.actions;
-  posix_spawn_file_actions_addopen(fa, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(fa, fds[1], 1);
-  posix_spawn_file_actions_addopen(fa, 2, "/dev/null", O_WRONLY, 0);
-  std::vector<char*> args = pointers(argv);
-  pid_t pid = -1;
-  int rc = posix_spawn(&pid, argv.at(0).c_str(), fa, &setup.attr, args.data(), environ);
+  process::SpawnRequest request;
+  request.program = argv.at(0);
+  request.argv = argv;
+  request.output = fds[1];
+  Result<pid_t> started = process::Spawn(request);
+  pid_t pid = started ? *started : -1;
   close(fds[1]);
-  if (rc != 0) {
+  if (!started) {
     close(fds[0]);
-    return Fail(fmt::format("{}: {}", argv[0], std::strerror(rc)));
+    return Fail(started.error());
   }
   std::string out;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
@@ -131,29 +61,10 @@ Result<std::string> captureOutput(const std::vector<std::string>& argv, int time
   }
   close(fds[0]);
   if (timedOut) kill(pid, SIGKILL);
-  Status ended = waitChild(pid);
+  Status ended = process::WaitChild(pid);
   if (timedOut) return Fail(fmt::format("{}: no answer within {} ms", argv[0], timeoutMs));
   if (!ended) return Fail(fmt::format("{}: {}", argv[0], ended.error().Message()));
   return out;
-}
-
-Status waitChild(pid_t pid) {
-  int status = 0;
-  pid_t got;
-  do {
-    got = waitpid(pid, &status, 0);
-  } while (got < 0 && errno == EINTR);
-  if (got < 0) return Fail(fmt::format("wait: {}", std::strerror(errno)));
-  if (WIFEXITED(status)) {
-    if (WEXITSTATUS(status) == 0) return {};
-    return Fail(fmt::format("exit status {}", WEXITSTATUS(status)));
-  }
-  if (WIFSIGNALED(status)) return Fail(fmt::format("signal: {}", strsignal(WTERMSIG(status))));
-  return Fail("wait: unexpected child state");
-}
-
-void reapInBackground(pid_t pid) {
-  std::thread([pid] { (void)waitChild(pid); }).detach();
 }
 
 std::vector<std::string> absoluteDirs(std::string_view list) {
@@ -192,14 +103,6 @@ std::optional<std::string> locateProgram(std::string_view program) {
     return isExecutableFile(path) ? std::optional(path) : std::nullopt;
   }
   return findOnPath(program);
-}
-
-std::vector<std::string> currentEnvironment() {
-  std::vector<std::string> env;
-  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
-    env.emplace_back(*entry);
-  }
-  return env;
 }
 
 }  // namespace mirol::launcher

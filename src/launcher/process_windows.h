@@ -7,18 +7,17 @@
 #include <string_view>
 #include <vector>
 
+#include "core/process_windows.h"
 #include "core/result.h"
 
 namespace mirol::launcher::win {
 
-// The system's message for an error code ("The system cannot find the file specified.").
-Error systemError(DWORD code);
+inline Error systemError(DWORD code) { return process::SystemError(code); }
 
 // An environment variable of this process (names ignore letter case), "" when unset.
 std::string getEnv(std::string_view name);
 
-// This process's environment block as "NAME=value" entries.
-std::vector<std::string> currentEnvironment();
+inline std::vector<std::string> currentEnvironment() { return process::CurrentEnvironment(); }
 
 // True for an existing file that is not a directory.
 bool isFile(std::string_view path);
@@ -33,18 +32,12 @@ Result<std::string> lookPath(std::string_view file);
 // with the first PATHEXT extension under which a file exists ("code" -> "code.cmd").
 Result<std::string> completeExtension(std::string_view path);
 
-struct ProcessRequest {
-  std::string application;                      // full path of the program
-  std::string commandLine;                      // argv[0] included
-  std::optional<std::vector<std::string>> env;  // inherited when unset
-  bool hideWindow = false;                      // SW_HIDE for the program's own window
-};
+using ProcessRequest = process::ProcessRequest;
 
-// Creates the process with standard input, output and error on the null device and no other
+// Starts the process with standard input, output and error on the null device and no other
 // handle inherited. Gives the process handle; the caller owns it.
 Result<HANDLE> createProcess(const ProcessRequest& request);
 
-// Waits for the process and closes its handle; a non-zero end is "exit status N".
-Status waitProcess(HANDLE process);
+inline Status waitProcess(HANDLE process) { return process::WaitProcess(process); }
 
 }  // namespace mirol::launcher::win

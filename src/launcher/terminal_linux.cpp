@@ -6,12 +6,13 @@
 #include <cstring>
 #include <filesystem>
 
+#include "core/process_linux.h"
 #include "core/quote.h"
 #include "core/text.h"
 #include "launcher/process_linux.h"
 #include "launcher/system_terminal_linux.h"
-#include "launcher/terminal_conventions_linux.h"
 #include "launcher/terminal.h"
+#include "launcher/terminal_conventions_linux.h"
 
 namespace mirol::launcher {
 namespace {
@@ -26,16 +27,16 @@ bool isCustom(std::string_view kind) { return EqualFoldAscii(kind, "custom"); }
 
 Status startTerminal(const TerminalChoice& choice, std::string_view folder,
                      std::string_view command) {
-  SpawnRequest request;
+  process::SpawnRequest request;
   request.program = choice.program;
   request.argv.push_back(choice.program);
-  for (std::string& arg : terminalArgs(conventionFor(choice.name), folder,
-                                       terminalShellArgs(folder, command))) {
+  for (std::string& arg :
+       terminalArgs(conventionFor(choice.name), folder, terminalShellArgs(folder, command))) {
     request.argv.push_back(std::move(arg));
   }
   // Terminals without a folder option start where we start them.
   request.workingDir = folder;
-  Result<pid_t> pid = spawnDetached(request);
+  Result<pid_t> pid = process::Spawn(request);
   if (!pid) {
     // Entering the folder happens inside the start, which reports only the reason.
     std::error_code ec;
@@ -44,7 +45,7 @@ Status startTerminal(const TerminalChoice& choice, std::string_view folder,
     }
     return Fail(pid.error());
   }
-  reapInBackground(*pid);
+  process::ReapInBackground(*pid);
   return {};
 }
 
@@ -63,7 +64,8 @@ std::string SystemTerminalName() {
   if (name == "x-terminal-emulator") {
     // Debian's wrappers ("xfce4-terminal.wrapper") stand for the terminal they wrap.
     std::error_code ec;
-    std::string target = std::filesystem::canonical(choices.front().program, ec).filename().string();
+    std::string target =
+        std::filesystem::canonical(choices.front().program, ec).filename().string();
     if (!ec) name = target.substr(0, target.find(".wrapper"));
   }
   const TerminalConvention& row = conventionFor(name);

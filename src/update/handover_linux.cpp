@@ -8,7 +8,6 @@
 #include <fmt/format.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -27,6 +26,7 @@
 #include <vector>
 
 #include "config/file_ops.h"
+#include "core/process_linux.h"
 #include "update/handover.h"
 #include "update/handover_files.h"
 #include "update/handover_steps.h"
@@ -42,7 +42,7 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-constexpr int kChildChannel = 3;
+constexpr int kChildChannel = process::kChildChannel;
 constexpr auto kConfirmTimeout = 30s;
 constexpr auto kAppExitTimeout = 30s;
 // A new version that ends in failure this soon did not start.
@@ -51,44 +51,6 @@ constexpr int kReplaceAttempts = 20;
 constexpr auto kReplacePause = 250ms;
 
 std::string sysError(int err) { return std::strerror(err); }
-
-// Owns the posix_spawn attribute and file-action objects.
-struct SpawnSetup {
-  posix_spawnattr_t attr;
-  posix_spawn_file_actions_t actions;
-  SpawnSetup() {
-    posix_spawnattr_init(&attr);
-    posix_spawn_file_actions_init(&actions);
-  }
-  ~SpawnSetup() {
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attr);
-  }
-  SpawnSetup(const SpawnSetup&) = delete;
-  SpawnSetup& operator=(const SpawnSetup&) = delete;
-};
-
-// A session of its own, default signal handling, no input, our output and error streams,
-// and optionally one channel at descriptor 3; nothing else is inherited.
-int configureSpawn(SpawnSetup& setup, int channel) {
-  sigset_t none, defaults;
-  sigemptyset(&none);
-  sigemptyset(&defaults);
-  for (int sig : {SIGPIPE, SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGCHLD}) sigaddset(&defaults, sig);
-  if (int rc = posix_spawnattr_setflags(
-          &setup.attr, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF)) {
-    return rc;
-  }
-  posix_spawnattr_setsigmask(&setup.attr, &none);
-  posix_spawnattr_setsigdefault(&setup.attr, &defaults);
-  posix_spawn_file_actions_t* fa = &setup.actions;
-  if (int rc = posix_spawn_file_actions_addopen(fa, 0, "/dev/null", O_RDONLY, 0)) return rc;
-  if (channel >= 0) {
-    if (int rc = posix_spawn_file_actions_adddup2(fa, channel, kChildChannel)) return rc;
-    return posix_spawn_file_actions_addclosefrom_np(fa, kChildChannel + 1);
-  }
-  return posix_spawn_file_actions_addclosefrom_np(fa, kChildChannel);
-}
 
 // The environment this process was started with, before start-up added defaults of its own:
 // the hand-over and the version it starts get it as it was.
@@ -115,21 +77,16 @@ std::vector<std::string> environmentWith(std::optional<std::string> channel) {
   return env;
 }
 
+// Our standard output and error stay the child's: the hand-over and the version it starts
+// write their diagnostics where we write ours.
 Result<pid_t> spawn(const fs::path& program, int channel, std::optional<std::string> marker) {
-  SpawnSetup setup;
-  int rc = configureSpawn(setup, channel);
-  pid_t pid = -1;
-  if (rc == 0) {
-    std::vector<std::string> env = environmentWith(std::move(marker));
-    std::vector<char*> envp;
-    for (std::string& entry : env) envp.push_back(entry.data());
-    envp.push_back(nullptr);
-    std::string path = program.string();
-    char* argv[] = {path.data(), nullptr};
-    rc = posix_spawn(&pid, path.c_str(), &setup.actions, &setup.attr, argv, envp.data());
-  }
-  if (rc != 0) return Fail(fmt::format("{}: {}", program.string(), sysError(rc)));
-  return pid;
+  process::SpawnRequest request;
+  request.program = program.string();
+  request.argv = {request.program};
+  request.env = environmentWith(std::move(marker));
+  request.quietOutput = false;
+  request.channel = channel;
+  return process::Spawn(request);
 }
 
 bool sendAll(int fd, std::string_view bytes) {

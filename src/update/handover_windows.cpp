@@ -10,6 +10,7 @@
 #include <charconv>
 #include <chrono>
 #include <cstdint>
+#include <cstring>
 #include <cwchar>
 #include <memory>
 #include <optional>
@@ -17,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/process_windows.h"
 #include "core/random.h"
 #include "core/text.h"
 #include "update/handover.h"
@@ -44,41 +46,23 @@ struct HandleCloser {
 };
 using UniqueHandle = std::unique_ptr<void, HandleCloser>;
 
-std::string systemMessage(DWORD code) {
-  wchar_t* text = nullptr;
-  DWORD n = FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-  std::string message;
-  if (n != 0 && text != nullptr) message = std::string(TrimSpace(FromUtf16({text, n})));
-  if (text != nullptr) LocalFree(text);
-  if (message.empty()) message = fmt::format("Windows error {}", code);
-  return message;
-}
+std::string systemMessage(DWORD code) { return process::SystemError(code).Message(); }
 
 std::string narrow(const fs::path& path) { return FromUtf16(path.wstring()); }
+std::string narrow(const std::wstring& text) { return FromUtf16(text); }
 
 std::wstring quoted(const fs::path& program) { return L"\"" + program.wstring() + L"\""; }
 
-// Our environment without the marker, plus the marker when given, as a CreateProcessW block.
-std::wstring environmentBlock(const std::optional<std::wstring>& marker) {
-  std::wstring prefix = ToUtf16(std::string(kHandoverChannelVariable) + "=").value();
-  std::wstring block;
-  if (wchar_t* env = GetEnvironmentStringsW()) {
-    for (const wchar_t* entry = env; *entry != L'\0'; entry += std::wcslen(entry) + 1) {
-      std::wstring_view text(entry);
-      if (_wcsnicmp(entry, prefix.c_str(), prefix.size()) == 0) continue;
-      block.append(text);
-      block.push_back(L'\0');
-    }
-    FreeEnvironmentStringsW(env);
+// Our environment without the marker, plus the marker when given.
+std::vector<std::string> environmentWith(const std::optional<std::wstring>& marker) {
+  std::string prefix = std::string(kHandoverChannelVariable) + "=";
+  std::vector<std::string> env;
+  for (std::string& entry : process::CurrentEnvironment()) {
+    if (_strnicmp(entry.c_str(), prefix.c_str(), prefix.size()) != 0)
+      env.push_back(std::move(entry));
   }
-  if (marker) {
-    block += prefix + *marker;
-    block.push_back(L'\0');
-  }
-  block.push_back(L'\0');
-  return block;
+  if (marker) env.push_back(prefix + FromUtf16(*marker));
+  return env;
 }
 
 struct Started {
@@ -90,34 +74,16 @@ struct Started {
 // the handles given.
 Result<Started> startProcess(const fs::path& program, const std::vector<HANDLE>& inherit,
                              const std::optional<std::wstring>& marker) {
-  STARTUPINFOEXW info{};
-  info.StartupInfo.cb = sizeof(info);
-  std::vector<char> attributes;
-  if (!inherit.empty()) {
-    SIZE_T size = 0;
-    InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
-    attributes.resize(size);
-    info.lpAttributeList = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(attributes.data());
-    if (!InitializeProcThreadAttributeList(info.lpAttributeList, 1, 0, &size) ||
-        !UpdateProcThreadAttribute(info.lpAttributeList, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST,
-                                   const_cast<HANDLE*>(inherit.data()),
-                                   inherit.size() * sizeof(HANDLE), nullptr, nullptr)) {
-      return Fail(systemMessage(GetLastError()));
-    }
-  }
-  std::wstring command = quoted(program);
-  std::wstring env = environmentBlock(marker);
-  PROCESS_INFORMATION pi{};
-  DWORD flags = CREATE_UNICODE_ENVIRONMENT | CREATE_NEW_PROCESS_GROUP | DETACHED_PROCESS |
-                (inherit.empty() ? 0 : EXTENDED_STARTUPINFO_PRESENT);
-  BOOL ok = CreateProcessW(program.wstring().c_str(), command.data(), nullptr, nullptr,
-                           inherit.empty() ? FALSE : TRUE, flags, env.data(), nullptr,
-                           &info.StartupInfo, &pi);
-  DWORD err = GetLastError();
-  if (info.lpAttributeList != nullptr) DeleteProcThreadAttributeList(info.lpAttributeList);
-  if (!ok) return Fail(fmt::format("{}: {}", narrow(program), systemMessage(err)));
-  CloseHandle(pi.hThread);
-  return Started{UniqueHandle(pi.hProcess), pi.dwProcessId};
+  process::ProcessRequest request;
+  request.application = narrow(program);
+  request.commandLine = narrow(quoted(program));
+  request.env = environmentWith(marker);
+  request.nullStdio = false;
+  request.inherit = inherit;
+  request.detached = true;
+  Result<process::Started> started = process::Start(request);
+  if (!started) return Fail(fmt::format("{}: {}", narrow(program), started.error().Message()));
+  return Started{UniqueHandle(started->process), started->pid};
 }
 
 bool writeAll(HANDLE pipe, std::string_view bytes) {
