@@ -3,13 +3,13 @@
 
 export const TEXT = 'typing into the editor, 36 letters.!';
 
-export function boardOf(count) {
+export function boardOf(count, folder = '/home/dev/code') {
   const categories = Array.from({ length: 8 }, (_, i) => ({ id: `c${i}`, name: `Category ${i}` }));
   const projects = Array.from({ length: count }, (_, i) => ({
     id: `p${i}`,
     title: `project-${i}`,
     description: i % 3 === 0 ? '' : `Service ${i} with a description long enough to wrap`,
-    path: `/home/dev/code/project-${i}`,
+    path: `${folder}/project-${i}`,
     url: i % 4 === 0 ? `http://localhost:${3000 + (i % 100)}` : '',
     icon: i % 5 === 0 ? 'terminal' : null,
     iconColor: i % 2 === 0 ? 'blue' : null,
