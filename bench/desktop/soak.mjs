@@ -177,7 +177,8 @@ function catalogue(template, root) {
 // Types a query into the palette the way a person does (Ctrl+K, then the text), waits until the
 // wanted project is the selected option, and launches it with Enter. Resolves with the time
 // from the first key to the option being shown, or a text saying what went wrong.
-const quickOpen = (query, id) => `
+const QUICK_OPEN = `
+  const [query, id] = args;
   const started = performance.now();
   const press = (target, key, extra = {}) =>
     target.dispatchEvent(new KeyboardEvent('keydown', { key, bubbles: true, cancelable: true, ...extra }));
@@ -189,11 +190,11 @@ const quickOpen = (query, id) => `
   }
   if (!field) return 'palette did not open';
   const setter = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set;
-  setter.call(field, ${JSON.stringify(query)});
+  setter.call(field, query);
   field.dispatchEvent(new Event('input', { bubbles: true }));
   for (let i = 0; i < 500; i++) {
     const selected = document.querySelector('[role=option][aria-selected=true]');
-    if (selected && selected.dataset.projectId === ${JSON.stringify(id)}) {
+    if (selected && selected.dataset.projectId === id) {
       const shown = performance.now() - started;
       press(field, 'Enter');
       for (let j = 0; j < 200 && document.querySelector('[data-testid="quick-open"]'); j++) {
@@ -204,6 +205,15 @@ const quickOpen = (query, id) => `
     await new Promise((r) => setTimeout(r, 10));
   }
   return 'option not shown';`;
+
+// Waits until the window has applied a reload newer than the one at args[0].
+const RELOADED = `
+  for (let i = 0; i < 500; i++) {
+    const list = performance.getEntriesByName('mirol:load-applied');
+    if (list.length && list.at(-1).startTime !== args[0]) return true;
+    await new Promise((r) => setTimeout(r, 5));
+  }
+  return false;`;
 
 function percentile(values, p) {
   if (values.length === 0) return NaN;
@@ -308,13 +318,7 @@ async function soak(root) {
         return;
       }
       writeRecord(performance.now() - sent);
-      const reloaded = await page.run(`
-        for (let i = 0; i < 500; i++) {
-          const list = performance.getEntriesByName('mirol:load-applied');
-          if (list.length && list.at(-1).startTime !== ${before}) return true;
-          await new Promise((r) => setTimeout(r, 5));
-        }
-        return false;`);
+      const reloaded = await page.run(RELOADED, [before]);
       if (reloaded === true) reloadRecord(performance.now() - sent);
       else reloadRecord(null, new Error('window did not reload'));
     });
@@ -322,7 +326,7 @@ async function soak(root) {
     const quickOpens = steady(RATE.quickOpen, end, () => {}, async () => {
       const i = q++ % TARGETS;
       const id = `soak-${String(i).padStart(6, '0')}-0000-4000-8000-000000000000`;
-      const shown = await page.run(quickOpen(`soaktarget ${i}`, id));
+      const shown = await page.run(QUICK_OPEN, [`soaktarget ${i}`, id]);
       if (typeof shown === 'number') recorder('quickOpen')(shown);
       else recorder('quickOpen')(null, new Error(JSON.stringify(shown)));
     });

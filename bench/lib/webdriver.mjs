@@ -42,10 +42,13 @@ export class Driver {
     }
     throw new Error('WebKitWebDriver did not connect');
   }
-  // Runs an async function body in the page and returns its result.
-  async run(body) {
+  // Runs an async function body in the page and returns its result; the body reads args as
+  // \`args\`. A body whose text stays the same from call to call (values passed as args) is
+  // compiled once by the page, which a long run needs so that the driver itself grows nothing.
+  async run(body, args = []) {
     const script = `const done = arguments[arguments.length - 1];
+      const args = Array.prototype.slice.call(arguments, 0, -1);
       Promise.resolve((async () => {${body}})()).then(done, (e) => done('ERROR ' + (e && e.message)));`;
-    return this.request('POST', `/session/${this.session}/execute/async`, { script, args: [] });
+    return this.request('POST', `/session/${this.session}/execute/async`, { script, args });
   }
 }
