@@ -1,9 +1,11 @@
 // @vitest-environment node
+import { createElement } from 'react';
+import { renderToStaticMarkup } from 'react-dom/server';
 import { describe, expect, it } from 'vitest';
 import { catalog } from './catalog';
 import { iconBackground } from './iconColors';
 import { iconLabel, iconValue, titleSeed } from './naming';
-import { resolveIconBackground, resolveIconEntry } from './resolve';
+import { resolveIconBackground, resolveIconEntry, SINGLE_DOT_GLYPHS } from './resolve';
 
 describe('icon naming', () => {
   it.each([
@@ -62,5 +64,34 @@ describe('icon colours', () => {
   it('seeds the background from the title', () => {
     // 97 + 98 = 195, and 195 modulo 9 picks the seventh colour, blue.
     expect(resolveIconBackground({ title: 'ab', icon: null, iconColor: null })).toBe('#1288e8');
+  });
+});
+
+describe('every glyph of the catalogue', () => {
+  // A glyph's drawing elements, and whether each is a lone dot (a zero-length stroke or a
+  // point-sized circle).
+  const shapesOf = (Icon: (typeof catalog.entries)[number]['Icon']) =>
+    renderToStaticMarkup(createElement(Icon)).match(/<(path|circle|rect|line|polyline|polygon|ellipse)\b[^>]*>/g) ?? [];
+  const isDot = (shape: string) =>
+    /<path\b[^>]*d="M[\d.\s-]+h\.01"/.test(shape) || (/<circle\b/.test(shape) && Number(/\br="([\d.]+)"/.exec(shape)?.[1]) <= 1.5);
+
+  it('draws something, and a seeded project never gets a lone dot', () => {
+    const empty: string[] = [];
+    const singleDots: string[] = [];
+    for (const entry of catalog.entries) {
+      const shapes = shapesOf(entry.Icon);
+      if (shapes.length === 0) empty.push(entry.value);
+      else if (shapes.length === 1 && isDot(shapes[0]!)) singleDots.push(entry.value);
+    }
+    expect(catalog.entries).toHaveLength(1745);
+    expect(empty).toEqual([]);
+    expect(singleDots).toEqual([...SINGLE_DOT_GLYPHS].sort());
+    // The titles that showed an empty tile now get a real glyph.
+    for (const title of ['Bulk project 001', 'Bulk project 010']) {
+      const seeded = resolveIconEntry(catalog, { title, icon: null, iconColor: null })!;
+      expect(SINGLE_DOT_GLYPHS.has(seeded.value)).toBe(false);
+    }
+    // Chosen on purpose, a dot stays a dot.
+    expect(resolveIconEntry(catalog, { title: 'x', icon: 'dot', iconColor: null })!.value).toBe('dot');
   });
 });
