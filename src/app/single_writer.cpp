@@ -47,6 +47,7 @@ Result<HttpAnswer> PostLoopback(std::uint16_t port, std::string_view target, std
 Result<std::string> WithWriter(const DataLocation& location, const WriterRoute& route,
                                std::chrono::milliseconds wait) {
   const auto deadline = std::chrono::steady_clock::now() + wait;
+  bool appSeen = false;
   for (;;) {
     auto opened = config::Store::Open(location.DataDir, location.LegacyConfig);
     if (opened) {
@@ -57,10 +58,19 @@ Result<std::string> WithWriter(const DataLocation& location, const WriterRoute& 
     }
     if (!Is(opened.error(), config::ErrDirectoryInUse)) return Fail(opened.error());
     if (std::optional<Endpoint> endpoint = ReadEndpoint(location.DataDir)) {
+      appSeen = true;
       Result<std::string> done = route.app(*endpoint);
       if (done || !Is(done.error(), ErrAppUnreachable)) return done;
     }
-    if (std::chrono::steady_clock::now() >= deadline) return Fail(opened.error());
+    if (std::chrono::steady_clock::now() >= deadline) {
+      // Without a published endpoint the holder is another command, or an application whose
+      // local server could not start (its ports taken): say so, keeping the store's error.
+      std::string_view why = appSeen ? "the running Mirol does not answer on its local endpoint"
+                                     : "no running Mirol publishes a local endpoint (is its MCP "
+                                       "server running?)";
+      return Fail(Error::WithCause(fmt::format("{} ({})", opened.error().Message(), why),
+                                   opened.error()));
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
 }
