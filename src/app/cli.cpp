@@ -205,13 +205,12 @@ int runAdd(const Parsed& args, CliIo& io) {
   model::OptionalText categoryID;
   if (const std::string* name = args.value("--category")) {
     const model::Category* category = FindCategory(*config, *name);
-    if (category == nullptr)
-      return fail(io, Say(language, "cliCategoryNotFound", {{"name", *name}}));
+    if (category == nullptr) return fail(io, Say(language, "cliCategoryNotFound", {{"name", *name}}));
     categoryID = category->ID;
   }
   const std::string* title = args.value("--title");
-  auto project =
-      folderProject(path, title ? *title : fs::path(path).filename().string(), categoryID);
+  auto project = folderProject(path, title ? *title : fs::path(path).filename().string(),
+                               categoryID);
   if (!project) return fail(io, project.error().Message());
   const json::array batch{*project};
 
@@ -225,8 +224,7 @@ int runAdd(const Parsed& args, CliIo& io) {
     return sendCommand(endpoint, {{"method", "import_projects"}, {"projects", batch}});
   };
   auto done = WithWriter(*location, route, kWriterWait);
-  if (!done)
-    return fail(io, Say(language, "importProjectsFailed", {{"error", done.error().Message()}}));
+  if (!done) return fail(io, Say(language, "importProjectsFailed", {{"error", done.error().Message()}}));
   const json::value result = json::parse(*done);
   if (result.at("added").to_number<std::int64_t>() == 0) {
     return fail(io, Say(language, "foldersAlreadyExist"));
@@ -266,8 +264,7 @@ int runList(const Parsed& args, CliIo& io) {
     }
   }
   if (shown.empty() && !query.empty()) {
-    io.err << "mirol: " << Say(LanguageOf(*config), "cliProjectNotFound", {{"query", query}})
-           << "\n";
+    io.err << "mirol: " << Say(LanguageOf(*config), "cliProjectNotFound", {{"query", query}}) << "\n";
     return kExitRefused;
   }
   return kExitOk;
@@ -315,8 +312,7 @@ int runOpen(const Parsed& args, CliIo& io) {
   if (args.has("--editor")) {
     const model::Editor* editor = ProjectEditor(*config, project);
     if (editor == nullptr) return fail(io, Say(language, "editorNotConfigured"));
-    if (Status opened = launcher::OpenEditor(editor->Command, editor->Args, project.Path);
-        !opened) {
+    if (Status opened = launcher::OpenEditor(editor->Command, editor->Args, project.Path); !opened) {
       return fail(io, Say(language, "openFailed", {{"error", opened.error().Message()}}));
     }
     io.out << Say(language, "opened", {{"name", editor->Name}}) << "\n";
@@ -347,8 +343,8 @@ int runOpen(const Parsed& args, CliIo& io) {
     return fail(io, Say(language, "launchCommandEmpty"));
   }
   model::Terminal terminal = LaunchTerminal(*config);
-  if (Status ran =
-          launcher::RunTerminal(terminal.Kind, terminal.Command, project.Path, preset->Command);
+  if (Status ran = launcher::RunTerminal(terminal.Kind, terminal.Command, project.Path,
+                                         preset->Command);
       !ran) {
     return fail(io, Say(language, "launchFailed", {{"error", ran.error().Message()}}));
   }
@@ -363,7 +359,6 @@ int runMcp(const Parsed&, CliIo& io) {
   return ServeStdioMcp(*location, io.in, io.out);
 }
 
-// Further modes (a desktop search provider) join this table.
 const std::vector<Verb>& verbs() {
   static const std::vector<Verb> table = {
       {"add", {"--json"}, {"--title", "--category"}, 0, 1, runAdd},
