@@ -312,25 +312,29 @@ int runOpen(const Parsed& args, CliIo& io) {
   if (args.has("--editor")) {
     const model::Editor* editor = ProjectEditor(*config, project);
     if (editor == nullptr) return fail(io, Say(language, "editorNotConfigured"));
-    if (Status opened = launcher::OpenEditor(editor->Command, editor->Args, project.Path); !opened) {
-      return fail(io, Say(language, "openFailed", {{"error", opened.error().Message()}}));
+    if (Status opened = launcher::OpenEditor(editor->Command, editor->Args, project.Path);
+        !opened) {
+      return fail(io, Say(language, "openFailed", {{"name", project.Title}, {"editor", editor->Name},
+                                                   {"error", opened.error().Message()}}));
     }
-    io.out << Say(language, "opened", {{"name", editor->Name}}) << "\n";
+    io.out << Say(language, "opened", {{"name", project.Title}, {"editor", editor->Name}}) << "\n";
     return kExitOk;
   }
   if (args.has("--folder")) {
     if (Status opened = OpenFolder(project.Path); !opened) {
-      return fail(io, Say(language, "openPathFailed", {{"error", opened.error().Message()}}));
+      return fail(io, Say(language, "openPathFailed",
+                          {{"path", project.Path}, {"error", opened.error().Message()}}));
     }
-    io.out << Say(language, "opened", {{"name", project.Path}}) << "\n";
+    io.out << Say(language, "cliOpenedFolder", {{"path", project.Path}}) << "\n";
     return kExitOk;
   }
   if (args.has("--url")) {
     if (TrimSpace(project.URL).empty()) return fail(io, Say(language, "cliNoUrl"));
     if (Status opened = OpenWebAddress(project.URL); !opened) {
-      return fail(io, Say(language, "openUrlFailed", {{"error", opened.error().Message()}}));
+      return fail(io, Say(language, "openUrlFailed",
+                          {{"url", project.URL}, {"error", opened.error().Message()}}));
     }
-    io.out << Say(language, "opened", {{"name", project.URL}}) << "\n";
+    io.out << Say(language, "cliOpenedUrl", {{"url", project.URL}}) << "\n";
     return kExitOk;
   }
 
@@ -346,9 +350,11 @@ int runOpen(const Parsed& args, CliIo& io) {
   if (Status ran = launcher::RunTerminal(terminal.Kind, terminal.Command, project.Path,
                                          preset->Command);
       !ran) {
-    return fail(io, Say(language, "launchFailed", {{"error", ran.error().Message()}}));
+    return fail(io, Say(language, "launchFailed", {{"project", project.Title},
+                                                   {"name", preset->Name},
+                                                   {"error", ran.error().Message()}}));
   }
-  io.out << Say(language, "launched", {{"name", preset->Name}}) << "\n";
+  io.out << Say(language, "launched", {{"project", project.Title}, {"name", preset->Name}}) << "\n";
   recordLaunch(*location, project.ID);
   return kExitOk;
 }

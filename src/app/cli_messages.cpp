@@ -12,14 +12,17 @@ Language LanguageOf(const model::Config& config) {
 
 const std::initializer_list<CliMessage>& CliMessages() {
   static const std::initializer_list<CliMessage> messages = {
-      {"launched", "已启动: {name}", "Launched: {name}", true},
-      {"launchFailed", "启动失败: {error}", "Launch failed: {error}", true},
+      {"launched", "已启动 {project} · {name}", "Started {project} · {name}", true},
+      {"launchFailed", "无法启动 {project} · {name}: {error}",
+       "Could not start {project} · {name}: {error}", true},
       {"launchCommandEmpty", "还没有设置启动命令", "No launch command has been set.", true},
       {"editorNotConfigured", "未配置编辑器", "No editor configured", true},
-      {"opened", "已打开: {name}", "Opened: {name}", true},
-      {"openFailed", "打开失败: {error}", "Open failed: {error}", true},
-      {"openUrlFailed", "打开 URL 失败: {error}", "Failed to open URL: {error}", true},
-      {"openPathFailed", "打开路径失败: {error}", "Failed to open path: {error}", true},
+      {"opened", "已在 {editor} 中打开 {name}", "Opened {name} in {editor}", true},
+      {"openFailed", "无法在 {editor} 中打开 {name}: {error}",
+       "Could not open {name} in {editor}: {error}", true},
+      {"openUrlFailed", "无法打开 {url}: {error}", "Could not open {url}: {error}", true},
+      {"openPathFailed", "无法在文件管理器中显示 {path}: {error}",
+       "Could not show {path} in the file manager: {error}", true},
       {"invalidFolderDrop", "未检测到有效的文件夹", "No valid folder detected", true},
       {"foldersAlreadyExist", "所有文件夹已存在", "All folders already exist", true},
       {"importedProjects", "已导入 {count} 个项目", "Imported {count} projects", true},
@@ -30,6 +33,8 @@ const std::initializer_list<CliMessage>& CliMessages() {
       {"cliCategoryNotFound", "没有这个分类: {name}", "No such category: {name}", false},
       {"cliPresetNotFound", "没有这个启动命令: {name}", "No such launch command: {name}", false},
       {"cliNoUrl", "这个项目没有网址", "This project has no web address", false},
+      {"cliOpenedFolder", "已打开文件夹 {path}", "Opened the folder {path}", false},
+      {"cliOpenedUrl", "已打开 {url}", "Opened {url}", false},
       {"cliFailed", "失败: {error}", "Failed: {error}", false},
   };
   return messages;

@@ -284,11 +284,11 @@ TEST_F(CommandLineTest, OpenRunsAPresetInTheWindowsTerminal) {
     return std::make_pair(r.out, text.str());
   };
   auto [out, args] = launched({"open", "ALPHA"});
-  EXPECT_EQ(out, "已启动: Start\n");
+  EXPECT_EQ(out, "已启动 alpha · Start\n");
   EXPECT_EQ(args.substr(0, args.find('\n')), work("alpha"));
   EXPECT_NE(args.find("./start.sh"), std::string::npos) << args;
   std::tie(out, args) = launched({"open", "alpha", "--run", "test"});
-  EXPECT_EQ(out, "已启动: Test\n");
+  EXPECT_EQ(out, "已启动 alpha · Test\n");
   EXPECT_NE(args.find("echo testing"), std::string::npos) << args;
 
   // Launches are remembered for the quick-open palette, the latest first.
