@@ -65,7 +65,8 @@ int RunSearchMode() {
   settings.ConfigPath = (fs::path(location->DataDir) / config::kConfigFileName).string();
   settings.Do = {launch, openInEditor, showWindow};
   if (const char* idle = std::getenv("MIROL_SEARCH_IDLE_MS"); idle != nullptr && *idle != '\0') {
-    settings.IdleExit = std::chrono::milliseconds(std::atoi(idle));
+    // A value that is not a positive number keeps the default rather than leaving at once.
+    if (int ms = std::atoi(idle); ms > 0) settings.IdleExit = std::chrono::milliseconds(ms);
   }
   return search::RunSearchService(settings);
 }
