@@ -281,6 +281,8 @@ test('drops go to the back end silently; folders dropped on the window become pr
   });
   await expect(page.locator('[data-project-card]')).toHaveCount(3);
   const dragTo = async (from: string, to: string) => {
+    // Measured once the previous drop has settled: a card still sliding back is elsewhere.
+    await page.waitForFunction(() => document.getAnimations().every((a) => a.playState !== 'running'));
     const a = (await page.locator(from).boundingBox())!;
     const b = (await page.locator(to).boundingBox())!;
     await page.mouse.move(a.x + a.width / 2, a.y + 20);

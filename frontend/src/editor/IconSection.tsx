@@ -1,5 +1,5 @@
 import { Check } from 'lucide-react';
-import { useMemo, useState } from 'react';
+import { memo, useMemo, useState } from 'react';
 import type { Project } from '../bridge';
 import { colorDisplayName, type Translate } from '../i18n';
 import { iconColorName, iconColors, useIconCatalog } from '../icons';
@@ -9,7 +9,8 @@ import { filterIcons, previewColor, previewIcon, workingColor } from './draft';
 
 const rainbow = 'conic-gradient(#ff5b57, #ffb83d, #78d400, #00b7f4, #8257f4, #f45c96, #ff5b57)';
 
-export function IconSection({
+// Typing in the form's fields leaves the glyph and colours alone: drawn again only when they change.
+export const IconSection = memo(function IconSection({
   draft,
   onChange,
   customColor,
@@ -107,7 +108,14 @@ export function IconSection({
       </div>
     </div>
   );
-}
+}, (a, b) =>
+  a.draft.icon === b.draft.icon &&
+  a.draft.iconColor === b.draft.iconColor &&
+  a.customColor === b.customColor &&
+  a.disabled === b.disabled &&
+  a.onChange === b.onChange &&
+  a.onCustomColor === b.onCustomColor &&
+  a.t === b.t);
 
 function IconPicker({
   trigger,

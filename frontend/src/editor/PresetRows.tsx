@@ -1,5 +1,5 @@
 import { Star, Trash2 } from 'lucide-react';
-import { useState } from 'react';
+import { memo, useState } from 'react';
 import { defaultLaunchPreset, type LaunchPreset, type Project } from '../bridge';
 import type { Translate } from '../i18n';
 import { cn, Input } from '../ui';
@@ -7,7 +7,7 @@ import { PRESET_NAME_LIMIT } from './draft';
 
 // The presets in list order, as the card's menu lists them: the primary one first, a new one
 // added at the end.
-export function PresetRows({
+export const PresetRows = memo(function PresetRows({
   draft,
   windows,
   disabled,
@@ -154,4 +154,13 @@ export function PresetRows({
       ))}
     </div>
   );
-}
+}, (a, b) =>
+  a.draft.presets === b.draft.presets &&
+  a.draft.defaultPresetId === b.draft.defaultPresetId &&
+  a.windows === b.windows &&
+  a.disabled === b.disabled &&
+  a.errors === b.errors &&
+  a.onChange === b.onChange &&
+  a.onDelete === b.onDelete &&
+  a.onStar === b.onStar &&
+  a.t === b.t);

@@ -1,5 +1,5 @@
 import { Plus, X } from 'lucide-react';
-import { useState, type KeyboardEvent } from 'react';
+import { useCallback, useState, type KeyboardEvent } from 'react';
 import { errorText, openDialog, type LaunchPreset, type Project } from '../bridge';
 import { useIconCatalog } from '../icons';
 import {
@@ -109,13 +109,33 @@ export default function ProjectEditor({ opening, windows, onClosed }: ProjectEdi
   const editing = session.project !== null;
   const busy = saving || deleting;
 
-  const setDraft = (change: (draft: Project) => Project) => setSession((s) => ({ ...s, draft: change(s.draft) }));
-  const patch = (change: Partial<Project>) => {
-    setDraft((d) => ({ ...d, ...change }));
-    // A field's message goes once the field is edited; the next save checks again.
-    const touched = Object.keys(change).filter((key) => errors[key]);
-    if (touched.length > 0) setErrors((e) => Object.fromEntries(Object.entries(e).filter(([k]) => !touched.includes(k))));
-  };
+  // Stable, so that a key typed in one field does not draw the icon section and the command
+  // rows again.
+  const setDraft = useCallback(
+    (change: (draft: Project) => Project) => setSession((s) => ({ ...s, draft: change(s.draft) })),
+    [],
+  );
+  const dropErrors = useCallback((fields: string[]) => {
+    setErrors((e) => (fields.some((f) => f in e) ? Object.fromEntries(Object.entries(e).filter(([k]) => !fields.includes(k))) : e));
+  }, []);
+  const patch = useCallback(
+    (change: Partial<Project>) => {
+      setDraft((d) => ({ ...d, ...change }));
+      // A field's message goes once the field is edited; the next save checks again.
+      dropErrors(Object.keys(change));
+    },
+    [setDraft, dropErrors],
+  );
+  const setCustomColor = useCallback((hex: string) => setSession((s) => ({ ...s, customColor: hex })), []);
+  const changeRow = useCallback(
+    (id: string, change: Partial<Omit<LaunchPreset, 'id'>>) => {
+      setDraft((d) => changePreset(d, id, change));
+      dropErrors([`preset:${id}`]);
+    },
+    [setDraft, dropErrors],
+  );
+  const deleteRow = useCallback((id: string) => setDraft((d) => deletePreset(d, id)), [setDraft]);
+  const star = useCallback(() => setDraft(starPrimary), [setDraft]);
 
   const close = () => {
     if (busy) return;
@@ -330,7 +350,7 @@ export default function ProjectEditor({ opening, windows, onClosed }: ProjectEdi
             draft={draft}
             onChange={patch}
             customColor={session.customColor}
-            onCustomColor={(hex) => setSession((s) => ({ ...s, customColor: hex }))}
+            onCustomColor={setCustomColor}
             disabled={saving}
             t={t}
           />
@@ -357,13 +377,9 @@ export default function ProjectEditor({ opening, windows, onClosed }: ProjectEdi
               windows={windows}
               disabled={saving}
               errors={errors}
-              onChange={(id, change: Partial<Omit<LaunchPreset, 'id'>>) => {
-                setDraft((d) => changePreset(d, id, change));
-                const field = `preset:${id}`;
-                if (errors[field]) setErrors(({ [field]: _, ...rest }) => rest);
-              }}
-              onDelete={(id) => setDraft((d) => deletePreset(d, id))}
-              onStar={() => setDraft(starPrimary)}
+              onChange={changeRow}
+              onDelete={deleteRow}
+              onStar={star}
               t={t}
             />
           </div>
