@@ -457,7 +457,8 @@ WritePath updateAndHandover(Payload payload, bool newVersionStarts) {
         config.CurrentVersion = "1.4.2";
         config.Executable = live / "app" / "mirol";
         update::HandoverRequest handed;
-        config.Handover = [&](const update::HandoverRequest& request) -> Result<void> {
+        config.Handover = [&](const update::HandoverRequest& request,
+                              const update::Context&) -> Result<void> {
           handed = request;
           return {};
         };
