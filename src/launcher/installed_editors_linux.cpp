@@ -2,11 +2,11 @@
 
 #include <array>
 #include <cstdlib>
-#include <initializer_list>
 #include <map>
 #include <optional>
 #include <set>
 #include <string_view>
+#include <vector>
 
 #include "launcher/desktop_entry_linux.h"
 #include "launcher/process_linux.h"
@@ -15,7 +15,9 @@ namespace mirol::launcher {
 namespace {
 
 namespace fs = std::filesystem;
-using Names = std::initializer_list<std::string_view>;
+// Owned lists: an initializer_list member would point at arrays that die with the
+// temporaries the table is built from.
+using Names = std::vector<std::string_view>;
 
 // One code editor and the names it goes by on each route.
 struct KnownEditor {

@@ -21,7 +21,8 @@ std::string env(const char* name) {
 
 // The desktops named in $XDG_CURRENT_DESKTOP ("ubuntu:GNOME" names two).
 bool onDesktop(std::string_view wanted) {
-  std::string_view desktops = env("XDG_CURRENT_DESKTOP");
+  const std::string all = env("XDG_CURRENT_DESKTOP");
+  std::string_view desktops = all;
   while (!desktops.empty()) {
     std::size_t colon = desktops.find(':');
     if (EqualFoldAscii(desktops.substr(0, colon), wanted)) return true;

@@ -111,10 +111,35 @@ TEST(RevealPath, AsksTheFileManagerWithoutWaitingForItsAnswer) {
   fs::remove_all(root);
 }
 
+// Tests of this program run side by side on one session bus: waits until no other test's
+// stand-in file manager holds the name, so that "nobody answers" really means nobody.
+bool fileManagerNameFree(std::chrono::milliseconds within) {
+  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+  if (bus == nullptr) return false;
+  const auto deadline = std::chrono::steady_clock::now() + within;
+  bool free = false;
+  while (!free && std::chrono::steady_clock::now() < deadline) {
+    GVariant* reply = g_dbus_connection_call_sync(
+        bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+        "NameHasOwner", g_variant_new("(s)", "org.freedesktop.FileManager1"),
+        G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE, 1000, nullptr, nullptr);
+    if (reply == nullptr) break;
+    gboolean owned = FALSE;
+    g_variant_get(reply, "(b)", &owned);
+    g_variant_unref(reply);
+    free = !owned;
+    if (!free) g_usleep(50 * 1000);
+  }
+  g_object_unref(bus);
+  return free;
+}
+
 // Nothing on the bus shows items and no application takes folders: the call says so instead of
 // leaving only a log line; a path that is gone is named as such before anything is asked.
 TEST(RevealPath, ReportsWhatStopsItAtOnce) {
   if (std::getenv("DBUS_SESSION_BUS_ADDRESS") == nullptr) GTEST_SKIP() << "no session bus";
+  ASSERT_TRUE(fileManagerNameFree(std::chrono::seconds(10)))
+      << "another program keeps a file manager on the session bus";
   std::string pattern = (fs::temp_directory_path() / "mirol-reveal-XXXXXX").string();
   ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
   const fs::path root = pattern;

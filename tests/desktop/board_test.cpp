@@ -183,7 +183,7 @@ TEST_F(BoardDesktopTest, CreatesAProjectThroughTheEditor) {
             "true");
   ASSERT_EQ(page->Run("return window.__ui.press('保存');"), "true");
   EXPECT_TRUE(waitFor("return !document.querySelector('[role=dialog]');"));
-  EXPECT_TRUE(pageShows("配置已保存"));
+  EXPECT_TRUE(pageShows("已创建 Alpha service"));
 
   std::vector<std::string> titles = storedProjects("title", 1);
   ASSERT_EQ(titles, std::vector<std::string>{"Alpha service"});
@@ -302,7 +302,7 @@ TEST_F(BoardDesktopTest, QuickOpenLaunchesTheDefaultPresetFromTheKeyboard) {
   for (int i = 0; i < 300 && !fs::exists(marker); ++i) std::this_thread::sleep_for(100ms);
   ASSERT_TRUE(fs::exists(marker)) << ReadFile(app.log);
   EXPECT_EQ(ReadFile(marker), "ok");
-  EXPECT_TRUE(pageShows("已启动: Mark"));
+  EXPECT_TRUE(pageShows("已启动 Quasar target · Mark"));
   EXPECT_TRUE(waitFor("return !document.querySelector('[role=dialog]');"));
   std::string recent;
   for (int i = 0; i < 50 && recent.find("quick-1") == std::string::npos; ++i) {
