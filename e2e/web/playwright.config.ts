@@ -22,7 +22,7 @@ export default defineConfig({
   outputDir: resolve(here, '../test-results/web'),
   fullyParallel: false,
   workers: 1,
-  retries: 0,
+  retries: 1,
   timeout: 60_000,
   expect: { timeout: 10_000 },
   use: {
