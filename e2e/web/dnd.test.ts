@@ -8,6 +8,8 @@ async function open(page: Page) {
 
 // A real pointer drag: press, pass the six-pixel threshold, travel in steps, release.
 async function drag(page: Page, from: Locator, to: Locator, options: { snap?: string; preview?: boolean; at?: (box: { x: number; y: number; width: number; height: number }) => { x: number; y: number } } = {}) {
+  // Measured once the previous drop has settled: a card still sliding into place is elsewhere.
+  await page.waitForFunction(() => document.getAnimations().every((a) => a.playState !== 'running'));
   const a = (await from.boundingBox())!;
   const b = (await to.boundingBox())!;
   const start = { x: a.x + a.width / 2, y: a.y + 12 };
