@@ -20,16 +20,16 @@ namespace {
 namespace fs = std::filesystem;
 
 // A fixture entry: "a/b/" a folder, "a/.git" a file (as in worktrees), "l -> target" a link.
-void makeEntry(const fs::path& root, const std::string& spec) {
-  if (auto arrow = spec.find(" -> "); arrow != std::string::npos) {
-    fs::path link = root / spec.substr(0, arrow);
+void makeEntry(const fs::path& root, const std::string& entry) {
+  if (auto arrow = entry.find(" -> "); arrow != std::string::npos) {
+    fs::path link = root / entry.substr(0, arrow);
     fs::create_directories(link.parent_path());
-    fs::create_symlink(spec.substr(arrow + 4), link);
-  } else if (spec.ends_with('/')) {
-    fs::create_directories(root / spec);
+    fs::create_symlink(entry.substr(arrow + 4), link);
+  } else if (entry.ends_with('/')) {
+    fs::create_directories(root / entry);
   } else {
-    fs::create_directories((root / spec).parent_path());
-    std::ofstream(root / spec) << "gitdir: /elsewhere/.git/worktrees/x\n";
+    fs::create_directories((root / entry).parent_path());
+    std::ofstream(root / entry) << "gitdir: /elsewhere/.git/worktrees/x\n";
   }
 }
 
