@@ -9,112 +9,17 @@
 // Needs WebKitWebDriver. Opens the fixed MCP ports 52501/52502, so run it alone (or in its own
 // network namespace).
 import { spawn } from 'node:child_process';
-import { mkdtempSync, mkdirSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, mkdirSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir, loadavg } from 'node:os';
 import { join, resolve } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { Driver, freePort } from '../lib/webdriver.mjs';
+import { endpoint, mcpCall, startApp, stop, templateDocument, treePss } from '../lib/desktop-app.mjs';
+import { percentile } from '../lib/page-bench.mjs';
 
 const appPath = resolve(process.argv[2] ?? 'build/src/app/mirol');
 const SAMPLES = Number(process.argv[3] ?? 20);
 const SIZES = process.argv.length > 4 ? process.argv.slice(4).map(Number) : [20, 2000, 10000];
-
-async function mcpCall(url, id, name, args) {
-  const response = await fetch(url, {
-    method: 'POST',
-    headers: {
-      'Content-Type': 'application/json',
-      Accept: 'application/json, text/event-stream',
-      'MCP-Protocol-Version': '2025-06-18',
-    },
-    body: JSON.stringify({ jsonrpc: '2.0', id, method: 'tools/call', params: { name, arguments: args } }),
-  });
-  const body = await response.json();
-  if (body.error || body.result?.isError) throw new Error(`${name}: ${JSON.stringify(body)}`);
-  return body;
-}
-
-async function endpoint(app) {
-  for (let i = 0; i < 240; i++) {
-    if (app.exitCode !== null) throw new Error(`mirol exited with ${app.exitCode}`);
-    for (const port of [52501, 52502]) {
-      try {
-        const r = await fetch(`http://127.0.0.1:${port}/health`, { signal: AbortSignal.timeout(1000) });
-        const status = r.ok ? await r.json() : null;
-        if (status?.available) return status.url;
-      } catch {
-        // not up yet
-      }
-    }
-    await sleep(250);
-  }
-  throw new Error('the MCP endpoint did not come up');
-}
-
-// Total PSS in MiB of a process and all its descendants.
-function treePss(root) {
-  const parent = new Map();
-  for (const name of readdirSync('/proc')) {
-    if (!/^\d+$/.test(name)) continue;
-    try {
-      const stat = readFileSync(`/proc/${name}/stat`, 'utf8');
-      parent.set(Number(name), Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]));
-    } catch {
-      // gone
-    }
-  }
-  const found = [root];
-  for (let i = 0; i < found.length; i++) {
-    for (const [pid, ppid] of parent) if (ppid === found[i]) found.push(pid);
-  }
-  let kib = 0;
-  for (const pid of found) {
-    try {
-      kib += Number(/^Pss:\s+(\d+)/m.exec(readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8'))?.[1] ?? 0);
-    } catch {
-      // gone
-    }
-  }
-  return kib / 1024;
-}
-
-function stop(child) {
-  return new Promise((done) => {
-    if (child.exitCode !== null || child.signalCode !== null) return done();
-    const timer = setTimeout(() => child.kill('SIGKILL'), 10_000);
-    child.once('exit', () => {
-      clearTimeout(timer);
-      done();
-    });
-    child.kill('SIGTERM');
-  });
-}
-
-function startApp(dataDir, home, inspector) {
-  return spawn(appPath, [], {
-    env: {
-      ...process.env,
-      HOME: home,
-      MIROL_P0_DATA_DIR: dataDir,
-      WEBKIT_INSPECTOR_SERVER: `127.0.0.1:${inspector}`,
-    },
-    stdio: ['ignore', 'ignore', 'ignore'],
-  });
-}
-
-// One project written by the application itself serves as the template of the catalogue.
-async function templateDocument(root) {
-  const dataDir = join(root, 'template');
-  mkdirSync(dataDir);
-  const app = startApp(dataDir, join(root, 'home'), await freePort());
-  try {
-    const url = await endpoint(app);
-    await mcpCall(url, 1, 'create_project', { path: '/bench/template', title: 'template' });
-  } finally {
-    await stop(app);
-  }
-  return JSON.parse(readFileSync(join(dataDir, 'mirol.json'), 'utf8'));
-}
 
 function catalogue(template, size) {
   const [sample] = template.projects;
@@ -177,18 +82,13 @@ const waitFor = (count, seconds) => `
   }
   return 'timeout';`;
 
-function percentile(values, p) {
-  const s = [...values].sort((a, b) => a - b);
-  return s[Math.min(s.length - 1, Math.floor((s.length * p) / 100))];
-}
-
 async function measure(root, template, size) {
   const dataDir = join(root, `data-${size}`);
   mkdirSync(dataDir);
   writeFileSync(join(dataDir, 'mirol.json'), JSON.stringify(catalogue(template, size), null, 2));
   const inspector = await freePort();
   const startedAt = Date.now();
-  const app = startApp(dataDir, join(root, 'home'), inspector);
+  const app = startApp(appPath, dataDir, join(root, 'home'), inspector);
   const driverPort = await freePort();
   const driver = spawn('WebKitWebDriver', [`--port=${driverPort}`, `--target=127.0.0.1:${inspector}`], {
     stdio: 'ignore',
@@ -214,7 +114,7 @@ async function measure(root, template, size) {
     for (let i = 0; i < SAMPLES; i++) {
       const expected = size + i + 1;
       const sent = performance.timeOrigin + performance.now();
-      await mcpCall(url, i + 2, 'create_project', { path: `/bench/new-${i}`, title: `new ${i}` });
+      await mcpCall(url, 'create_project', { path: `/bench/new-${i}`, title: `new ${i}` });
       const seen = await page.run(waitFor(expected, 20));
       if (typeof seen !== 'object' || seen === null) {
         throw new Error(`count ${expected} never shown: ${JSON.stringify(seen)}`);
@@ -234,7 +134,7 @@ async function measure(root, template, size) {
 const root = mkdtempSync(join(tmpdir(), 'mirol-agent-latency-'));
 mkdirSync(join(root, 'home'));
 try {
-  const template = await templateDocument(root);
+  const template = await templateDocument(appPath, root);
   console.log(`agent create_project -> board count shown in the window; ${SAMPLES} samples per size`);
   console.log(`load average at start: ${loadavg().map((l) => l.toFixed(2)).join(' ')}`);
   console.log(

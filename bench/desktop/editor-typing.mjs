@@ -14,23 +14,12 @@ import { setTimeout as sleep } from 'node:timers/promises';
 import { median, percentile } from '../lib/page-bench.mjs';
 import { boardOf, TEXT, TYPING_PROBE } from '../lib/typing.mjs';
 import { Driver, freePort } from '../lib/webdriver.mjs';
+import { stop } from '../lib/desktop-app.mjs';
 
 const appPath = resolve(process.argv[2] ?? 'build/src/app/mirol');
 const RUNS = Number(process.argv[3] ?? 2);
 const PROJECTS = 2000;
 const GOAL_P95_MS = 33;
-
-function stop(child) {
-  return new Promise((done) => {
-    if (child.exitCode !== null || child.signalCode !== null) return done();
-    const timer = setTimeout(() => child.kill('SIGKILL'), 10_000);
-    child.once('exit', () => {
-      clearTimeout(timer);
-      done();
-    });
-    child.kill('SIGTERM');
-  });
-}
 
 function windowOf(pid) {
   for (let i = 0; i < 40; i++) {

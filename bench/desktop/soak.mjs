@@ -16,6 +16,8 @@ import { loadavg, tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { Driver, freePort } from '../lib/webdriver.mjs';
+import { endpoint, mcpCall, processTree, startApp, stop, templateDocument } from '../lib/desktop-app.mjs';
+import { percentile } from '../lib/page-bench.mjs';
 
 const appPath = resolve(process.argv[2] ?? 'build/src/app/mirol');
 const MINUTES = Number(process.argv[3] ?? process.env.MIROL_SOAK_MINUTES ?? 30);
@@ -26,59 +28,6 @@ const WARMUP_MS = Math.min(5, Math.max(1, MINUTES / 6)) * 60_000;
 // Requests per second of each kind.
 const RATE = { read: 4, write: 1, quickOpen: 0.2 };
 const TARGETS = 10; // projects with a real folder, which quick-open launches
-
-let rpcId = 1;
-async function mcpCall(url, name, args) {
-  const response = await fetch(url, {
-    method: 'POST',
-    headers: {
-      'Content-Type': 'application/json',
-      Accept: 'application/json, text/event-stream',
-      'MCP-Protocol-Version': '2025-06-18',
-    },
-    body: JSON.stringify({ jsonrpc: '2.0', id: rpcId++, method: 'tools/call', params: { name, arguments: args } }),
-  });
-  const body = await response.json();
-  if (body.error || body.result?.isError) throw new Error(`${name}: ${JSON.stringify(body)}`);
-  return body;
-}
-
-async function endpoint(app) {
-  for (let i = 0; i < 240; i++) {
-    if (app.exitCode !== null) throw new Error(`mirol exited with ${app.exitCode}`);
-    for (const port of [52501, 52502]) {
-      try {
-        const r = await fetch(`http://127.0.0.1:${port}/health`, { signal: AbortSignal.timeout(1000) });
-        const status = r.ok ? await r.json() : null;
-        if (status?.available) return status.url;
-      } catch {
-        // not up yet
-      }
-    }
-    await sleep(250);
-  }
-  throw new Error('the MCP endpoint did not come up');
-}
-
-// The application and every process below it (WebKit's web and network processes, terminals
-// still starting).
-function processTree(root) {
-  const parent = new Map();
-  for (const name of readdirSync('/proc')) {
-    if (!/^\d+$/.test(name)) continue;
-    try {
-      const stat = readFileSync(`/proc/${name}/stat`, 'utf8');
-      parent.set(Number(name), Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]));
-    } catch {
-      // gone
-    }
-  }
-  const found = [root];
-  for (let i = 0; i < found.length; i++) {
-    for (const [pid, ppid] of parent) if (ppid === found[i]) found.push(pid);
-  }
-  return found;
-}
 
 function processFigures(pid) {
   try {
@@ -114,39 +63,6 @@ function printSample(title, s) {
     console.log(`${String(p.pid).padStart(8)} ${p.name.padEnd(18)} ${p.pss.toFixed(1).padStart(8)} ${p.anon.toFixed(1).padStart(9)} ${String(p.fds).padStart(5)} ${String(p.threads).padStart(7)}`);
   }
   console.log(`${''.padStart(8)} ${'total'.padEnd(18)} ${s.pss.toFixed(1).padStart(8)} ${s.anon.toFixed(1).padStart(9)} ${String(s.fds).padStart(5)} ${String(s.threads).padStart(7)}`);
-}
-
-function stop(child) {
-  return new Promise((done) => {
-    if (child.exitCode !== null || child.signalCode !== null) return done();
-    const timer = setTimeout(() => child.kill('SIGKILL'), 10_000);
-    child.once('exit', () => {
-      clearTimeout(timer);
-      done();
-    });
-    child.kill('SIGTERM');
-  });
-}
-
-function startApp(dataDir, home, inspector) {
-  return spawn(appPath, [], {
-    env: { ...process.env, HOME: home, MIROL_P0_DATA_DIR: dataDir, WEBKIT_INSPECTOR_SERVER: `127.0.0.1:${inspector}` },
-    stdio: ['ignore', 'ignore', 'ignore'],
-  });
-}
-
-// One project written by the application itself serves as the template of the catalogue.
-async function templateDocument(root) {
-  const dataDir = join(root, 'template');
-  mkdirSync(dataDir);
-  const app = startApp(dataDir, join(root, 'home'), await freePort());
-  try {
-    const url = await endpoint(app);
-    await mcpCall(url, 'create_project', { path: '/bench/template', title: 'template' });
-  } finally {
-    await stop(app);
-  }
-  return JSON.parse(readFileSync(join(dataDir, 'mirol.json'), 'utf8'));
 }
 
 function catalogue(template, root) {
@@ -215,12 +131,6 @@ const RELOADED = `
   }
   return false;`;
 
-function percentile(values, p) {
-  if (values.length === 0) return NaN;
-  const s = [...values].sort((a, b) => a - b);
-  return s[Math.min(s.length - 1, Math.floor((s.length * p) / 100))];
-}
-
 // Runs fn every 1000/perSecond ms until the end, recording how long each call took.
 async function steady(perSecond, end, record, fn) {
   const interval = 1000 / perSecond;
@@ -239,12 +149,12 @@ async function steady(perSecond, end, record, fn) {
 }
 
 async function soak(root) {
-  const template = await templateDocument(root);
+  const template = await templateDocument(appPath, root);
   const dataDir = join(root, 'data');
   mkdirSync(dataDir);
   writeFileSync(join(dataDir, 'mirol.json'), JSON.stringify(catalogue(template, root), null, 2));
   const inspector = await freePort();
-  const app = startApp(dataDir, join(root, 'home'), inspector);
+  const app = startApp(appPath, dataDir, join(root, 'home'), inspector);
   const driverPort = await freePort();
   const driver = spawn('WebKitWebDriver', [`--port=${driverPort}`, `--target=127.0.0.1:${inspector}`], { stdio: 'ignore' });
   try {

@@ -42,6 +42,7 @@ export function median(values) {
 }
 
 export function percentile(values, p) {
+  if (values.length === 0) return NaN;
   const s = [...values].sort((a, b) => a - b);
   return s[Math.min(s.length - 1, Math.floor((s.length * p) / 100))];
 }
