@@ -82,6 +82,29 @@ const waitFor = (count, seconds) => `
   }
   return 'timeout';`;
 
+// The same write seen from outside the page: the driver polls the title's text and the time is
+// taken when the answer that shows the new count reaches this process, so it includes what any
+// outside observer pays (the driver's round trip and the UI thread's queue), not just the frame.
+const READ_TITLE = `const t = document.querySelector('[data-testid="view-title"]');
+  return t ? t.textContent : '';`;
+
+async function probeFromOutside(page, url, shown) {
+  const latencies = [];
+  for (let i = 0; i < SAMPLES; i++) {
+    const expected = shown + i + 1;
+    const pattern = new RegExp(`[（(]${expected}[）)]`);
+    const sent = performance.now();
+    await mcpCall(url, 'create_project', { path: `/bench/outside-${i}`, title: `outside ${i}` });
+    for (;;) {
+      if (pattern.test(await page.runSync(READ_TITLE))) break;
+      if (performance.now() - sent > 20000) throw new Error(`count ${expected} never seen from outside`);
+    }
+    latencies.push(performance.now() - sent);
+    await sleep(300);
+  }
+  return latencies;
+}
+
 async function measure(root, template, size) {
   const dataDir = join(root, `data-${size}`);
   mkdirSync(dataDir);
@@ -124,7 +147,8 @@ async function measure(root, template, size) {
       stages.at(-1).sent = sent;
       await sleep(300);
     }
-    return { latencies, stages, memory };
+    const outside = await probeFromOutside(page, url, size + SAMPLES);
+    return { latencies, stages, memory, outside };
   } finally {
     await stop(driver);
     await stop(app);
@@ -138,13 +162,15 @@ try {
   console.log(`agent create_project -> board count shown in the window; ${SAMPLES} samples per size`);
   console.log(`load average at start: ${loadavg().map((l) => l.toFixed(2)).join(' ')}`);
   console.log(
-    `${'projects'.padStart(8)} ${'p50 ms'.padStart(8)} ${'p95 ms'.padStart(8)} ${'max ms'.padStart(8)} ${'PSS MiB'.padStart(8)}  goal`,
+    `${'projects'.padStart(8)} ${'p50 ms'.padStart(8)} ${'p95 ms'.padStart(8)} ${'max ms'.padStart(8)} ${'PSS MiB'.padStart(8)}  goal (in the page, to the drawn frame)`,
   );
   const goals = { 2000: 100, 10000: 250 };
   const breakdown = [];
   const memories = new Map();
+  const outsides = [];
   for (const size of SIZES) {
-    const { latencies: l, stages, memory } = await measure(root, template, size);
+    const { latencies: l, stages, memory, outside } = await measure(root, template, size);
+    outsides.push([size, outside]);
     memories.set(size, memory);
     const p95 = percentile(l, 95);
     const goal = goals[size] ? `p95 <= ${goals[size]}: ${p95 <= goals[size] ? 'met' : 'NOT met'}` : '';
@@ -152,6 +178,15 @@ try {
       `${String(size).padStart(8)} ${percentile(l, 50).toFixed(0).padStart(8)} ${percentile(l, 95).toFixed(0).padStart(8)} ${Math.max(...l).toFixed(0).padStart(8)} ${memory.toFixed(1).padStart(8)}  ${goal}`,
     );
     breakdown.push([size, stages]);
+  }
+  console.log('\nthe same, seen by a WebDriver probe polling the window from outside');
+  console.log(`${'projects'.padStart(8)} ${'p50 ms'.padStart(8)} ${'p95 ms'.padStart(8)} ${'max ms'.padStart(8)}  goal`);
+  for (const [size, l] of outsides) {
+    const p95 = percentile(l, 95);
+    const goal = goals[size] ? `p95 <= ${goals[size]}: ${p95 <= goals[size] ? 'met' : 'NOT met'}` : '';
+    console.log(
+      `${String(size).padStart(8)} ${percentile(l, 50).toFixed(0).padStart(8)} ${p95.toFixed(0).padStart(8)} ${Math.max(...l).toFixed(0).padStart(8)}  ${goal}`,
+    );
   }
   // Where the time goes, median per stage: the agent's write and the event's trip to the page;
   // the reload over the bridge; normalising and storing the state; rendering until the count's

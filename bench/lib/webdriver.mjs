@@ -51,4 +51,9 @@ export class Driver {
       Promise.resolve((async () => {${body}})()).then(done, (e) => done('ERROR ' + (e && e.message)));`;
     return this.request('POST', `/session/${this.session}/execute/async`, { script, args });
   }
+  // Runs a synchronous function body in the page: the cheapest round trip the driver offers,
+  // which is what an outside observer polling the window pays per look.
+  async runSync(body, args = []) {
+    return this.request('POST', `/session/${this.session}/execute/sync`, { script: body, args });
+  }
 }
