@@ -16,6 +16,7 @@
 #include "app/cli_catalogue.h"
 #include "app/cli_messages.h"
 #include "app/data_dir.h"
+#include "app/launch_record.h"
 #include "app/prototype_service.h"
 #include "app/search_mode.h"
 #include "app/single_writer.h"
@@ -168,28 +169,6 @@ Result<json::object> folderProject(const std::string& path, const std::string& t
   };
 }
 
-// The app's answer to a command: its result, or its error as this command's failure.
-Result<std::string> commandAnswer(const HttpAnswer& answer) {
-  boost::system::error_code ec;
-  json::value parsed = json::parse(answer.Body, ec);
-  if (answer.Status != 200 || ec || !parsed.is_object()) {
-    return Fail(fmt::format("the running Mirol refused the command ({}): {}", answer.Status,
-                            TrimSpace(answer.Body)));
-  }
-  const json::object& o = parsed.get_object();
-  if (const json::value* error = o.if_contains("error"); error && error->is_string()) {
-    return Fail(std::string(error->get_string()));
-  }
-  const json::value* result = o.if_contains("result");
-  return result ? json::serialize(*result) : std::string("null");
-}
-
-Result<std::string> sendCommand(const Endpoint& endpoint, json::object command) {
-  command["token"] = endpoint.Token;
-  auto answer = TRY(PostLoopback(endpoint.Port, "/command", json::serialize(command), kAppTimeout));
-  return commandAnswer(answer);
-}
-
 int runAdd(const Parsed& args, CliIo& io) {
   auto location = ResolveDataLocation();
   if (!location) return fail(io, location.error().Message());
@@ -221,7 +200,7 @@ int runAdd(const Parsed& args, CliIo& io) {
     return json::serialize(json::object{{"added", imported.Added}});
   };
   route.app = [&](const Endpoint& endpoint) {
-    return sendCommand(endpoint, {{"method", "import_projects"}, {"projects", batch}});
+    return SendAppCommand(endpoint, kAppTimeout, {{"method", "import_projects"}, {"projects", batch}});
   };
   auto done = WithWriter(*location, route, kWriterWait);
   if (!done) return fail(io, Say(language, "importProjectsFailed", {{"error", done.error().Message()}}));
@@ -268,22 +247,6 @@ int runList(const Parsed& args, CliIo& io) {
     return kExitRefused;
   }
   return kExitOk;
-}
-
-// The recent launches steer the quick-open palette; they go through the writer like any
-// change, and a lost record costs only that order.
-void recordLaunch(const DataLocation& location, const std::string& id) {
-  WriterRoute route;
-  route.local = [&](config::Store&) -> Result<std::string> {
-    TRY(RecentLaunches(fs::path(location.DataDir) / kRecentLaunchesFile).Record(id));
-    return std::string();
-  };
-  route.app = [&](const Endpoint& endpoint) {
-    return sendCommand(endpoint, {{"method", "record_launch"}, {"id", id}});
-  };
-  if (auto done = WithWriter(location, route, kWriterWait); !done) {
-    log::Printf("record launch: {}", done.error());
-  }
 }
 
 int runOpen(const Parsed& args, CliIo& io) {
@@ -355,7 +318,7 @@ int runOpen(const Parsed& args, CliIo& io) {
                                                    {"error", ran.error().Message()}}));
   }
   io.out << Say(language, "launched", {{"project", project.Title}, {"name", preset->Name}}) << "\n";
-  recordLaunch(*location, project.ID);
+  RecordLaunch(*location, project.ID, kWriterWait);
   return kExitOk;
 }
 

@@ -10,6 +10,7 @@
 #include "app/cli_catalogue.h"
 #include "app/cli_messages.h"
 #include "app/data_dir.h"
+#include "app/launch_record.h"
 #include "config/store.h"
 #include "core/log.h"
 #include "core/text.h"
@@ -21,6 +22,8 @@ namespace mirol::app {
 namespace {
 
 namespace fs = std::filesystem;
+
+constexpr auto kRecordWait = std::chrono::seconds(2);
 
 Status launch(const model::Config& config, const model::Project& project) {
   const model::LaunchPreset* preset = DefaultPreset(project);
@@ -63,7 +66,16 @@ int RunSearchMode() {
   }
   search::ServiceSettings settings;
   settings.ConfigPath = (fs::path(location->DataDir) / config::kConfigFileName).string();
-  settings.Do = {launch, openInEditor, showWindow};
+  // Like a launch from its card, a launch from the desktop's search moves the project up in
+  // the palette's recent launches. The desktop waits for the answer, so the record waits less
+  // for the writer than the command line does.
+  auto launchAndRecord = [dir = *location](const model::Config& config,
+                                           const model::Project& project) -> Status {
+    TRY(launch(config, project));
+    RecordLaunch(dir, project.ID, kRecordWait);
+    return {};
+  };
+  settings.Do = {launchAndRecord, openInEditor, showWindow};
   if (const char* idle = std::getenv("MIROL_SEARCH_IDLE_MS"); idle != nullptr && *idle != '\0') {
     // A value that is not a positive number keeps the default rather than leaving at once.
     if (int ms = std::atoi(idle); ms > 0) settings.IdleExit = std::chrono::milliseconds(ms);

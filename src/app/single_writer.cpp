@@ -5,9 +5,11 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
+#include <boost/json.hpp>
 #include <thread>
 
 #include "config/file_ops.h"
+#include "core/text.h"
 
 namespace mirol::app {
 
@@ -42,6 +44,34 @@ Result<HttpAnswer> PostLoopback(std::uint16_t port, std::string_view target, std
   // A server that is stopping answers 503 before it closes: the same as not answering.
   if (response.result_int() == 503) return Fail(ErrAppUnreachable);
   return HttpAnswer{response.result_int(), std::move(response.body())};
+}
+
+namespace {
+
+namespace json = boost::json;
+
+Result<std::string> commandAnswer(const HttpAnswer& answer) {
+  boost::system::error_code ec;
+  json::value parsed = json::parse(answer.Body, ec);
+  if (answer.Status != 200 || ec || !parsed.is_object()) {
+    return Fail(fmt::format("the running Mirol refused the command ({}): {}", answer.Status,
+                            TrimSpace(answer.Body)));
+  }
+  const json::object& o = parsed.get_object();
+  if (const json::value* error = o.if_contains("error"); error && error->is_string()) {
+    return Fail(std::string(error->get_string()));
+  }
+  const json::value* result = o.if_contains("result");
+  return result ? json::serialize(*result) : std::string("null");
+}
+
+}  // namespace
+
+Result<std::string> SendAppCommand(const Endpoint& endpoint, std::chrono::milliseconds timeout,
+                                   json::object command) {
+  command["token"] = endpoint.Token;
+  auto answer = TRY(PostLoopback(endpoint.Port, "/command", json::serialize(command), timeout));
+  return commandAnswer(answer);
 }
 
 Result<std::string> WithWriter(const DataLocation& location, const WriterRoute& route,

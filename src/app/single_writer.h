@@ -1,5 +1,6 @@
 #pragma once
 
+#include <boost/json/object.hpp>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -27,6 +28,11 @@ struct HttpAnswer {
 // fails with ErrAppUnreachable as its cause.
 Result<HttpAnswer> PostLoopback(std::uint16_t port, std::string_view target, std::string body,
                                 std::chrono::milliseconds timeout);
+
+// A command to the running application on its endpoint, with its per-run secret: the result
+// as JSON text, or the application's error as this call's failure.
+Result<std::string> SendAppCommand(const Endpoint& endpoint, std::chrono::milliseconds timeout,
+                                   boost::json::object command);
 
 // One operation, carried out by whoever may write the data directory now: this process under
 // the store's lock (held only for the operation), or else the running application through its

@@ -221,15 +221,21 @@ TEST_F(SearchProvider, MetasNameTheProjectAndSkipUnknownIds) {
 }
 
 TEST_F(SearchProvider, ActivatingRunsTheDefaultPresetInTheLaunchTerminalAndTheEditorResultOpensIt) {
+  fs::path recent = dataDir / "mirol-recent-launches.json";
   activate("launch:p-api");
   ASSERT_TRUE(waitFor([&] { return fs::exists(launched); }));
   std::string args = ReadAll(launched);
   EXPECT_EQ(args.substr(0, args.find('\n')), folder.string());
   EXPECT_NE(args.find("[" + folder.string() + "]\n[npm run dev]\n"), std::string::npos) << args;
+  // The launch counts for the palette's order as one from the card does.
+  ASSERT_TRUE(fs::exists(recent));
+  EXPECT_EQ(ReadAll(recent).find("p-web"), std::string::npos);
+  EXPECT_NE(ReadAll(recent).find("\"p-api\""), std::string::npos);
 
-  activate("editor:p-api");
+  activate("editor:p-web");
   ASSERT_TRUE(waitFor([&] { return fs::exists(edited); }));
-  EXPECT_EQ(ReadAll(edited), "[--reuse]\n[" + folder.string() + "]\n");
+  EXPECT_EQ(ReadAll(edited), "[--reuse]\n[/srv/web-shop]\n");
+  EXPECT_EQ(ReadAll(recent).find("p-web"), std::string::npos) << "an editor opening is no launch";
 }
 
 TEST_F(SearchProvider, ActivationErrorsAreReportedNotSwallowed) {
