@@ -1,4 +1,4 @@
-import { expect, test, type Page } from '@playwright/test';
+import { expect, test, type Locator, type Page } from '@playwright/test';
 import { seed, stored } from './fixtures';
 
 const COUNT = 10_000;
@@ -78,4 +78,90 @@ test('search, focus and reordering see every project of a long board', async ({ 
       return [ids.length, ...ids.slice(0, 3), ids[COUNT - 1]];
     })
     .toEqual([COUNT, 'p1', 'p0', 'p2', `p${COUNT - 1}`]);
+});
+
+// An open dialog, palette or menu keeps the board behind it still and out of reach of the
+// keyboard and of screen readers, and does it without adding or removing a style sheet: every
+// such change made WebKit rebuild the page's styles and keep about 1 MiB of memory per opening.
+test('open layers hold the board still and out of reach without touching the style sheets', async ({ page }) => {
+  await open(page);
+  type Watch = { sheetChanges: number; boardWheels: number };
+  await page.evaluate(() => {
+    const w = window as unknown as Watch;
+    w.sheetChanges = 0;
+    w.boardWheels = 0;
+    const isSheet = (node: Node) =>
+      node instanceof HTMLStyleElement || (node instanceof HTMLLinkElement && node.rel === 'stylesheet');
+    new MutationObserver((records) => {
+      for (const record of records) {
+        w.sheetChanges += [...record.addedNodes, ...record.removedNodes].filter(isSheet).length;
+      }
+    }).observe(document.documentElement, { childList: true, subtree: true });
+    // Seen after the layer's own listener on the document: a wheel that reached the board and
+    // was left to scroll it.
+    const board = document.querySelector('[data-testid="board-content"]')!;
+    window.addEventListener(
+      'wheel',
+      (event) => {
+        if (board.contains(event.target as Node) && !event.defaultPrevented) w.boardWheels++;
+      },
+      { passive: true },
+    );
+  });
+  const sheets = await page.evaluate(() => document.styleSheets.length);
+  const hidden = () => content(page).evaluate((el) => el.closest('[aria-hidden="true"]') !== null);
+  const boardWheels = () => page.evaluate(() => (window as unknown as Watch).boardWheels);
+  const board = (await content(page).boundingBox())!;
+  const wheelOverBoard = async () => {
+    await page.mouse.move(board.x + board.width / 2, board.y + board.height - 20);
+    await page.mouse.wheel(0, 800);
+  };
+  const layers: Array<{ name: string; open: () => Promise<void>; layer: Locator; inside?: Locator }> = [
+    {
+      name: 'palette',
+      open: () => page.keyboard.press('Control+k'),
+      layer: page.getByTestId('quick-open'),
+      // What scrolls inside the layer still scrolls.
+      inside: page.getByTestId('quick-open').getByRole('listbox'),
+    },
+    {
+      name: 'MCP dialog',
+      open: () => page.getByRole('button', { name: 'MCP 信息' }).click(),
+      layer: page.getByRole('dialog'),
+    },
+    {
+      name: 'card menu',
+      open: () => page.locator('[data-project-card="p0"]').getByRole('button', { name: '更多操作' }).click(),
+      layer: page.getByRole('menu'),
+    },
+  ];
+  for (const { name, open: openLayer, layer, inside } of layers) {
+    await openLayer();
+    await expect(layer, name).toBeVisible();
+    await expect.poll(hidden, name).toBe(true);
+
+    await wheelOverBoard();
+    if (inside) {
+      const box = (await inside.boundingBox())!;
+      await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+      await page.mouse.wheel(0, 300);
+      await expect.poll(() => inside.evaluate((el) => el.scrollTop), name).toBeGreaterThan(0);
+    }
+    expect(await boardWheels(), name).toBe(0);
+    expect(await content(page).evaluate((el) => el.scrollTop), name).toBe(0);
+
+    for (let i = 0; i < 4; i++) await page.keyboard.press('Tab');
+    expect(await layer.evaluate((el) => el.contains(document.activeElement)), name).toBe(true);
+
+    await page.keyboard.press('Escape');
+    await expect(layer, name).toHaveCount(0);
+    await expect.poll(hidden, name).toBe(false);
+  }
+  expect(await page.evaluate(() => (window as unknown as Watch).sheetChanges)).toBe(0);
+  expect(await page.evaluate(() => document.styleSheets.length)).toBe(sheets);
+
+  // With every layer closed the same wheel scrolls the board: the checks above could see it.
+  await wheelOverBoard();
+  await expect.poll(boardWheels).toBe(1);
+  await expect.poll(() => content(page).evaluate((el) => el.scrollTop)).toBeGreaterThan(0);
 });
