@@ -1,7 +1,8 @@
 // Long use of the desktop application: 2,000 projects, and for the whole run a steady mix of
 // agent reads and writes over MCP (each write makes the window reload from its change event),
-// quick-open queries typed into the real window's palette, and launches of a harmless command
-// (the custom terminal is `true`, which starts and ends at once). Prints the memory (PSS),
+// quick-open queries typed into the real window's palette, launches of a harmless command
+// (the custom terminal is `true`, which starts and ends at once), and the MCP information
+// dialog and the new-project editor opened and closed with Escape. Prints the memory (PSS),
 // open descriptors and threads of every process at the end of the warm-up and at the end, the
 // same totals once a minute, and the request latencies p50/p99 per minute, with the goals beside.
 //
@@ -26,7 +27,7 @@ const PROJECTS = 2000;
 // from its end.
 const WARMUP_MS = Math.min(5, Math.max(1, MINUTES / 6)) * 60_000;
 // Requests per second of each kind.
-const RATE = { read: 4, write: 1, quickOpen: 0.2 };
+const RATE = { read: 4, write: 1, quickOpen: 0.2, dialog: 0.2 };
 const TARGETS = 10; // projects with a real folder, which quick-open launches
 
 function processFigures(pid) {
@@ -122,6 +123,33 @@ const QUICK_OPEN = `
   }
   return 'option not shown';`;
 
+// Opens a dialog with the toolbar button named in args[0] (either language), waits until it is
+// shown, and closes it with Escape. Resolves with the time from the click to the dialog being
+// shown, or a text saying what went wrong.
+const DIALOG = `
+  const names = args[0];
+  const button = [...document.querySelectorAll('button')].find((b) =>
+    names.includes(b.getAttribute('aria-label') ?? b.textContent.trim()));
+  if (!button) return 'no button ' + names[0];
+  const started = performance.now();
+  button.click();
+  let dialog = null;
+  for (let i = 0; i < 300 && !dialog; i++) {
+    dialog = document.querySelector('[role=dialog]');
+    if (!dialog) await new Promise((r) => setTimeout(r, 10));
+  }
+  if (!dialog) return 'dialog did not open';
+  const shown = performance.now() - started;
+  document.activeElement.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true, cancelable: true }));
+  for (let i = 0; i < 200 && document.querySelector('[role=dialog]'); i++) {
+    await new Promise((r) => setTimeout(r, 10));
+  }
+  return document.querySelector('[role=dialog]') ? 'dialog did not close' : shown;`;
+const DIALOG_BUTTONS = [
+  ['MCP 信息', 'MCP info'],
+  ['新建项目', 'New project'],
+];
+
 // Waits until the window has applied a reload newer than the one at args[0].
 const RELOADED = `
   for (let i = 0; i < 500; i++) {
@@ -175,7 +203,7 @@ async function soak(root) {
     const errors = new Map();
     const bucket = () => {
       const m = Math.floor((Date.now() - started) / 60_000);
-      while (minutes.length <= m) minutes.push({ read: [], write: [], reload: [], quickOpen: [] });
+      while (minutes.length <= m) minutes.push({ read: [], write: [], reload: [], quickOpen: [], dialog: [] });
       return minutes[m];
     };
     const recorder = (kind) => (ms, error) => {
@@ -232,15 +260,24 @@ async function soak(root) {
       if (reloaded === true) reloadRecord(performance.now() - sent);
       else reloadRecord(null, new Error('window did not reload'));
     });
+    // The palette and the dialogs take turns: each is measured alone in the window.
+    let turn = Promise.resolve();
+    const alone = (fn) => (turn = turn.then(fn, fn));
     let q = 0;
     const quickOpens = steady(RATE.quickOpen, end, () => {}, async () => {
       const i = q++ % TARGETS;
       const id = `soak-${String(i).padStart(6, '0')}-0000-4000-8000-000000000000`;
-      const shown = await page.run(QUICK_OPEN, [`soaktarget ${i}`, id]);
+      const shown = await alone(() => page.run(QUICK_OPEN, [`soaktarget ${i}`, id]));
       if (typeof shown === 'number') recorder('quickOpen')(shown);
       else recorder('quickOpen')(null, new Error(JSON.stringify(shown)));
     });
-    await Promise.all([reads, writes, quickOpens, watch]);
+    let d = 0;
+    const dialogs = steady(RATE.dialog, end, () => {}, async () => {
+      const shown = await alone(() => page.run(DIALOG, [DIALOG_BUTTONS[d++ % DIALOG_BUTTONS.length]]));
+      if (typeof shown === 'number') recorder('dialog')(shown);
+      else recorder('dialog')(null, new Error(JSON.stringify(shown)));
+    });
+    await Promise.all([reads, writes, quickOpens, dialogs, watch]);
     const last = sample(app.pid);
     // Memory that a collector or an allocator gives back once the load stops is no leak.
     await sleep(60_000);
@@ -255,21 +292,21 @@ async function soak(root) {
 const root = mkdtempSync(join(tmpdir(), 'mirol-soak-'));
 mkdirSync(join(root, 'home'));
 try {
-  console.log(`soak: ${PROJECTS} projects, ${MINUTES} min; per second ${RATE.read} MCP reads, ${RATE.write} MCP write (window reload), ${RATE.quickOpen} quick-open + launch of \`true\``);
+  console.log(`soak: ${PROJECTS} projects, ${MINUTES} min; per second ${RATE.read} MCP reads, ${RATE.write} MCP write (window reload), ${RATE.quickOpen} quick-open + launch of \`true\`, ${RATE.dialog} dialog opened and closed`);
   console.log(`load average at start: ${loadavg().map((l) => l.toFixed(2)).join(' ')}`);
   const { warm, last, rested, minutes, trend, errors, alive } = await soak(root);
   printSample('at the end', last);
   printSample('after a further minute without requests', rested);
 
   console.log('\nper minute: totals of the processes, and latency p50/p99 ms');
-  console.log(`${'min'.padStart(4)} ${'PSS MiB'.padStart(8)} ${'anon'.padStart(6)} ${'fds'.padStart(5)} ${'thr'.padStart(4)} ${'nodes'.padStart(6)}   ${'read'.padStart(13)} ${'write'.padStart(13)} ${'reload'.padStart(13)} ${'quick-open'.padStart(13)}`);
+  console.log(`${'min'.padStart(4)} ${'PSS MiB'.padStart(8)} ${'anon'.padStart(6)} ${'fds'.padStart(5)} ${'thr'.padStart(4)} ${'nodes'.padStart(6)}   ${'read'.padStart(13)} ${'write'.padStart(13)} ${'reload'.padStart(13)} ${'quick-open'.padStart(13)} ${'dialog'.padStart(13)}`);
   const cell = (v) => (v.length ? `${percentile(v, 50).toFixed(1)}/${percentile(v, 99).toFixed(1)}` : '-').padStart(13);
   minutes.forEach((m, i) => {
     const t = trend.find((s) => Math.floor(s.minute) === i);
     const figures = t
       ? `${t.pss.toFixed(1).padStart(8)} ${t.anon.toFixed(1).padStart(6)} ${String(t.fds).padStart(5)} ${String(t.threads).padStart(4)} ${String(t.page?.nodes ?? '').padStart(6)}`
       : `${''.padStart(8)} ${''.padStart(6)} ${''.padStart(5)} ${''.padStart(4)} ${''.padStart(6)}`;
-    console.log(`${String(i).padStart(4)} ${figures}   ${cell(m.read)} ${cell(m.write)} ${cell(m.reload)} ${cell(m.quickOpen)}`);
+    console.log(`${String(i).padStart(4)} ${figures}   ${cell(m.read)} ${cell(m.write)} ${cell(m.reload)} ${cell(m.quickOpen)} ${cell(m.dialog)}`);
   });
 
   // Latency drift: the p99 of the last full minute against the first after the warm-up.
@@ -283,12 +320,12 @@ try {
   console.log(`  own memory a minute after               ${pct(warm.anon, rested.anon)}`);
   console.log(`open descriptors (warm -> end)            ${`${warm.fds} -> ${last.fds}`.padStart(9)}     flat`);
   console.log(`threads (warm -> end)                     ${`${warm.threads} -> ${last.threads}`.padStart(9)}     flat`);
-  for (const kind of ['read', 'write', 'reload', 'quickOpen']) {
+  for (const kind of ['read', 'write', 'reload', 'quickOpen', 'dialog']) {
     const a = minutes[firstAfterWarm]?.[kind] ?? [];
     const b = minutes[lastFull]?.[kind] ?? [];
     console.log(`${`${kind} p99 ms (minute ${firstAfterWarm} -> ${lastFull})`.padEnd(42)} ${`${percentile(a, 99).toFixed(1)} -> ${percentile(b, 99).toFixed(1)}`.padStart(9)}     flat`);
   }
-  const counts = Object.fromEntries(['read', 'write', 'reload', 'quickOpen'].map((k) => [k, minutes.reduce((s, m) => s + m[k].length, 0)]));
+  const counts = Object.fromEntries(['read', 'write', 'reload', 'quickOpen', 'dialog'].map((k) => [k, minutes.reduce((s, m) => s + m[k].length, 0)]));
   console.log(`requests completed: ${JSON.stringify(counts)}; application still running: ${alive}`);
   if (errors.size) {
     console.log('errors:');
