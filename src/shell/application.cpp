@@ -1,6 +1,7 @@
 #include "shell/application.h"
 
 #include <gtk/gtk.h>
+#include <malloc.h>
 #include <webkit/webkit.h>
 
 #include <atomic>
@@ -78,6 +79,21 @@ namespace {
 
 using State = Application::State;
 
+// A burst of calls (the page's first load of the configuration, an import) leaves the heap
+// with freed memory that glibc keeps for later, spread over the arenas of the threads that
+// served it. Once the calls have been quiet for a moment it goes back to the system, so the
+// idle application holds what it uses. GTK thread only.
+constexpr guint kQuietBeforeTrimMs = 2000;
+guint trimSource = 0;
+
+void releaseFreedMemoryWhenQuiet() {
+  if (trimSource != 0) g_source_remove(trimSource);
+  trimSource = g_timeout_add_once(kQuietBeforeTrimMs, [](gpointer) {
+    trimSource = 0;
+    malloc_trim(0);
+  }, nullptr);
+}
+
 void finishCall(std::shared_ptr<State> state, WebKitScriptMessageReply* reply, JSCContext* context,
                 Result<std::string> result) {
   PostToMainThread([reply, context, result = std::move(result)] {
@@ -90,6 +106,7 @@ void finishCall(std::shared_ptr<State> state, WebKitScriptMessageReply* reply, J
     }
     webkit_script_message_reply_unref(reply);
     g_object_unref(context);
+    releaseFreedMemoryWhenQuiet();
   });
   std::lock_guard lock(state->callsMu);
   --state->callsInFlight;
