@@ -47,7 +47,16 @@ function memoryOf(pid, index, all) {
     const field = (name) => Number(new RegExp(`^${name}:\\s+(\\d+)`, 'm').exec(rollup)?.[1] ?? 0) / 1024;
     const exe = basename(readFileSync(`/proc/${pid}/cmdline`, 'utf8').split('\0')[0]);
     const mappings = exe === 'WebKitWebProcess' || pid === root ? fileMappings(pid, 12) : [];
-    return { pid, exe, mappings, pss: field('Pss'), anon: field('Pss_Anon'), file: field('Pss_File'), shmem: field('Pss_Shmem') };
+    return {
+      pid,
+      exe,
+      mappings,
+      pss: field('Pss'),
+      anon: field('Pss_Anon'),
+      file: field('Pss_File'),
+      shmem: field('Pss_Shmem'),
+      privateDirty: field('Private_Dirty'),
+    };
   } catch {
     return null;
   }
@@ -74,12 +83,12 @@ function fileMappings(pid, count) {
 }
 
 function printMemory(title, memory) {
-  console.log(`\n${title.padEnd(30)}     PSS    anon    file   shmem`);
+  console.log(`\n${title.padEnd(30)}     PSS    anon    file   shmem  pr.dirty`);
   let total = 0;
   for (const m of memory) {
     total += m.pss;
     console.log(
-      `${`${m.exe} (${m.pid})`.padEnd(30)} ${m.pss.toFixed(1).padStart(7)} ${m.anon.toFixed(1).padStart(7)} ${m.file.toFixed(1).padStart(7)} ${m.shmem.toFixed(1).padStart(7)}`,
+      `${`${m.exe} (${m.pid})`.padEnd(30)} ${m.pss.toFixed(1).padStart(7)} ${m.anon.toFixed(1).padStart(7)} ${m.file.toFixed(1).padStart(7)} ${m.shmem.toFixed(1).padStart(7)} ${m.privateDirty.toFixed(1).padStart(9)}`,
     );
   }
   console.log(`${'total'.padEnd(30)} ${total.toFixed(1).padStart(7)}`);
@@ -91,7 +100,13 @@ function printMemory(title, memory) {
 
 async function floorMemory(root) {
   // The settings Mirol chooses for itself without a GPU.
-  const env = { ...process.env, HOME: join(root, 'home'), GSK_RENDERER: 'cairo', WEBKIT_DISABLE_DMABUF_RENDERER: '1' };
+  const env = {
+    ...process.env,
+    HOME: join(root, 'home'),
+    GSK_RENDERER: 'cairo',
+    WEBKIT_DISABLE_DMABUF_RENDERER: '1',
+    GDK_DEBUG: 'gl-disable',
+  };
   const floor = spawn(floorPath, [], { env, stdio: 'ignore' });
   await sleep(8000);
   const memory = processTree(floor.pid).map(memoryOf).filter(Boolean);

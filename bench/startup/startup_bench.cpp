@@ -1,6 +1,9 @@
 // Start-up benchmark: time from exec to the page's first bridge call, and the idle memory of
 // the process with its WebKit helpers (total PSS 5 s after exec), for Mirol and for a bare
 // GTK 4 + WebKitGTK window with a static page (the floor), under each rendering setting.
+// Beside the PSS it prints the anonymous part alone: the file-backed part of PSS (WebKit's and
+// JavaScriptCore's libraries, fonts) shrinks with every other process on the machine that maps
+// the same files, so on a shared machine it moves between runs; the anonymous part does not.
 //
 //   xvfb-run -a -s "-screen 0 1600x1000x24" dbus-run-session -- startup_bench [runs] [setting]
 //
@@ -37,6 +40,7 @@ using Clock = std::chrono::steady_clock;
 struct Sample {
   std::optional<double> startMs;  // exec -> first bridge call
   double pssMiB = 0;
+  double anonMiB = 0;  // the anonymous part of pssMiB
 };
 
 std::map<pid_t, pid_t> parents() {
@@ -68,12 +72,19 @@ std::vector<pid_t> tree(pid_t root) {
   return found;
 }
 
-double pssKiB(pid_t pid) {
+struct Memory {
+  double pssKiB = 0;
+  double anonKiB = 0;
+};
+
+Memory memoryOf(pid_t pid) {
+  Memory memory;
   std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
   for (std::string line; std::getline(rollup, line);) {
-    if (line.rfind("Pss:", 0) == 0) return std::stod(line.substr(4));
+    if (line.rfind("Pss:", 0) == 0) memory.pssKiB = std::stod(line.substr(4));
+    if (line.rfind("Pss_Anon:", 0) == 0) memory.anonKiB = std::stod(line.substr(9));
   }
-  return 0;
+  return memory;
 }
 
 Sample runOnce(const std::string& program, const std::map<std::string, std::string>& extra) {
@@ -122,9 +133,11 @@ Sample runOnce(const std::string& program, const std::map<std::string, std::stri
     }
   }
   std::vector<pid_t> processes = tree(pid);
-  double kib = 0;
-  for (pid_t member : processes) kib += pssKiB(member);
-  sample.pssMiB = kib / 1024.0;
+  for (pid_t member : processes) {
+    Memory memory = memoryOf(member);
+    sample.pssMiB += memory.pssKiB / 1024.0;
+    sample.anonMiB += memory.anonKiB / 1024.0;
+  }
 
   kill(pid, SIGTERM);
   for (int i = 0; i < 50 && waitpid(pid, nullptr, WNOHANG) == 0; ++i) {
@@ -170,7 +183,8 @@ int main(int argc, char** argv) {
       {"GSK_RENDERER=cairo", {{"GSK_RENDERER", "cairo"}}},
       {"WEBKIT_DISABLE_DMABUF_RENDERER=1", {{"WEBKIT_DISABLE_DMABUF_RENDERER", "1"}}},
       {"both", {{"GSK_RENDERER", "cairo"}, {"WEBKIT_DISABLE_DMABUF_RENDERER", "1"}}},
-      // Mirol's own default without a GPU: the floor without GTK's unused GL context as well.
+      // Mirol's own default without a GPU, which it also picks for itself in every setting above
+      // on such a machine: only here does the floor run the same way, without GTK's GL context.
       {"both+GDK_DEBUG=gl-disable",
        {{"GSK_RENDERER", "cairo"},
         {"WEBKIT_DISABLE_DMABUF_RENDERER", "1"},
@@ -178,10 +192,13 @@ int main(int argc, char** argv) {
   };
 
   const std::string only = argc > 2 ? argv[2] : "";
-  std::printf("%-34s %-6s %12s %12s\n", "setting", "what", "start ms", "PSS MiB");
+  std::printf("Without a GPU Mirol runs as in the last setting whatever the setting says; the floor "
+              "takes each setting as given.\n");
+  std::printf("%-34s %-6s %12s %12s %12s\n", "setting", "what", "start ms", "PSS MiB",
+              "anon MiB");
   for (const Setting& setting : settings) {
     if (!only.empty() && only != setting.name) continue;
-    std::map<std::string, std::vector<double>> starts, memory;
+    std::map<std::string, std::vector<double>> starts, memory, anon;
     for (int run = 0; run < runs; ++run) {
       for (const std::string& program : {floor, mirol}) {
         std::string what = program == floor ? "floor" : "mirol";
@@ -196,19 +213,22 @@ int main(int argc, char** argv) {
         fs::remove_all(dataDir);
         if (sample.startMs) starts[what].push_back(*sample.startMs);
         memory[what].push_back(sample.pssMiB);
+        anon[what].push_back(sample.anonMiB);
       }
     }
     for (const char* what : {"floor", "mirol"}) {
       std::string start =
           starts[what].empty() ? "no call" : std::to_string(static_cast<int>(median(starts[what])));
-      std::printf("%-34s %-6s %12s %12.1f\n", setting.name, what, start.c_str(),
-                  median(memory[what]));
+      std::printf("%-34s %-6s %12s %12.1f %12.1f\n", setting.name, what, start.c_str(),
+                  median(memory[what]), median(anon[what]));
     }
     const double pss = median(memory["mirol"]);
     const double pssRatio = pss / median(memory["floor"]);
+    const double anonRatio = median(anon["mirol"]) / median(anon["floor"]);
     if (!starts["floor"].empty() && !starts["mirol"].empty()) {
       const double startRatio = median(starts["mirol"]) / median(starts["floor"]);
-      std::printf("%-34s %-6s %12.2fx %11.2fx\n", setting.name, "ratio", startRatio, pssRatio);
+      std::printf("%-34s %-6s %12.2fx %11.2fx %11.2fx\n", setting.name, "ratio", startRatio,
+                  pssRatio, anonRatio);
       std::printf("%-34s goals: start <= %.2fx %s; PSS <= %.2fx %s, <= %.0f MiB %s\n", "",
                   kStartRatioGoal, verdict(startRatio <= kStartRatioGoal), kMemoryRatioGoal,
                   verdict(pssRatio <= kMemoryRatioGoal), kMemoryGoalMiB,
