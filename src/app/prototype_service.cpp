@@ -17,6 +17,7 @@
 #include "app/version.h"
 #include "config/paths.h"
 #include "core/log.h"
+#include "core/text.h"
 #include "core/random.h"
 #include "launcher/editor.h"
 #include "launcher/terminal.h"
@@ -177,7 +178,9 @@ Result<std::string> PrototypeService::LoadConfigJson() {
   return store->Read([this](const model::Config& config, const std::string& revision) {
     std::lock_guard lock(configJsonMu);
     if (configJsonRevision != revision || configJson.empty()) {
-      configJson = SnapshotJson(config, revision);
+      // In ASCII the page's engine keeps the text one byte per character: half the bytes to
+      // hand over and to parse on every change than the two it needs for any other text.
+      configJson = AsciiJson(SnapshotJson(config, revision));
       configJsonRevision = revision;
     }
     return configJson;

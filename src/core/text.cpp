@@ -87,6 +87,41 @@ std::size_t DecodeUtf8(std::string_view text, std::size_t i, char32_t& cp) {
   return len;
 }
 
+std::string AsciiJson(std::string_view json) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(json.size() + json.size() / 8);
+  auto unit = [&](char32_t u) {
+    out += "\\u";
+    for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(u >> shift) & 0xf];
+  };
+  std::size_t plainFrom = 0;
+  for (std::size_t i = 0; i < json.size();) {
+    if (static_cast<unsigned char>(json[i]) < 0x80) {
+      ++i;
+      continue;
+    }
+    out.append(json.substr(plainFrom, i - plainFrom));
+    char32_t cp = kReplacement;
+    std::size_t n = DecodeUtf8(json, i, cp);
+    if (n == 0) {
+      cp = kReplacement;
+      n = 1;
+    }
+    if (cp > 0xffff) {
+      cp -= 0x10000;
+      unit(0xd800 + (cp >> 10));
+      unit(0xdc00 + (cp & 0x3ff));
+    } else {
+      unit(cp);
+    }
+    i += n;
+    plainFrom = i;
+  }
+  out.append(json.substr(plainFrom));
+  return out;
+}
+
 bool ValidUtf8(std::string_view text) {
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
   const auto* end = p + text.size();

@@ -61,6 +61,11 @@ struct JsonStringStyle {
 // result always decodes. Other characters are written as they are.
 void AppendJsonString(std::string& out, std::string_view text, JsonStringStyle style = {});
 
+// JSON text with every character outside ASCII written as a \uXXXX escape (a surrogate pair
+// above U+FFFF), which any JSON reader decodes to the same value. Outside strings JSON is ASCII,
+// so only string contents change. Bytes that are not UTF-8 become \ufffd.
+std::string AsciiJson(std::string_view json);
+
 // The text without the white space at both ends: ASCII blanks and controls \t \n \v \f \r,
 // and the Unicode spaces (U+0085, U+00A0, the space separators, U+2028, U+2029).
 std::string_view TrimSpace(std::string_view text);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <boost/json.hpp>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -42,21 +44,28 @@ TEST_F(ServiceTest, SaveConfigChecksTheRevisionAndEmitsOnSuccessOnly) {
   EXPECT_EQ(null.error().Message(), "config must be an object");
 }
 
-// The page's load is kept per revision: it must still show every change at once.
+// The page's load is kept per revision: it must still show every change at once, as the same
+// document, in ASCII text (the page's engine keeps that at one byte per character).
 TEST_F(ServiceTest, LoadConfigShowsTheSnapshotAfterEveryChange) {
+  auto showsStored = [&](const std::string& loaded) {
+    EXPECT_EQ(boost::json::parse(loaded), boost::json::parse(SnapshotJson(*service->LoadConfig())));
+    EXPECT_TRUE(std::all_of(loaded.begin(), loaded.end(),
+                            [](char c) { return static_cast<unsigned char>(c) < 0x80; }));
+  };
   auto before = call("load_config");
   ASSERT_TRUE(before) << before.error().Message();
-  EXPECT_EQ(*before, SnapshotJson(*service->LoadConfig()));
+  showsStored(*before);
+  EXPECT_NE(before->find(R"(\u7cfb\u7edf)"), std::string::npos) << "the default terminal's name";
   EXPECT_EQ(call("load_config").value_or(""), *before);
 
   ASSERT_TRUE(call("create_project", {projectJson("a", folder("a"))}));
   auto after = call("load_config");
   ASSERT_TRUE(after) << after.error().Message();
-  EXPECT_EQ(*after, SnapshotJson(*service->LoadConfig()));
+  showsStored(*after);
   EXPECT_NE(after->find(R"("id":"a")"), std::string::npos);
 
   ASSERT_TRUE(call("delete_project", {R"("a")"}));
-  EXPECT_EQ(call("load_config").value_or(""), SnapshotJson(*service->LoadConfig()));
+  showsStored(call("load_config").value_or(""));
 }
 
 TEST_F(ServiceTest, RecordsGoThroughTheStrictDecoder) {

@@ -49,6 +49,19 @@ TEST(AppendJsonString, EscapesAreFixed) {
   }
 }
 
+// The window's configuration text: escaped, it must still read back as the same document.
+TEST(AsciiJson, EscapesEveryCharacterBeyondAsciiAndNothingElse) {
+  struct Case {
+    std::string in, out;
+  } cases[] = {
+      {R"({"a":"x\n\u003c","b":[1,true,null]})", R"({"a":"x\n\u003c","b":[1,true,null]})"},
+      {"{\"\xE7\xB3\xBB\":\"\xC3\xA9 \xE4\xB8\xAD\"}", R"({"\u7cfb":"\u00e9 \u4e2d"})"},
+      {"\"\xF0\x9F\x98\x80\xEF\xBF\xBF\"", R"("\ud83d\ude00\uffff")"},  // pair above U+FFFF
+      {"\"a\xFF\xC3\"", R"("a\ufffd\ufffd")"},                              // not UTF-8
+  };
+  for (const Case& c : cases) EXPECT_EQ(AsciiJson(c.in), c.out) << c.in;
+}
+
 TEST(AsciiCase, LowersAndComparesOnlyAsciiLetters) {
   EXPECT_EQ(AsciiLower("PowerShell.EXE \xC3\x89"), "powershell.exe \xC3\x89");
   EXPECT_TRUE(EqualFoldAscii("LocalHost", "localhost"));
