@@ -196,7 +196,7 @@ test('a pointer click on a message leaves the editor open with its draft', async
   await dialog.getByLabel('项目简介').fill('A draft worth keeping');
   // The preview has no folder chooser, and says so in a message.
   await dialog.getByRole('button', { name: '浏览' }).click();
-  const toast = page.locator('[data-sonner-toast]').filter({ hasText: '选择路径失败' });
+  const toast = page.locator('[data-toast]').filter({ hasText: '选择路径失败' });
   await expect(toast).toBeVisible();
   // A real press and release of the mouse on the message (once it has settled), as a person
   // reading it would do; Playwright checks that the press lands on the message itself.

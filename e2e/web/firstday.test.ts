@@ -92,7 +92,7 @@ test('error messages are dark in the dark window', async ({ page }) => {
   await seed(page, { appearance: { colorMode: 'dark', language: 'en-US' }, projects: sampleProjects() });
   await open(page);
   await page.locator('[data-project-card="p1"]').getByRole('button', { name: 'Start' }).click();
-  const toast = page.locator('[data-sonner-toast][data-type="error"]');
+  const toast = page.locator('[data-toast][data-type="error"]');
   await expect(toast).toContainText('Could not start ComfyUI · Start');
   const background = await toast.evaluate((el) => getComputedStyle(el).backgroundColor);
   const [r, g, b] = background.match(/\d+/g)!.map(Number);

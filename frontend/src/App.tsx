@@ -1,9 +1,8 @@
 import { lazy, Suspense, useCallback, useEffect, useLayoutEffect, useState, type ReactNode } from 'react';
-import { Toaster } from 'sonner';
 import type { EditorOpening } from './editor/opening';
 import { detectWindows10, isDesktop, isMacPlatform, isWindowsPlatform, type Project } from './bridge';
 import { Board } from './board';
-import { AppStateProvider, useAppState, type AppStore } from './state';
+import { AppStateProvider, Toaster, useAppState, type AppStore } from './state';
 import type { Language } from './i18n';
 import { applyTheme } from './theme';
 import { UpdatePanel } from './update';
@@ -45,9 +44,8 @@ function ThemeSync() {
 // Messages follow the window's own colour mode, not the system's: an error in the dark window
 // is drawn in the dark palette.
 function ThemedToaster() {
-  const { config } = useAppState();
-  const theme = config.appearance.colorMode === 'dark' ? 'dark' : 'light';
-  return <Toaster position="bottom-center" visibleToasts={3} duration={4000} theme={theme} richColors />;
+  const { config, t } = useAppState();
+  return <Toaster dark={config.appearance.colorMode === 'dark'} label={t('notifications')} />;
 }
 
 export function App({ store }: { store: AppStore }) {

@@ -140,6 +140,7 @@ export const enUS: Record<MessageKey, string> = {
   copyProjectPath: 'Copy project path',
   revealInFolder: 'Show in folder',
   openUrl: 'Open URL',
+  notifications: 'Notifications',
   moreActions: 'More actions',
   noDescription: 'No description',
   launchCommandEmpty: 'No launch command has been set.',

@@ -139,6 +139,7 @@ export const zhCN = {
   copyProjectPath: '复制项目路径',
   revealInFolder: '在文件夹中显示',
   openUrl: '打开 URL',
+  notifications: '通知',
   moreActions: '更多操作',
   noDescription: '暂无简介',
   launchCommandEmpty: '还没有设置启动命令',

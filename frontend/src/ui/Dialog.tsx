@@ -9,7 +9,7 @@ const overlayClass = 'fixed inset-0 z-40 bg-black/40';
 // outside the dialog, and must not dismiss it with whatever it holds.
 function startedInToaster(event: Event): boolean {
   const target = event.target;
-  return target instanceof Element && target.closest('[data-sonner-toaster]') !== null;
+  return target instanceof Element && target.closest('[data-toaster]') !== null;
 }
 
 function keepForToasts(event: Event) {
