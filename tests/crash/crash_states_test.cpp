@@ -142,17 +142,22 @@ struct Explored {
   fs::path live;
 };
 
-Explored explore(const WritePath& path, TempDir& live) {
-  Explored out;
-  path.prepare(live.path());
-  Tree start = Tree::Scan(live.path());
+// Runs the write path once in live, recording every file operation it makes.
+Trace record(const WritePath& path, const fs::path& live) {
+  path.prepare(live);
+  Tree start = Tree::Scan(live);
   std::vector<config::FileOp> ops;
   {
     Recorder recorder;
-    path.run(live.path());
+    path.run(live);
     ops = recorder.Take();
   }
-  out.trace = Trace::Build(live.path(), std::move(start), ops);
+  return Trace::Build(live, std::move(start), ops);
+}
+
+Explored explore(const WritePath& path, TempDir& live) {
+  Explored out;
+  out.trace = record(path, live.path());
   out.steps = out.trace.steps.size();
   out.live = live.path();
   TempDir states;
@@ -550,15 +555,7 @@ TEST(CrashStates, NamedStatesThatFailedBeforeTheirFix) {
     SCOPED_TRACE(c.name);
     WritePath path = c.path();
     TempDir live;
-    path.prepare(live.path());
-    Tree start = Tree::Scan(live.path());
-    std::vector<config::FileOp> ops;
-    {
-      Recorder recorder;
-      path.run(live.path());
-      ops = recorder.Take();
-    }
-    Trace trace = Trace::Build(live.path(), std::move(start), ops);
+    Trace trace = record(path, live.path());
     std::optional<std::size_t> at;
     for (std::size_t i = 0; i < trace.steps.size() && !at; ++i) {
       const config::FileOp& op = trace.steps[i].op;
