@@ -2,6 +2,7 @@
 // list the tools, call every one of them, and check each change in the configuration file.
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
+import { createServer } from 'node:net';
 import { join } from 'node:path';
 import { Client } from '@modelcontextprotocol/sdk/client/index.js';
 import { StreamableHTTPClientTransport } from '@modelcontextprotocol/sdk/client/streamableHttp.js';
@@ -119,4 +120,26 @@ export async function exerciseAllTools(client, dataDir, home) {
   assert.deepEqual(deleted.deletedProject, { id: project.project.id, name: 'Demo App', path: `${home}/work/demo-app` });
   assert.deepEqual(readConfig(dataDir).projects.map((p) => p.id), before.projects.map((p) => p.id));
   return writes;
+}
+
+// A loopback port that was free a moment ago.
+export function freePort() {
+  return new Promise((resolve, reject) => {
+    const server = createServer();
+    server.once('error', reject);
+    server.listen(0, '127.0.0.1', () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+  });
+}
+
+// The app's health record on a port, or null while nothing answers there.
+export async function health(port) {
+  try {
+    const response = await fetch(`http://127.0.0.1:${port}/health`, { signal: AbortSignal.timeout(1000) });
+    return response.ok ? await response.json() : null;
+  } catch {
+    return null;
+  }
 }

@@ -7,7 +7,7 @@ import { existsSync, mkdtempSync, mkdirSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
-import { connect, exerciseAllTools } from './agent_tools.mjs';
+import { connect, exerciseAllTools, health } from './agent_tools.mjs';
 
 const buildDir = process.env.MIROL_BUILD_DIR ?? '';
 const appPath = join(buildDir, 'src/app/mirol');
@@ -16,15 +16,6 @@ function skipReason() {
   if (!existsSync(appPath)) return `no ${appPath}`;
   if (!process.env.DISPLAY && !process.env.WAYLAND_DISPLAY) return 'no display (run under xvfb-run)';
   return false;
-}
-
-async function health(port) {
-  try {
-    const response = await fetch(`http://127.0.0.1:${port}/health`, { signal: AbortSignal.timeout(1000) });
-    return response.ok ? await response.json() : null;
-  } catch {
-    return null;
-  }
 }
 
 async function waitForEndpoint(app, seconds) {

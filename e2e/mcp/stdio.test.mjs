@@ -5,13 +5,12 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import { existsSync, mkdtempSync, mkdirSync, readFileSync, rmSync } from 'node:fs';
-import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { Client } from '@modelcontextprotocol/sdk/client/index.js';
 import { StdioClientTransport } from '@modelcontextprotocol/sdk/client/stdio.js';
-import { exerciseAllTools, readConfig, TOOL_NAMES } from './agent_tools.mjs';
+import { exerciseAllTools, freePort, health, readConfig, TOOL_NAMES } from './agent_tools.mjs';
 
 const buildDir = process.env.MIROL_BUILD_DIR ?? '';
 const appPath = join(buildDir, 'src/app/mirol');
@@ -39,26 +38,6 @@ async function checkToolList(client) {
     assert.equal(typeof tool.title, 'string', tool.name);
     assert.equal(tool.annotations.openWorldHint, false, tool.name);
     assert.equal(tool.annotations.readOnlyHint, tool.name.startsWith('list_') || tool.name === 'get_project');
-  }
-}
-
-function freePort() {
-  return new Promise((resolve, reject) => {
-    const server = createServer();
-    server.once('error', reject);
-    server.listen(0, '127.0.0.1', () => {
-      const { port } = server.address();
-      server.close(() => resolve(port));
-    });
-  });
-}
-
-async function health(port) {
-  try {
-    const response = await fetch(`http://127.0.0.1:${port}/health`, { signal: AbortSignal.timeout(1000) });
-    return response.ok ? await response.json() : null;
-  } catch {
-    return null;
   }
 }
 

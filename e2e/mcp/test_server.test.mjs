@@ -7,21 +7,10 @@ import { existsSync, mkdtempSync, rmSync, mkdirSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { connect, exerciseAllTools, readConfig } from './agent_tools.mjs';
+import { connect, exerciseAllTools, freePort, readConfig } from './agent_tools.mjs';
 
 const buildDir = process.env.MIROL_BUILD_DIR ?? '';
 const serverPath = join(buildDir, 'tests/mcp/mirol_mcp_test_server');
-
-function freePort() {
-  return new Promise((resolve, reject) => {
-    const server = createServer();
-    server.once('error', reject);
-    server.listen(0, '127.0.0.1', () => {
-      const { port } = server.address();
-      server.close(() => resolve(port));
-    });
-  });
-}
 
 function startServer(dataDir, home, ports) {
   const child = spawn(serverPath, [dataDir, ...ports.map(String)], {
