@@ -46,3 +46,20 @@ export function percentile(values, p) {
   const s = [...values].sort((a, b) => a - b);
   return s[Math.min(s.length - 1, Math.floor((s.length * p) / 100))];
 }
+
+// When the loaded board was first painted, in the page's clock: the first card's title carries
+// element timing under the name "mirol-board".
+export function boardPaintTime(page) {
+  return page.evaluate(
+    () =>
+      new Promise((resolve) => {
+        new PerformanceObserver((list, observer) => {
+          const entry = list.getEntries().find((e) => e.identifier === 'mirol-board');
+          if (entry) {
+            observer.disconnect();
+            resolve(entry.renderTime || entry.startTime);
+          }
+        }).observe({ type: 'element', buffered: true });
+      }),
+  );
+}

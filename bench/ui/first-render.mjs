@@ -8,7 +8,7 @@ import { createRequire } from 'node:module';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { gzipSync } from 'node:zlib';
-import { median, percentile, scrollFrames, waitForServer } from '../lib/page-bench.mjs';
+import { boardPaintTime, median, percentile, scrollFrames, waitForServer } from '../lib/page-bench.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const root = resolve(here, '../..');
@@ -53,19 +53,7 @@ async function measure(browser, config, count) {
   await page.goto(`http://127.0.0.1:${PORT}/seed`);
   await page.evaluate(([key, value]) => localStorage.setItem(key, value), [STORAGE_KEY, JSON.stringify(config)]);
   await page.goto(`http://127.0.0.1:${PORT}/index.html`);
-  // The first card's title carries element timing: its entry is the paint of the loaded board.
-  const first = await page.evaluate(
-    () =>
-      new Promise((resolve) => {
-        new PerformanceObserver((list, observer) => {
-          const entry = list.getEntries().find((e) => e.identifier === 'mirol-board');
-          if (entry) {
-            observer.disconnect();
-            resolve(entry.renderTime || entry.startTime);
-          }
-        }).observe({ type: 'element', buffered: true });
-      }),
-  );
+  const first = await boardPaintTime(page);
   await page.waitForFunction(
     (n) => (document.querySelector('[data-testid="view-title"]')?.textContent ?? '').includes(String(n)),
     count,

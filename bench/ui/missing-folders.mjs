@@ -9,7 +9,7 @@ import { spawn } from 'node:child_process';
 import { createRequire } from 'node:module';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { median, percentile, scrollFrames, waitForServer } from '../lib/page-bench.mjs';
+import { boardPaintTime, median, percentile, scrollFrames, waitForServer } from '../lib/page-bench.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const root = resolve(here, '../..');
@@ -88,18 +88,7 @@ async function measure(browser, config, answer) {
   const page = await context.newPage();
   await page.addInitScript(installRuntime, [config, ANSWER_DELAY_MS, answer]);
   await page.goto(`http://127.0.0.1:${PORT}/index.html`);
-  const first = await page.evaluate(
-    () =>
-      new Promise((resolve) => {
-        new PerformanceObserver((list, observer) => {
-          const entry = list.getEntries().find((e) => e.identifier === 'mirol-board');
-          if (entry) {
-            observer.disconnect();
-            resolve(entry.renderTime || entry.startTime);
-          }
-        }).observe({ type: 'element', buffered: true });
-      }),
-  );
+  const first = await boardPaintTime(page);
   if (!answer) {
     await page.waitForTimeout(300);
     const frames = await scrollFrames(page, SCROLL_FRAMES, SCROLL_STEP);
