@@ -33,7 +33,8 @@ std::string_view text(const json::object& o, std::string_view key) {
 
 }  // namespace
 
-mcp::Reply CommandHandler::ServeMCP(const std::optional<std::string>& body) {
+mcp::Reply CommandHandler::ServeMCP(const std::optional<std::string>& body,
+                                   const mcp::RequestContext&) {
   if (!body) return mcp::PlainError(400, "request body too large or unreadable");
   boost::system::error_code ec;
   json::value parsed = json::parse(*body, ec);

@@ -18,7 +18,9 @@ class CommandHandler : public mcp::Handler {
   CommandHandler(PrototypeService& service, std::string token)
       : service_(service), token_(std::move(token)) {}
 
-  mcp::Reply ServeMCP(const std::optional<std::string>& body) override;
+  mcp::Reply ServeMCP(const std::optional<std::string>& body,
+                       const mcp::RequestContext& context) override;
+  using mcp::Handler::ServeMCP;
 
  private:
   PrototypeService& service_;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/write.hpp>
@@ -31,9 +32,10 @@ using error_code = boost::system::error_code;
 namespace {
 
 // Nothing a handler throws may end the process: the request gets a JSON-RPC internal error.
-Reply serveGuarded(Handler& handler, const std::optional<std::string>& body) {
+Reply serveGuarded(Handler& handler, const std::optional<std::string>& body,
+                   const RequestContext& context) {
   try {
-    return handler.ServeMCP(body);
+    return handler.ServeMCP(body, context);
   } catch (const std::exception& e) {
     log::Printf("MCP request failed: {}", e.what());
   } catch (...) {
@@ -74,6 +76,16 @@ std::vector<std::string_view> values(const http::fields& fields, std::string_vie
   std::vector<std::string_view> out;
   auto range = fields.equal_range(name);
   for (auto it = range.first; it != range.second; ++it) out.emplace_back(it->value());
+  return out;
+}
+
+std::vector<std::pair<std::string, std::string>> lowerCaseFields(const http::fields& fields) {
+  std::vector<std::pair<std::string, std::string>> out;
+  for (const auto& field : fields) {
+    std::string name(field.name_string());
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    out.emplace_back(std::move(name), std::string(field.value()));
+  }
   return out;
 }
 
@@ -157,6 +169,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
       return send(std::move(*decision.reply), extra_, keepAlive && parser_->is_done());
     }
     toCommands_ = decision.toCommands;
+    context_.headers = lowerCaseFields(req);
     if (bodyTooLarge) return handle(std::nullopt, false);
     stream_.expires_at(requestStart_ + serving_.limits_.wholeRequest);
     // Clients that ask first (curl does for larger bodies) would otherwise wait before sending.
@@ -187,7 +200,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
     net::post(serving_.workers_, [self = shared_from_this(), body = std::move(body), keepAlive,
                                   guard = std::move(guard)]() mutable {
       Handler& handler = self->toCommands_ ? *self->serving_.commands_ : *self->serving_.handler_;
-      Reply reply = serveGuarded(handler, body);
+      Reply reply = serveGuarded(handler, body, self->context_);
       // The serving thread must drop the last reference: the destructor touches its state.
       auto& ioc = self->serving_.ioc_;
       net::post(ioc, [self = std::move(self), reply = std::move(reply), keepAlive]() mutable {
@@ -248,6 +261,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   bool busy_ = false;
   bool head_ = false;
   bool toCommands_ = false;
+  RequestContext context_{{}, std::make_shared<Session>()};
 };
 
 Result<std::shared_ptr<Serving>> Serving::Listen(std::uint16_t port,

@@ -128,7 +128,8 @@ json::object toolResult(json::object structured) {
       {"structuredContent", std::move(structured)}};
 }
 
-Reply ReadOnlyProtocol::ServeMCP(const std::optional<std::string>& body) {
+Reply ReadOnlyProtocol::ServeMCP(const std::optional<std::string>& body,
+                                 const RequestContext& context) {
   if (!body || body->size() > kMaxBodyBytes) {
     return PlainError(400, "request body too large or unreadable");
   }

@@ -40,7 +40,8 @@ class ReadOnlyProtocol : public Handler {
   ReadOnlyProtocol(std::optional<StoreOps> store, bool categories, bool projects,
                    std::function<void()> onChange);
 
-  Reply ServeMCP(const std::optional<std::string>& body) override;
+  Reply ServeMCP(const std::optional<std::string>& body, const RequestContext& context) override;
+  using Handler::ServeMCP;
 
   // Runs one tool: its structured result, or a failure whose message the agent sees.
   Result<boost::json::object> Call(std::string_view name, const Args& args);

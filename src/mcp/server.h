@@ -4,9 +4,11 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/result.h"
@@ -30,12 +32,52 @@ struct Reply {
 // The plain-text refusal form: the message and a line feed, never sniffed.
 Reply PlainError(unsigned status, std::string_view message);
 
+// The program at the other end of one connection, as far as the server knows it. The peer is
+// looked up once when the connection is accepted; the client's own name and version arrive
+// with its initialize and stay for the connection's later requests.
+class Session {
+ public:
+  struct Peer {
+    std::uint32_t uid = 0;
+    std::optional<std::int64_t> pid;
+    std::string process;  // the peer process's name, when it could be read
+  };
+  struct Client {
+    std::string name;
+    std::string version;
+  };
+
+  std::optional<Peer> peer;  // written before the first request, read-only after
+
+  void SetClient(Client client);
+  std::optional<Client> ClientInfo() const;
+
+ private:
+  mutable std::mutex mu_;
+  std::optional<Client> client_;
+};
+
+// What a handler gets beside the body: the request's header fields and its connection.
+struct RequestContext {
+  // Every header field sent, in order, with its name in lower case.
+  std::vector<std::pair<std::string, std::string>> headers;
+  std::shared_ptr<Session> session;  // null outside a network connection (stdio, tests)
+
+  // Every value of the named field (the name in lower case).
+  std::vector<std::string_view> Values(std::string_view lowerName) const;
+  // The field's single value; nullopt when it is absent or repeated.
+  std::optional<std::string_view> Value(std::string_view lowerName) const;
+};
+
 // The protocol handler behind POST "/mcp". body is empty (nullopt) when reading the body failed
 // or it exceeded kMaxBodyBytes. Called concurrently from the server's worker threads.
 class Handler {
  public:
   virtual ~Handler() = default;
-  virtual Reply ServeMCP(const std::optional<std::string>& body) = 0;
+  virtual Reply ServeMCP(const std::optional<std::string>& body,
+                         const RequestContext& context) = 0;
+  // A request with no headers and no connection.
+  Reply ServeMCP(const std::optional<std::string>& body) { return ServeMCP(body, {}); }
 };
 
 // The server's state as shown to the user and served on GET "/health".

@@ -377,7 +377,7 @@ TEST_F(CommandLineTest, AnApplicationStartingDuringACommandWaitsForIt) {
 // An MCP handler that answers every message with a fixed line, and notifications with nothing.
 class EchoHandler : public mcp::Handler {
  public:
-  mcp::Reply ServeMCP(const std::optional<std::string>& body) override {
+  mcp::Reply ServeMCP(const std::optional<std::string>& body, const mcp::RequestContext&) override {
     std::lock_guard lock(mu);
     bodies.push_back(body.value_or(""));
     if (body && body->find("\"id\"") == std::string::npos) return mcp::Reply{202, "", "", false};

@@ -23,7 +23,7 @@ using testing::FreePort;
 // Answers with the body's size; can be held to keep a request in progress.
 class StubHandler : public Handler {
  public:
-  Reply ServeMCP(const std::optional<std::string>& body) override {
+  Reply ServeMCP(const std::optional<std::string>& body, const RequestContext&) override {
     std::unique_lock lock(mu_);
     ++entered_;
     cv_.notify_all();
@@ -260,7 +260,7 @@ TEST(ServerHTTP, KeepAliveLimitsAndRoutes) {
 // Whatever a handler throws, the process keeps serving and the client gets an internal error.
 TEST(ServerHTTP, ThrowingHandlerAnswersInternalError) {
   struct Throwing : Handler {
-    Reply ServeMCP(const std::optional<std::string>& body) override {
+    Reply ServeMCP(const std::optional<std::string>& body, const RequestContext&) override {
       if (body && *body == "int") throw 42;
       throw std::runtime_error("boom");
     }

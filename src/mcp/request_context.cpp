@@ -1,0 +1,29 @@
+#include "mcp/server.h"
+
+namespace mirol::mcp {
+
+void Session::SetClient(Client client) {
+  std::lock_guard lock(mu_);
+  client_ = std::move(client);
+}
+
+std::optional<Session::Client> Session::ClientInfo() const {
+  std::lock_guard lock(mu_);
+  return client_;
+}
+
+std::vector<std::string_view> RequestContext::Values(std::string_view lowerName) const {
+  std::vector<std::string_view> out;
+  for (const auto& [name, value] : headers) {
+    if (name == lowerName) out.emplace_back(value);
+  }
+  return out;
+}
+
+std::optional<std::string_view> RequestContext::Value(std::string_view lowerName) const {
+  auto all = Values(lowerName);
+  if (all.size() != 1) return std::nullopt;
+  return all.front();
+}
+
+}  // namespace mirol::mcp
