@@ -161,6 +161,13 @@ void PrototypeService::AttachDesktop(Desktop* desktop) { app.store(desktop); }
 
 Desktop* PrototypeService::desktop() { return app.load(); }
 
+void PrototypeService::PresentWindow(bool quickOpen) {
+  Desktop* target = desktop();
+  if (target == nullptr) return;
+  target->Present();
+  if (quickOpen) target->Emit(kQuickOpen, "null");
+}
+
 void PrototypeService::emit(const char* name, std::string dataJson) {
   if (Desktop* target = desktop()) target->Emit(name, std::move(dataJson));
 }

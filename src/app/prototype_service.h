@@ -30,6 +30,8 @@ inline const Error ErrUpdateUnavailable{"update service unavailable"};
 
 inline constexpr const char* kConfigUpdated = "mirol-config-updated";
 inline constexpr const char* kFilesDropped = "mirol-files-dropped";
+// The window was asked to open its quick-open palette (a second start with --quick-open).
+inline constexpr const char* kQuickOpen = "mirol-quick-open";
 
 // The updater's schedule and the deadlines of its operations.
 inline constexpr std::chrono::seconds kFirstUpdateDelay{15};
@@ -148,6 +150,9 @@ class PrototypeService {
 
   // Starts the MCP server unless shutdown has begun.
   Status reconcileMCP();
+  // Brings the window to the front, with the quick-open palette open when asked: what a second
+  // start of the application does instead of failing on the held directory.
+  void PresentWindow(bool quickOpen);
   // Stops the MCP server for good and closes the store.
   Status close();
 
