@@ -227,6 +227,12 @@ TEST(CliMessages, SharedEntriesSayWhatTheWindowSays) {
   EXPECT_GT(shared, 0);
 }
 
+TEST(CliMessages, EnglishCountsTakeTheSingularForOne) {
+  EXPECT_EQ(Say(Language::English, "importedProjects", {{"count", "1"}}), "Imported 1 project");
+  EXPECT_EQ(Say(Language::English, "importedProjects", {{"count", "12"}}), "Imported 12 projects");
+  EXPECT_EQ(Say(Language::Chinese, "importedProjects", {{"count", "1"}}), "已导入 1 个项目");
+}
+
 TEST(CliCatalogue, QueriesNameOneProject) {
   model::Config config = model::DefaultConfig();
   auto add = [&](std::string id, std::string title) {
