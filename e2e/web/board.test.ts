@@ -95,7 +95,7 @@ test('creates, renames and deletes a category', async ({ page }) => {
   const created = (await stored(page)).categories.at(-1);
   expect(created.name).toBe('Tools');
   expect(created.id).toMatch(/^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/);
-  await expect(page.locator('[data-empty="projects"]')).toBeVisible();
+  await expect(page.locator('[data-empty="view"]')).toBeVisible();
 
   // The all-projects row offers no menu.
   await categoryRow(page, 'all').click({ button: 'right' });

@@ -160,6 +160,23 @@ test('follows a change made elsewhere when the shell says so', async ({ page }) 
   await expect(page.getByTestId('mcp-card')).toContainText('127.0.0.1:52501');
 });
 
+test('a category an agent deletes while it is shown gives way to all projects, and the editor names it', async ({ page }) => {
+  await page.locator('[data-category-row="category-2"]').click();
+  await expect(page.locator('[data-empty="view"]')).toContainText('这里还没有项目');
+  await page.locator('[data-category-row="category-1"]').click();
+  await expect(page.locator('[data-project-card="p1"]')).toBeVisible();
+  await page.evaluate(() => {
+    const w = window as any;
+    w.__state.config.categories = w.__state.config.categories.filter((c: any) => c.id !== 'category-1');
+    w.__state.revision = 'r-agent-delete';
+    w.__emit('mirol-config-updated');
+  });
+  await expect(page.getByText('分类 分类 1 已被删除，现在显示全部项目')).toBeVisible();
+  await expect(page.getByTestId('view-title')).toHaveText('全部项目（1）');
+  await page.locator('[data-project-card="p1"]').getByRole('button', { name: '编辑项目' }).click();
+  await expect(page.locator('#project-category option:checked')).toHaveText('已删除的分类 分类 1');
+});
+
 test('launches in the configured terminal and creates categories through the table', async ({ page }) => {
   await page.locator('[data-project-card="p1"]').getByRole('button', { name: 'Start' }).click();
   await expect(page.getByText('已启动 Api · Start')).toBeVisible();

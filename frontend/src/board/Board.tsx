@@ -1,7 +1,7 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { newId, type Config, type Project } from '../bridge';
 import { categoryDisplayName } from '../i18n';
-import { notify, restoreCategory, useAppState } from '../state';
+import { notify, removedCategoryName, restoreCategory, useAppState } from '../state';
 import { PointerMenu, PointerMenuItem } from '../ui';
 import { BoardDnd } from './BoardDnd';
 import { BoardHeader, BoardToolbar, type ViewMode } from './BoardHeader';
@@ -48,6 +48,8 @@ export function Board({ windows, macDesktop, onEditProject, onOpenSettings, onDi
   const [deleting, setDeleting] = useState(false);
   const [mcpOpen, setMcpOpen] = useState(false);
   const { status: mcpStatus, accept: acceptMcpStatus } = useMcpStatus();
+  // The category this window is deleting itself, which says so in its own message.
+  const deletingOwn = useRef<string | null>(null);
 
   const actions = useProjectActions(config, t, windows);
   const categories = useCategoryActions(store);
@@ -75,6 +77,18 @@ export function Board({ windows, macDesktop, onEditProject, onOpenSettings, onDi
     contentRef.current?.scrollTo({ top: 0 });
   }, [search, view]);
   useFolderImport(view, windows, store, t);
+  // Another writer (an agent, the command line) deleted the category on show: the board goes
+  // back to every project instead of an empty view that reads as an empty catalogue.
+  useEffect(() => {
+    if (!loaded || view.kind !== 'category' || config.categories.some((c) => c.id === view.id)) return;
+    setView(ALL_VIEW);
+    if (deletingOwn.current === view.id) {
+      deletingOwn.current = null;
+      return;
+    }
+    const name = removedCategoryName(view.id) ?? view.id;
+    notify.info(t('viewedCategoryDeleted', { name: categoryDisplayName({ id: view.id, name }, t) }));
+  }, [loaded, config.categories, view, t]);
   const discover = useCallback(() => onDiscover(view.kind === 'category' ? view.id : null), [onDiscover, view]);
 
   useEffect(() => {
@@ -101,6 +115,7 @@ export function Board({ windows, macDesktop, onEditProject, onOpenSettings, onDi
     const category = config.categories[index];
     const members = config.projects.filter((p) => p.categoryId === id).map((p) => p.id);
     setDeleting(true);
+    deletingOwn.current = id;
     try {
       await categories.remove(id);
       if (sameView(view, { kind: 'category', id })) setView(ALL_VIEW);
@@ -180,6 +195,7 @@ export function Board({ windows, macDesktop, onEditProject, onOpenSettings, onDi
                   onEdit={onEdit}
                   onCreate={onCreate}
                   onDiscover={discover}
+                  othersElsewhere={counts.all > 0}
                 />
               ) : null}
             </div>

@@ -75,6 +75,7 @@ export function ProjectList({
   onCreate,
   onDiscover,
   scrollRef,
+  othersElsewhere = false,
 }: {
   t: Translate;
   mode: ViewMode;
@@ -87,6 +88,8 @@ export function ProjectList({
   onDiscover: () => void;
   // The scrolling content area that holds the list.
   scrollRef: RefObject<HTMLElement | null>;
+  // The view is empty while the catalogue is not: its empty panel must not read as a first start.
+  othersElsewhere?: boolean;
 }) {
   const ids = useMemo(() => projects.map((p) => p.id), [projects]);
   const columns = useGridColumns();
@@ -102,7 +105,8 @@ export function ProjectList({
   );
 
   if (projects.length === 0) {
-    return search !== '' ? <NoSearchResults t={t} /> : <NoProjects t={t} onCreate={onCreate} onDiscover={onDiscover} />;
+    if (search !== '') return <NoSearchResults t={t} />;
+    return <NoProjects t={t} onCreate={onCreate} onDiscover={onDiscover} emptyView={othersElsewhere} />;
   }
 
   const lines = virtualizer.getVirtualItems();

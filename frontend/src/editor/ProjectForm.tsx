@@ -1,6 +1,7 @@
 import type { ReactNode } from 'react';
 import type { Config, Project } from '../bridge';
 import { categoryDisplayName, type Translate } from '../i18n';
+import { removedCategoryName } from '../state';
 import { Button, Input } from '../ui';
 import { globalEditorName, missingCategory, missingEditor } from './draft';
 
@@ -48,6 +49,12 @@ function Field({
 
 // What a field in error carries for assistive technology; its frame turns red through the
 // input's own aria-invalid style.
+// A category deleted while the window was open is named as such; one never seen keeps its id.
+function lostCategoryLabel(id: string, t: Translate): string {
+  const name = removedCategoryName(id);
+  return name === undefined ? t('missingCategory', { id }) : t('deletedCategory', { name: categoryDisplayName({ id, name }, t) });
+}
+
 function described(id: string, error?: string, warning?: string | null) {
   return {
     'aria-invalid': error ? true : undefined,
@@ -137,7 +144,7 @@ export function ProjectForm({
           }
         >
           <option value={NO_CATEGORY}>{t('uncategorized')}</option>
-          {lostCategory ? <option value={lostCategory}>{t('missingCategory', { id: lostCategory })}</option> : null}
+          {lostCategory ? <option value={lostCategory}>{lostCategoryLabel(lostCategory, t)}</option> : null}
           {config.categories.map((category) => (
             <option key={category.id} value={category.id}>
               {categoryDisplayName(category, t)}

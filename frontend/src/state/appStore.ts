@@ -16,6 +16,7 @@ import {
   type Project,
   type Snapshot,
 } from '../bridge';
+import { noteRemovedCategories } from './removedCategories';
 import { makeTranslator, normalizeLanguage, type Translate } from '../i18n';
 
 export const REVISION_CONFLICT = 'configuration revision conflict';
@@ -162,7 +163,9 @@ export class AppStore {
   }
 
   private apply(snapshot: Snapshot) {
-    this.state = { config: this.normalize(snapshot.config), revision: snapshot.revision, loaded: true };
+    const config = this.normalize(snapshot.config);
+    if (this.state.loaded) noteRemovedCategories(this.state.config, config);
+    this.state = { config, revision: snapshot.revision, loaded: true };
     this.emit();
   }
 

@@ -7,3 +7,4 @@ export { MissingFolders, useFolderMissing } from './missingFolders';
 export * from './merge';
 export { clashTexts } from './clashTexts';
 export { restoreProject, restoreCategory } from './restore';
+export { removedCategoryName } from './removedCategories';
