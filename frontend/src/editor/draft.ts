@@ -158,8 +158,15 @@ export function keptPresets(draft: Project, stored: Project | null): LaunchPrese
   );
 }
 
-export function projectToSave(draft: Project, stored: Project | null): Project {
-  return { ...draft, url: draft.url.trim(), presets: keptPresets(draft, stored) };
+// opened is the draft as the editor opened it. The glyph and colour it showed for a project
+// without its own are only shown: unless the person chose others, the record keeps what it
+// had, so that a later change made elsewhere to them is not a clash with a field nobody touched.
+export function projectToSave(draft: Project, stored: Project | null, opened: Project): Project {
+  const record = { ...draft, url: draft.url.trim(), presets: keptPresets(draft, stored) };
+  if (!stored) return record;
+  if (draft.icon === opened.icon) record.icon = stored.icon;
+  if (draft.iconColor === opened.iconColor) record.iconColor = stored.iconColor;
+  return record;
 }
 
 // Labels of the choice lists.
