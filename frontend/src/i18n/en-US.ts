@@ -225,6 +225,8 @@ export const enUS: Record<MessageKey, string> = {
   recreateProject: 'Re-create it',
   discardDraft: 'Discard',
   applyChoices: 'Save with these choices',
+  discardMyChanges: 'Discard my changes',
+  importAfterClash: 'Settle the clash with the changes made elsewhere before importing.',
   discardChangesTitle: 'Discard unsaved changes?',
   discardChangesHint: 'Closing loses the changes made in this dialog.',
   keepEditing: 'Keep editing',

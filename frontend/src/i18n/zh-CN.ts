@@ -223,6 +223,8 @@ export const zhCN = {
   recreateProject: '重新创建',
   discardDraft: '放弃',
   applyChoices: '按所选保存',
+  discardMyChanges: '放弃我的更改',
+  importAfterClash: '请先处理与其他更改的冲突，再导入配置。',
   discardChangesTitle: '放弃未保存的修改？',
   discardChangesHint: '关闭后，此对话框中的修改将会丢失。',
   keepEditing: '继续编辑',
