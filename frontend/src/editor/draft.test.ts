@@ -1,6 +1,6 @@
 // @vitest-environment node
 import { describe, expect, it } from 'vitest';
-import { interfaceDefaults, type Project } from '../bridge';
+import { interfaceDefaults, pathKey, type Project } from '../bridge';
 import { buildCatalog } from '../icons/catalog';
 import { mergeProjectEdit } from '../state/merge';
 import {
@@ -151,6 +151,20 @@ describe('save checks', () => {
   ])('%s', (_, change, storedProject, expected) => {
     const problems = validateDraft({ ...base, ...change }, storedProject, [base, other]);
     expect(problems.map((p) => [p.field, p.key])).toEqual(expected);
+  });
+
+  // The back end refuses a path only when its key matches another project's, and the editor
+  // must not refuse what the back end would take, nor take what it would refuse.
+  it.each([
+    ['/work/beta', '/work/beta/', true],
+    [' /work/beta// ', '/work/beta', true],
+    ['C:\\work\\beta', 'C:/work/beta', false],
+    ['/work/beta\\', '/work/beta', false],
+    ['/Work/Beta', '/work/beta', false],
+  ])('%s beside %s is a duplicate: %s', (path, otherPath, duplicate) => {
+    const problems = validateDraft({ ...base, path }, base, [base, { ...other, path: otherPath }]);
+    expect(problems.some((p) => p.key === 'duplicateProjectPath')).toBe(duplicate);
+    expect(pathKey(path) === pathKey(otherPath)).toBe(duplicate);
   });
 
   it('names the project that already has the path', () => {
