@@ -3,6 +3,7 @@
 
 #include "app/cli.h"
 
+#include <fmt/format.h>
 #include <unistd.h>
 
 #include <boost/json.hpp>
@@ -170,6 +171,23 @@ Result<json::object> folderProject(const std::string& path, const std::string& t
   };
 }
 
+// How many of the sent projects were added, from the answer of whoever wrote them: the running
+// application is another process, so its answer is checked like any outside input.
+Result<std::int64_t> addedCount(std::string_view answer, std::size_t sent) {
+  boost::system::error_code ec;
+  const json::value parsed = json::parse(answer, ec);
+  const json::object* result = ec ? nullptr : parsed.if_object();
+  const json::value* added = result ? result->if_contains("added") : nullptr;
+  if (added == nullptr || !added->is_int64() || added->get_int64() < 0 ||
+      added->get_int64() > static_cast<std::int64_t>(sent)) {
+    constexpr std::size_t kShown = 200;
+    const std::string_view shown = answer.substr(0, kShown);
+    return Fail(fmt::format("the running Mirol gave an answer that cannot be read: {}{}", shown,
+                            answer.size() > kShown ? "…" : ""));
+  }
+  return added->get_int64();
+}
+
 int runAdd(const Parsed& args, CliIo& io) {
   auto location = ResolveDataLocation();
   if (!location) return fail(io, location.error().Message());
@@ -205,10 +223,11 @@ int runAdd(const Parsed& args, CliIo& io) {
   };
   auto done = WithWriter(*location, route, kWriterWait);
   if (!done) return fail(io, Say(language, "importProjectsFailed", {{"error", done.error().Message()}}));
-  const json::value result = json::parse(*done);
-  if (result.at("added").to_number<std::int64_t>() == 0) {
-    return fail(io, Say(language, "foldersAlreadyExist"));
+  auto added = addedCount(*done, batch.size());
+  if (!added) {
+    return fail(io, Say(language, "importProjectsFailed", {{"error", added.error().Message()}}));
   }
+  if (*added == 0) return fail(io, Say(language, "foldersAlreadyExist"));
   if (args.has("--json")) {
     io.out << json::serialize(json::object{{"added", 1}, {"project", *project}}) << "\n";
   } else {

@@ -75,7 +75,10 @@ int RunSearchMode() {
     RecordLaunch(dir, project.ID, kRecordWait);
     return {};
   };
-  settings.Do = {launchAndRecord, openInEditor, showWindow};
+  auto hasEditor = [](const model::Config& config, const model::Project& project) {
+    return ProjectEditor(config, project) != nullptr;
+  };
+  settings.Do = {launchAndRecord, openInEditor, hasEditor, showWindow};
   if (const char* idle = std::getenv("MIROL_SEARCH_IDLE_MS"); idle != nullptr && *idle != '\0') {
     // A value that is not a positive number keeps the default rather than leaving at once.
     if (int ms = std::atoi(idle); ms > 0) settings.IdleExit = std::chrono::milliseconds(ms);

@@ -86,20 +86,41 @@ Result<std::string> readFile(const fs::path& path) {
   return std::move(content).str();
 }
 
-void removeLeftoverTemps(const fs::path& dir, std::string_view prefix) {
+namespace {
+
+// A name TempFile gives: the prefix and 16 hexadecimal digits.
+bool isTempName(const std::string& name, std::string_view prefix) {
+  if (!name.starts_with(prefix) || name.size() != prefix.size() + 16) return false;
+  return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(),
+                     [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; });
+}
+
+template <typename Predicate>
+void removeTempsWhere(const fs::path& dir, std::string_view prefix, Predicate keep) {
   std::error_code ec;
   for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string name = fromPath(it->path().filename());
-    if (!name.starts_with(prefix) || name.size() != prefix.size() + 16) continue;
-    if (!std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(),
-                     [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; })) {
-      continue;
-    }
+    if (!isTempName(fromPath(it->path().filename()), prefix)) continue;
     if (std::error_code type; !it->is_regular_file(type) || it->is_symlink(type)) continue;
+    if (keep(*it)) continue;
     if (std::error_code removed; fs::remove(it->path(), removed)) {
       reportFileOp(FileOp::On(FileOp::Kind::Unlink, it->path()));
     }
   }
+}
+
+}  // namespace
+
+void removeLeftoverTemps(const fs::path& dir, std::string_view prefix) {
+  removeTempsWhere(dir, prefix, [](const fs::directory_entry&) { return false; });
+}
+
+void removeStaleTemps(const fs::path& dir, std::string_view prefix, std::chrono::minutes minAge) {
+  const fs::file_time_type cutoff = fs::file_time_type::clock::now() - minAge;
+  removeTempsWhere(dir, prefix, [cutoff](const fs::directory_entry& entry) {
+    std::error_code ec;
+    const fs::file_time_type written = entry.last_write_time(ec);
+    return ec || written > cutoff;
+  });
 }
 
 TempFile::TempFile(TempFile&& other) noexcept

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -108,6 +109,15 @@ inline constexpr std::string_view kExportTempPrefix = ".mirol-export-";
 // its 16 random hexadecimal digits) and that a crash left behind. Only the owner of the folder's
 // writers may call it, when none of them is writing; files it cannot remove are left.
 void removeLeftoverTemps(const fs::path& dir, std::string_view prefix);
+
+// How old an export's temporary file must be before another export takes it for a crash's
+// leftover: a folder outside the data directory has no owner, and a younger file may be the
+// live one of an export running beside this one (in this process or another).
+inline constexpr std::chrono::minutes kExportLeftoverAge{60};
+
+// As removeLeftoverTemps, for folders that other writers may be writing into at the same time:
+// only the files last written more than minAge ago are removed.
+void removeStaleTemps(const fs::path& dir, std::string_view prefix, std::chrono::minutes minAge);
 
 // Creates a hard link newPath to existing; when newPath exists, fails with ErrFileExists as
 // cause and leaves it untouched.

@@ -79,9 +79,10 @@ Status Store::Export(const std::string& targetPath,
   auto snapshot = Snapshot();
   if (!snapshot) return Fail(snapshot.error());
   const std::string bytes = model::SerializeIndented(snapshot->Config);
-  // An export that a crash interrupted left its temporary file here; the next one takes it away,
-  // so that repeated crashes do not pile them up in the user's folder.
-  removeLeftoverTemps(target->parent_path(), kExportTempPrefix);
+  // An export that a crash interrupted left its temporary file here; a later one takes it away,
+  // so that repeated crashes do not pile them up in the user's folder. Only old ones: a young
+  // file may be the live one of another export into the same folder.
+  removeStaleTemps(target->parent_path(), kExportTempPrefix, kExportLeftoverAge);
   auto temp = TempFile::Create(target->parent_path(), kExportTempPrefix);
   if (!temp) return Fail(temp.error());
   if (auto written = temp->WriteAndClose(bytes); !written) return written;

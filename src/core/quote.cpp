@@ -2,7 +2,9 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 
 #include "core/text.h"
 
@@ -29,9 +31,25 @@ void appendAscii(std::string& out, unsigned char c) {
   }
 }
 
-bool invisible(char32_t cp) {
-  return (cp >= 0x80 && cp <= 0xa0) || cp == 0xad || cp == 0x2028 || cp == 0x2029 ||
-         cp == 0xfeff;
+struct CodePointRange {
+  char32_t first, last;
+};
+
+constexpr CodePointRange kPrintable[] = {
+#include "core/printable_ranges.inc"
+};
+
+bool printable(char32_t cp) {
+  const auto* end = std::end(kPrintable);
+  const auto* range =
+      std::upper_bound(std::begin(kPrintable), end, cp,
+                       [](char32_t c, const CodePointRange& r) { return c < r.first; });
+  return range != std::begin(kPrintable) && cp <= std::prev(range)->last;
+}
+
+std::string escape(char32_t cp) {
+  const auto value = static_cast<std::uint32_t>(cp);
+  return cp <= 0xffff ? fmt::format("\\u{:04x}", value) : fmt::format("\\U{:08x}", value);
 }
 
 }  // namespace
@@ -50,8 +68,8 @@ std::string Quote(std::string_view text) {
     if (len == 0) {
       out += fmt::format("\\x{:02x}", c);
       ++i;
-    } else if (invisible(cp)) {
-      out += fmt::format("\\u{:04x}", static_cast<std::uint32_t>(cp));
+    } else if (!printable(cp)) {
+      out += escape(cp);
       i += len;
     } else {
       out.append(text.substr(i, len));

@@ -94,15 +94,21 @@ void returnError(GDBusMethodInvocation* invocation, const std::string& message) 
                                                 message.c_str());
 }
 
-// The launch result of every match; the best match also offers its editor.
-GVariant* resultSet(const model::Config& config, const std::vector<std::string>& terms) {
+bool offersEditor(const Actions& actions, const model::Config& config,
+                  const model::Project& project) {
+  return actions.HasEditor && actions.HasEditor(config, project);
+}
+
+// The launch result of every match; the best match also offers its editor, when it has one.
+GVariant* resultSet(const Actions& actions, const model::Config& config,
+                    const std::vector<std::string>& terms) {
   GVariantBuilder ids;
   g_variant_builder_init(&ids, G_VARIANT_TYPE("as"));
   std::vector<const model::Project*> found = FindProjects(config, terms);
   for (std::size_t i = 0; i < found.size(); ++i) {
     std::string id = EncodeResultID({ResultKind::Launch, found[i]->ID});
     g_variant_builder_add(&ids, "s", id.c_str());
-    if (i == 0) {
+    if (i == 0 && offersEditor(actions, config, *found[i])) {
       std::string editor = EncodeResultID({ResultKind::Editor, found[i]->ID});
       g_variant_builder_add(&ids, "s", editor.c_str());
     }
@@ -119,7 +125,8 @@ std::string iconText(const char* name) {
   return out;
 }
 
-GVariant* resultMetas(const model::Config& config, const std::vector<std::string>& ids) {
+GVariant* resultMetas(const Actions& actions, const model::Config& config,
+                      const std::vector<std::string>& ids) {
   GVariantBuilder metas;
   g_variant_builder_init(&metas, G_VARIANT_TYPE("aa{sv}"));
   for (const std::string& text : ids) {
@@ -127,6 +134,8 @@ GVariant* resultMetas(const model::Config& config, const std::vector<std::string
     const model::Project* project = id ? ProjectByID(config, id->ProjectID) : nullptr;
     if (project == nullptr) continue;  // gone since the search: the desktop drops it
     bool editor = id->Kind == ResultKind::Editor;
+    // Its editor was removed since the search: the desktop drops it too.
+    if (editor && !offersEditor(actions, config, *project)) continue;
     std::string description =
         editor ? OpenInEditorText(config) + " · " + project->Path : Subtitle(*project);
     GVariantBuilder meta;
@@ -164,17 +173,20 @@ void callGnome(Server& server, const model::Config& config, const gchar* method,
   std::string_view name(method);
   if (name == "GetInitialResultSet") {
     GVariant* terms = g_variant_get_child_value(parameters, 0);
-    g_dbus_method_invocation_return_value(invocation, resultSet(config, strings(terms)));
+    g_dbus_method_invocation_return_value(invocation,
+                                          resultSet(server.settings.Do, config, strings(terms)));
     g_variant_unref(terms);
   } else if (name == "GetSubsearchResultSet") {
     // The catalogue is small: searching it again is as quick as narrowing and also sees
     // projects added meanwhile.
     GVariant* terms = g_variant_get_child_value(parameters, 1);
-    g_dbus_method_invocation_return_value(invocation, resultSet(config, strings(terms)));
+    g_dbus_method_invocation_return_value(invocation,
+                                          resultSet(server.settings.Do, config, strings(terms)));
     g_variant_unref(terms);
   } else if (name == "GetResultMetas") {
     GVariant* ids = g_variant_get_child_value(parameters, 0);
-    g_dbus_method_invocation_return_value(invocation, resultMetas(config, strings(ids)));
+    g_dbus_method_invocation_return_value(invocation,
+                                          resultMetas(server.settings.Do, config, strings(ids)));
     g_variant_unref(ids);
   } else if (name == "ActivateResult") {
     const gchar* text = nullptr;
@@ -189,7 +201,8 @@ void callGnome(Server& server, const model::Config& config, const gchar* method,
   }
 }
 
-GVariant* krunnerMatches(const model::Config& config, const std::string& query) {
+GVariant* krunnerMatches(const Actions& actions, const model::Config& config,
+                         const std::string& query) {
   GVariantBuilder matches;
   g_variant_builder_init(&matches, G_VARIANT_TYPE("a(sssida{sv})"));
   std::vector<const model::Project*> found = FindProjects(config, {query});
@@ -199,8 +212,13 @@ GVariant* krunnerMatches(const model::Config& config, const std::string& query) 
     g_variant_builder_init(&properties, G_VARIANT_TYPE("a{sv}"));
     g_variant_builder_add(&properties, "{sv}", "subtext",
                           g_variant_new_string(Subtitle(p).c_str()));
-    const gchar* actions[] = {kEditorAction, nullptr};
-    g_variant_builder_add(&properties, "{sv}", "actions", g_variant_new_strv(actions, -1));
+    // KRunner shows every action of the runner on a match that names none, so a match
+    // without an editor names an empty list.
+    const gchar* editorOnly[] = {kEditorAction, nullptr};
+    const gchar* none[] = {nullptr};
+    g_variant_builder_add(
+        &properties, "{sv}", "actions",
+        g_variant_new_strv(offersEditor(actions, config, p) ? editorOnly : none, -1));
     bool exact = g_utf8_collate(p.Title.c_str(), query.c_str()) == 0 ||
                  g_ascii_strcasecmp(p.Title.c_str(), query.c_str()) == 0;
     // Relevance falls with the rank so that KRunner keeps the order across runners.
@@ -223,7 +241,8 @@ void callKRunner(Server& server, const model::Config& config, const gchar* metho
   } else if (name == "Match") {
     const gchar* query = nullptr;
     g_variant_get(parameters, "(&s)", &query);
-    g_dbus_method_invocation_return_value(invocation, krunnerMatches(config, query));
+    g_dbus_method_invocation_return_value(invocation,
+                                          krunnerMatches(server.settings.Do, config, query));
   } else if (name == "Run") {
     const gchar* match = nullptr;
     const gchar* action = nullptr;

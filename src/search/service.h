@@ -21,6 +21,9 @@ inline constexpr char kKRunnerObjectPath[] = "/com/nudra/mirol/KRunner";
 struct Actions {
   std::function<Status(const model::Config&, const model::Project&)> Launch;
   std::function<Status(const model::Config&, const model::Project&)> OpenInEditor;
+  // Whether OpenInEditor can work for a project (it has an editor, or a default one exists);
+  // only then is it offered.
+  std::function<bool(const model::Config&, const model::Project&)> HasEditor;
   // The desktop asks for more results than it shows: open the window.
   std::function<Status()> ShowWindow;
 };

@@ -91,6 +91,30 @@ std::string HostPlatform() {
 #endif
 }
 
+// Chosen when the build is compiled, so that a 32-bit build on a 64-bit system still asks for
+// its own kind of executable.
+std::string HostArch() {
+#if defined(__x86_64__) || defined(_M_X64)
+  return "amd64";
+#elif defined(__i386__) || defined(_M_IX86)
+  return "386";
+#elif defined(__aarch64__) || defined(_M_ARM64)
+  return "arm64";
+#elif defined(__arm__) || defined(_M_ARM)
+  return "arm";
+#elif defined(__riscv) && __riscv_xlen == 64
+  return "riscv64";
+#elif defined(__powerpc64__) && defined(__LITTLE_ENDIAN__)
+  return "ppc64le";
+#elif defined(__s390x__)
+  return "s390x";
+#elif defined(__loongarch64)
+  return "loong64";
+#else
+#error "unknown target architecture: name it as the update feed does"
+#endif
+}
+
 Result<std::unique_ptr<Engine>> Engine::New(EngineConfig config, EmitFn emit) {
   HttpClient client(config.Http);
   auto feed = FeedSource::New(FeedSettings{config.FeedUrl, "stable", config.FeedBodyCap}, client);

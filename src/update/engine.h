@@ -36,8 +36,10 @@ inline constexpr const char* kEventError = "mirol:updater:error";
 using EmitFn = std::function<void(std::string_view name, std::string dataJson)>;
 using HandoverFn = std::function<Result<void>(const HandoverRequest&, const Context&)>;
 
-// The platform name this build asks the feed for.
+// The platform and architecture names this build asks the feed for: the build's own, in the
+// feed's words ("linux", "amd64", "arm64", ...).
 std::string HostPlatform();
+std::string HostArch();
 
 // Everything the engine is built with; tests shorten the limits.
 struct EngineConfig {
@@ -45,7 +47,7 @@ struct EngineConfig {
   std::string FeedUrl;
   std::string PublicKey;  // 32 raw bytes or a PEM SubjectPublicKeyInfo block
   std::string Platform = HostPlatform();
-  std::string Arch = "amd64";
+  std::string Arch = HostArch();
   std::filesystem::path Executable;  // empty: this process's own executable
   std::filesystem::path LogFile;     // where the hand-over records what it did
   HttpLimits Http;

@@ -475,6 +475,64 @@ TEST_F(CommandLineTest, ChangesGoThroughTheRunningApplication) {
   EXPECT_EQ(run({"add", work("beta")}).code, kExitOk);
 }
 
+// A stand-in for the running application that answers every command with one set reply.
+class CannedCommands : public mcp::Handler {
+ public:
+  mcp::Reply ServeMCP(const std::optional<std::string>&, const mcp::RequestContext&) override {
+    std::lock_guard lock(mu);
+    return reply;
+  }
+  void Answer(unsigned status, std::string body) {
+    std::lock_guard lock(mu);
+    reply = mcp::Reply{status, "application/json", std::move(body), false};
+  }
+  std::mutex mu;
+  mcp::Reply reply;
+};
+
+// What comes back from the running application is outside input: an answer of an unexpected
+// shape is refused with a message, never taken for a count or left to end the process.
+TEST_F(CommandLineTest, AddRefusesAnApplicationAnswerItCannotRead) {
+  auto held = config::Store::Open(location.DataDir, location.LegacyConfig);
+  ASSERT_TRUE(held);
+  auto canned = std::make_shared<CannedCommands>();
+  mcp::Server server(std::make_shared<EchoHandler>(), {0}, canned);
+  ASSERT_TRUE(server.Start());
+  const std::string address = server.Status().address;
+  const auto port = static_cast<std::uint16_t>(std::stoi(address.substr(address.rfind(':') + 1)));
+  ASSERT_TRUE(
+      WriteEndpoint(location.DataDir, Endpoint{port, "secret", static_cast<long>(::getpid())}));
+
+  struct Case {
+    const char* name;
+    unsigned status;
+    std::string body;
+  } cases[] = {
+      {"not JSON", 200, "added everything"},
+      {"a result that is text", 200, R"({"result":"done"})"},
+      {"no result", 200, R"({})"},
+      {"a null result", 200, R"({"result":null})"},
+      {"no count", 200, R"({"result":{}})"},
+      {"a count as text", 200, R"({"result":{"added":"1"}})"},
+      {"a fractional count", 200, R"({"result":{"added":0.5}})"},
+      {"a negative count", 200, R"({"result":{"added":-1}})"},
+      {"more than was sent", 200, R"({"result":{"added":2}})"},
+      {"an error that is not text", 200, R"({"error":{"code":1}})"},
+      {"a server failure", 500, "internal error"},
+  };
+  for (const Case& c : cases) {
+    canned->Answer(c.status, c.body);
+    Ran added = run({"add", work("alpha")});
+    EXPECT_EQ(added.code, kExitRefused) << c.name;
+    EXPECT_TRUE(added.err.starts_with("mirol: 导入失败: the running Mirol ")) << c.name << ": "
+                                                                              << added.err;
+    EXPECT_EQ(added.out, "") << c.name;
+  }
+  canned->Answer(200, R"({"result":{"added":1}})");
+  EXPECT_EQ(run({"add", work("alpha")}).code, kExitOk);
+  ASSERT_TRUE(server.Stop(2s));
+}
+
 // Without an application, stdio MCP serves each message on the store itself with the
 // endpoint's own handler: the same texts and results, one line per answer.
 TEST_F(CommandLineTest, StdioMcpServesOnTheStoreWithoutTheApplication) {

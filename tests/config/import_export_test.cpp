@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "store_fixture.h"
@@ -203,6 +206,48 @@ TEST_F(ImportExportTest, ExportReplacesTargetAndImportsBackUnchanged) {
   auto closed = store_->Export(fromPath(target), {});
   ASSERT_FALSE(closed);
   EXPECT_TRUE(Is(closed.error(), ErrStoreClosed));
+}
+
+TEST_F(ImportExportTest, ConcurrentExportsIntoOneFolderAllSucceed) {
+  ASSERT_TRUE(store_->Update("", AddProject("p")));
+  const fs::path folder = tmp_ / "out";
+  fs::create_directories(folder);
+  constexpr int kRounds = 200;
+  std::atomic<int> failures{0};
+  std::string firstFailure;
+  std::mutex failureMu;
+  auto exportMany = [&](const std::string& name) {
+    for (int i = 0; i < kRounds; ++i) {
+      auto exported = store_->Export(fromPath(folder / name), {});
+      if (exported) continue;
+      if (failures.fetch_add(1) == 0) {
+        std::lock_guard lock(failureMu);
+        firstFailure = exported.error().Message();
+      }
+    }
+  };
+  {
+    std::jthread first(exportMany, "a.json");
+    std::jthread second(exportMany, "b.json");
+  }
+  EXPECT_EQ(failures.load(), 0) << firstFailure;
+  EXPECT_EQ(CountPrefixed(folder, ".mirol-export-"), 0);
+}
+
+TEST_F(ImportExportTest, ExportRemovesOnlyOldLeftoversOfInterruptedExports) {
+  const fs::path folder = tmp_ / "out";
+  fs::create_directories(folder);
+  const fs::path old = folder / ".mirol-export-0123456789abcdef";
+  const fs::path fresh = folder / ".mirol-export-fedcba9876543210";
+  const fs::path foreign = folder / ".mirol-export-notours";
+  for (const fs::path& path : {old, fresh, foreign}) WriteAll(path, "partial");
+  fs::last_write_time(
+      old, fs::file_time_type::clock::now() - kExportLeftoverAge - std::chrono::minutes(1));
+
+  ASSERT_TRUE(store_->Export(fromPath(folder / "mirol-config.json"), {}));
+  EXPECT_FALSE(fs::exists(old));
+  EXPECT_TRUE(fs::exists(fresh)) << "a live export of another writer was taken away";
+  EXPECT_TRUE(fs::exists(foreign));
 }
 
 }  // namespace

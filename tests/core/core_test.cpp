@@ -22,9 +22,7 @@ TEST(Error, WrapPrefixesContextAndKeepsIdentityReachable) {
   EXPECT_FALSE(fixed.Cause().has_value());
 }
 
-TEST(Error, FormatsAsItsMessage) {
-  EXPECT_EQ(fmt::format("x: {}", Error("boom")), "x: boom");
-}
+TEST(Error, FormatsAsItsMessage) { EXPECT_EQ(fmt::format("x: {}", Error("boom")), "x: boom"); }
 
 TEST(Quote, EscapesLikeGoQuoting) {
   struct Case {
@@ -37,6 +35,29 @@ TEST(Quote, EscapesLikeGoQuoting) {
       {"C:\\Program Files\\项目", R"("C:\\Program Files\\项目")"},
       {"bad \xff byte", R"("bad \xff byte")"},
       {"sep\u2028", R"("sep\u2028")"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Quote(c.in), c.out) << c.in;
+}
+
+// What a log line shows must be what the text holds: a character that draws nothing, or that
+// turns the rest of the line around, is written as its escape.
+TEST(Quote, EscapesEveryCharacterThatIsNotPrintable) {
+  struct Case {
+    std::string in, out;
+  } cases[] = {
+      {"zero\u200Bwidth", R"("zero\u200bwidth")"},
+      {"txt.\u202Eexe", R"("txt.\u202eexe")"},
+      {"mark\u200E\u2066", R"("mark\u200e\u2066")"},
+      {"no\u00A0break\u3000space", R"("no\u00a0break\u3000space")"},
+      {"private\uE000", R"("private\ue000")"},
+      {"unassigned\u0378", R"("unassigned\u0378")"},
+      {"plane 15 \U000F0000", R"("plane 15 \U000f0000")"},
+      {"unassigned \U0001FFFE", R"("unassigned \U0001fffe")"},
+      {"tag\U000E0041", R"("tag\U000e0041")"},
+      // Printable characters of any script, combining marks and symbols beyond the first
+      // plane are kept.
+      {"é a\u0301 Ω Привет 项目 \U0001F600 \U0001D49C",
+       "\"é a\u0301 Ω Привет 项目 \U0001F600 \U0001D49C\""},
   };
   for (const auto& c : cases) EXPECT_EQ(Quote(c.in), c.out) << c.in;
 }

@@ -302,7 +302,12 @@ WritePath exportPath() {
         if (std::string sound = documentIsOldOrNew(state / "data", kNew, kNew); !sound.empty()) {
           return sound;
         }
-        // The next export to the same folder takes the interrupted one's file away.
+        // An export to the same folder, once the crash is long past, takes the interrupted
+        // one's file away (a younger one might belong to an export still running).
+        for (const std::string& name : strays(state / "out")) {
+          fs::last_write_time(state / "out" / name,
+                              fs::file_time_type::clock::now() - config::kExportLeftoverAge * 2);
+        }
         auto opened = config::Store::Open((state / "data").string(), "");
         if (!opened) return opened.error().Message();
         if (auto again = opened->store->Export(target.string()); !again)

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <map>
 #include <csignal>
 #include <thread>
 
@@ -342,6 +343,60 @@ TEST_F(SearchProvider, KRunnerMatchesAndRunsBothActions) {
   ran = call(kKRunnerObjectPath, kKRunner, "Run", g_variant_new("(ss)", "p-api", "editor"));
   if (ran != nullptr) g_variant_unref(ran);
   ASSERT_TRUE(waitFor([&] { return fs::exists(edited); }));
+}
+
+// "Open in editor" is offered only where it can work: the project's own editor, else a default
+// one. A project with neither gets no such result, no such meta and no such KRunner action.
+TEST_F(SearchProvider, OffersTheEditorOnlyWhereOneIsSet) {
+  model::Config noDefault = catalogue;
+  noDefault.DefaultEditorID.reset();
+  noDefault.Projects[1].EditorID = "fake";           // API Server: its own editor
+  noDefault.Projects[2].EditorID = "removed-since";  // Docs: an editor that is gone
+  save(noDefault);
+  EXPECT_EQ(gnomeSearch({"api", "server"}),
+            (std::vector<std::string>{"launch:p-api", "editor:p-api"}));
+  EXPECT_EQ(gnomeSearch({"web"}), (std::vector<std::string>{"launch:p-web"}));
+  EXPECT_EQ(gnomeSearch({"guide"}), (std::vector<std::string>{"launch:p-docs"}));
+
+  const gchar* ids[] = {"editor:p-web", "editor:p-api", nullptr};
+  GVariant* reply = call(kGnomeObjectPath, kGnome, "GetResultMetas", g_variant_new("(^as)", ids));
+  ASSERT_NE(reply, nullptr);
+  GVariant* metas = g_variant_get_child_value(reply, 0);
+  ASSERT_EQ(g_variant_n_children(metas), 1u);
+  GVariant* meta = g_variant_get_child_value(metas, 0);
+  const gchar* id = nullptr;
+  ASSERT_TRUE(g_variant_lookup(meta, "id", "&s", &id));
+  EXPECT_STREQ(id, "editor:p-api");
+  g_variant_unref(meta);
+  g_variant_unref(metas);
+  g_variant_unref(reply);
+
+  // KRunner shows every runner action on a match that names none, so each match names its own.
+  GVariant* matches = call(kKRunnerObjectPath, kKRunner, "Match", g_variant_new("(s)", "s"));
+  ASSERT_NE(matches, nullptr);
+  GVariantIter* iter = nullptr;
+  g_variant_get(matches, "(a(sssida{sv}))", &iter);
+  std::map<std::string, std::vector<std::string>> offered;
+  const gchar *matchId = nullptr, *title = nullptr, *icon = nullptr;
+  gint32 type = 0;
+  gdouble score = 0;
+  GVariant* properties = nullptr;
+  while (g_variant_iter_next(iter, "(&s&s&sid@a{sv})", &matchId, &title, &icon, &type, &score,
+                             &properties)) {
+    const gchar** actions = nullptr;
+    if (g_variant_lookup(properties, "actions", "^a&s", &actions)) {
+      for (const gchar** a = actions; *a != nullptr; ++a) offered[matchId].emplace_back(*a);
+      offered.try_emplace(matchId);
+      g_free(actions);
+    } else {
+      offered[matchId] = {"<every action>"};
+    }
+    g_variant_unref(properties);
+  }
+  g_variant_iter_free(iter);
+  g_variant_unref(matches);
+  EXPECT_EQ(offered, (std::map<std::string, std::vector<std::string>>{
+                         {"p-api", {"editor"}}, {"p-docs", {}}, {"p-web", {}}}));
 }
 
 }  // namespace

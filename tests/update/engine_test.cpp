@@ -1,6 +1,7 @@
 #include "update/engine.h"
 
 #include <sys/stat.h>
+#include <sys/utsname.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -68,6 +69,26 @@ TEST_F(EngineTest, ChecksDownloadsVerifiesAndStages) {
   ASSERT_TRUE(engine->DownloadAndInstall(Context{}));
   ASSERT_EQ(stagingDirs().size(), 1u);
   EXPECT_NE(stagingDirs()[0], first);
+}
+
+// The feed is asked for this build's architecture in the feed's own words, and an artifact
+// named the way this machine names its architecture is the one chosen.
+TEST_F(EngineTest, AsksTheFeedForTheBuildsArchitecture) {
+  EXPECT_EQ(EngineConfig{}.Arch, HostArch());
+  utsname machine{};
+  ASSERT_EQ(::uname(&machine), 0);
+  const std::string artifact(1024, 'm');
+  boost::json::object fields = signedSha256(artifact);
+  fields["platform"] = "linux";
+  fields["arch"] = machine.machine;
+  serveRelease(artifact, fields);
+  auto engine = *Engine::New(config, recorder());
+  auto found = engine->Check(Context{});
+  ASSERT_TRUE(found && *found) << (found ? "no release for " + HostArch() + " on " + machine.machine
+                                         : found.error().Message());
+  EXPECT_NE(server.LastHeader("/updates/stable.json", "target").find("arch=" + HostArch() + "&"),
+            std::string::npos)
+      << server.LastHeader("/updates/stable.json", "target");
 }
 
 TEST_F(EngineTest, VerificationFailuresLeaveNoStaging) {

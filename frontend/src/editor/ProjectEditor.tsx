@@ -190,7 +190,7 @@ export default function ProjectEditor({ opening, windows, onClosed }: ProjectEdi
     }
     setSaving(true);
     try {
-      const record = projectToSave(chosen, basedOn.project);
+      const record = projectToSave(chosen, basedOn.project, session.opened);
       const outcome: SaveOutcome = basedOn.project
         ? await saveEdit(basedOn.project, record, basedOn.expected)
         : (await store.addProject(record), { kind: 'saved' });
@@ -221,7 +221,7 @@ export default function ProjectEditor({ opening, windows, onClosed }: ProjectEdi
     if (saving) return;
     setSaving(true);
     try {
-      await store.addProject(projectToSave(draft, session.project));
+      await store.addProject(projectToSave(draft, session.project, session.opened));
       onClosed();
     } catch {
       // Reported by the application state; the choice stays.

@@ -1,9 +1,11 @@
 // @vitest-environment node
 import { describe, expect, it } from 'vitest';
-import type { Project } from '../bridge';
+import { interfaceDefaults, pathKey, type Project } from '../bridge';
 import { buildCatalog } from '../icons/catalog';
+import { mergeProjectEdit } from '../state/merge';
 import {
   addPreset,
+  cardIcon,
   deletePreset,
   editDraft,
   initialCustomColor,
@@ -11,6 +13,7 @@ import {
   newProjectDraft,
   previewColor,
   previewIcon,
+  projectToSave,
   starPrimary,
   validateDraft,
   workingColor,
@@ -150,6 +153,20 @@ describe('save checks', () => {
     expect(problems.map((p) => [p.field, p.key])).toEqual(expected);
   });
 
+  // The back end refuses a path only when its key matches another project's, and the editor
+  // must not refuse what the back end would take, nor take what it would refuse.
+  it.each([
+    ['/work/beta', '/work/beta/', true],
+    [' /work/beta// ', '/work/beta', true],
+    ['C:\\work\\beta', 'C:/work/beta', false],
+    ['/work/beta\\', '/work/beta', false],
+    ['/Work/Beta', '/work/beta', false],
+  ])('%s beside %s is a duplicate: %s', (path, otherPath, duplicate) => {
+    const problems = validateDraft({ ...base, path }, base, [base, { ...other, path: otherPath }]);
+    expect(problems.some((p) => p.key === 'duplicateProjectPath')).toBe(duplicate);
+    expect(pathKey(path) === pathKey(otherPath)).toBe(duplicate);
+  });
+
   it('names the project that already has the path', () => {
     const [problem] = validateDraft({ ...base, path: '/work/beta' }, base, [base, other]);
     expect(problem?.params).toEqual({ name: 'Beta' });
@@ -168,5 +185,54 @@ describe('save checks', () => {
     };
     expect(keptPresets(draft, base).map((p) => p.id)).toEqual(['a', 'b', 'n2']);
     expect(keptPresets(draft, null).map((p) => p.id)).toEqual(['a', 'n2']);
+  });
+});
+
+describe('what a save stores of the icon and colour', () => {
+  const glyph = () => null as never;
+  const catalog = buildCatalog({ AudioLines: glyph, Bot: glyph, Anchor: glyph, Rocket: glyph, Folder: glyph } as never);
+  // A project an agent made, without a glyph or colour of its own, opened as the editor opens
+  // it: showing what its card shows.
+  const agentMade = { ...stored([['s', 'Start', 'run']], 's'), title: 'Agent project' };
+  const opened = (project: Project) => {
+    const draft = editDraft(project);
+    return { ...draft, icon: cardIcon(catalog, project) };
+  };
+
+  it('shows the card glyph and colour of a project without its own', () => {
+    const draft = opened(agentMade);
+    expect(draft.icon).not.toBeNull();
+    expect(draft.iconColor).not.toBeNull();
+  });
+
+  it.each([
+    ['an edit of another field', {}, { icon: null, iconColor: null }],
+    ['a chosen glyph', { icon: 'rocket' }, { icon: 'rocket', iconColor: null }],
+    ['a chosen colour', { iconColor: 'red' }, { icon: null, iconColor: 'red' }],
+    ['a custom colour', { iconColor: '#123456' }, { icon: null, iconColor: '#123456' }],
+  ])('stores only what the person changed: %s', (_, change, kept) => {
+    const shown = opened(agentMade);
+    const record = projectToSave({ ...shown, title: 'Renamed', ...change }, agentMade, shown);
+    expect(record).toMatchObject({ title: 'Renamed', ...kept });
+  });
+
+  it('keeps a glyph the catalogue lacks unless the person picks another', () => {
+    const unknown = { ...agentMade, icon: 'glyph-of-a-later-catalogue', iconColor: 'teal' };
+    const shown = opened(unknown);
+    expect(projectToSave({ ...shown, title: 'Renamed' }, unknown, shown).icon).toBe('glyph-of-a-later-catalogue');
+  });
+
+  it('lets a later change of the icon made elsewhere through without a clash', () => {
+    const shown = opened(agentMade);
+    const record = projectToSave({ ...shown, title: 'Renamed' }, agentMade, shown);
+    const now = { ...interfaceDefaults(false), projects: [{ ...agentMade, icon: 'anchor', iconColor: 'green' }] };
+    const merge = mergeProjectEdit(agentMade, record, now);
+    expect(merge).toMatchObject({ kind: 'merged', clashes: [] });
+    expect(merge.kind === 'merged' && merge.project).toMatchObject({ title: 'Renamed', icon: 'anchor', iconColor: 'green' });
+  });
+
+  it('stores a new project as drafted', () => {
+    const draft = newProjectDraft(false);
+    expect(projectToSave(draft, null, draft)).toMatchObject({ icon: 'bot', iconColor: 'blue' });
   });
 });

@@ -1,4 +1,4 @@
-import { defaultLaunchPreset, newId, type Config, type LaunchPreset, type Project } from '../bridge';
+import { defaultLaunchPreset, newId, pathKey, type Config, type LaunchPreset, type Project } from '../bridge';
 import type { MessageKey } from '../i18n';
 import { iconColorName, iconColors, resolveIconEntry, titleSeed, type IconCatalog, type IconEntry } from '../icons';
 import { findNamedColor, isCustomColor } from '../theme/colors';
@@ -108,12 +108,6 @@ export interface DraftProblem {
   params?: Record<string, string>;
 }
 
-// Paths compare without surrounding blanks, with one kind of separator and no trailing one.
-export function pathKey(path: string): string {
-  const key = path.trim().replace(/\\/g, '/');
-  return key === '/' ? key : key.replace(/\/+$/, '');
-}
-
 export function validUrl(url: string): boolean {
   const text = url.trim();
   if (text === '') return true;
@@ -131,6 +125,7 @@ export function validateDraft(draft: Project, stored: Project | null, projects: 
   if (blank(draft.path)) {
     problems.push({ field: 'path', key: 'projectPathRequired' });
   } else {
+    // The back end's key: a path it would take is never refused here, nor the other way round.
     const key = pathKey(draft.path);
     const owner = projects.find((p) => p.id !== draft.id && pathKey(p.path) === key);
     if (owner) problems.push({ field: 'path', key: 'duplicateProjectPath', params: { name: owner.title } });
@@ -158,8 +153,15 @@ export function keptPresets(draft: Project, stored: Project | null): LaunchPrese
   );
 }
 
-export function projectToSave(draft: Project, stored: Project | null): Project {
-  return { ...draft, url: draft.url.trim(), presets: keptPresets(draft, stored) };
+// opened is the draft as the editor opened it. The glyph and colour it showed for a project
+// without its own are only shown: unless the person chose others, the record keeps what it
+// had, so that a later change made elsewhere to them is not a clash with a field nobody touched.
+export function projectToSave(draft: Project, stored: Project | null, opened: Project): Project {
+  const record = { ...draft, url: draft.url.trim(), presets: keptPresets(draft, stored) };
+  if (!stored) return record;
+  if (draft.icon === opened.icon) record.icon = stored.icon;
+  if (draft.iconColor === opened.iconColor) record.iconColor = stored.iconColor;
+  return record;
 }
 
 // Labels of the choice lists.

@@ -82,8 +82,8 @@ export function BackupTab({
 
   // Runs outside the project-action path: its messages are the import's own. The session
   // keeps the dialog busy from the choice of the file until the import has answered.
-  const importConfig = () =>
-    session.runImport(
+  const importConfig = async () => {
+    const run = await session.runImport(
       async () => {
         try {
           const chosen = await openDialog({ multiple: false, filters: jsonFilter });
@@ -107,6 +107,8 @@ export function BackupTab({
         return true;
       },
     );
+    if (run === 'clash-pending') notify.error(t('importAfterClash'));
+  };
 
   return (
     <Section title={t('config')}>

@@ -177,6 +177,47 @@ describe('settings dialog', () => {
   });
 });
 
+describe('a clash with a change made elsewhere', () => {
+  beforeEach(() => {
+    messages.success = [];
+    messages.error = [];
+    serve(interfaceDefaults(false));
+  });
+  afterEach(cleanup);
+
+  // The person picks red while an agent stores green: the save meets the agent's change.
+  async function clashing() {
+    const rendered = await renderDialog();
+    stored = { config: { ...stored.config, appearance: { ...stored.config.appearance, themeColor: 'green' } }, revision: 'r7' };
+    fireEvent.click(within(rendered.dialog).getByRole('button', { name: '选择红色背景色' }));
+    await within(rendered.dialog).findByTestId('clash-list', {}, { timeout: 2000 });
+    return rendered;
+  }
+
+  it('can be closed by discarding the changes, and stores nothing more', async () => {
+    const { dialog, onClosed } = await clashing();
+    fireEvent.click(within(dialog).getByRole('button', { name: '保存并关闭' }));
+    await act(async () => {});
+    expect(onClosed).not.toHaveBeenCalled(); // a choice is still waiting
+    const saves = backend.calls.filter((c) => c.name === 'save_config').length;
+    fireEvent.click(within(dialog).getByRole('button', { name: '放弃我的更改' }));
+    await waitFor(() => expect(onClosed).toHaveBeenCalled());
+    expect(backend.calls.filter((c) => c.name === 'save_config')).toHaveLength(saves);
+    expect(stored.config.appearance.themeColor).toBe('green');
+  });
+
+  it('refuses an import with a message until the clash is settled', async () => {
+    const { dialog, onClosed } = await clashing();
+    openTab(dialog, '备份');
+    backend.chosenFile = '/home/ann/mirol-config.json';
+    backend.handlers.import_config = () => stored;
+    await act(async () => fireEvent.click(within(dialog).getByRole('button', { name: '导入配置' })));
+    await waitFor(() => expect(messages.error).toEqual(['请先处理与其他更改的冲突，再导入配置。']));
+    expect(backend.calls.some((c) => c.name === 'import_config')).toBe(false);
+    expect(onClosed).not.toHaveBeenCalled();
+  });
+});
+
 describe('editor suggestions', () => {
   beforeEach(() => {
     messages.success = [];

@@ -83,6 +83,14 @@ export default function SettingsDialog({ windows, onClosed, renderUpdatePanel }:
     onClosed();
   };
 
+  // While a clash waits, a save cannot go through: closing is the person's explicit choice to
+  // leave their changes unsaved.
+  const discardAndClose = () => {
+    session.discardChanges();
+    setOpen(false);
+    onClosed();
+  };
+
   return (
     <Dialog
       open={open}
@@ -132,6 +140,7 @@ export default function SettingsDialog({ windows, onClosed, renderUpdatePanel }:
               void session.resolve(takeTheirs);
               setTakeTheirs(new Set());
             }}
+            discard={{ label: t('discardMyChanges'), onDiscard: discardAndClose }}
           />
         </div>
       ) : null}

@@ -205,4 +205,40 @@ describe('a save after a change made elsewhere', () => {
     expect(session.drafts.appearance.themeColor).toBe(expected);
     expect(await session.close()).toBe(true);
   });
+
+  it('closes without saving when the person discards their changes instead of choosing', async () => {
+    const { backend, session } = openRebasing();
+    backend.changeElsewhere(withTheme('red'));
+    setColor(session, 'pink');
+    expect(await session.flush()).toBe(false);
+    const savesBefore = backend.saves.length;
+    session.discardChanges();
+    expect(session.getClash()).toBeNull();
+    expect(await session.close()).toBe(true);
+    setColor(session, 'lime'); // the session is over: nothing more is taken or saved
+    await session.flush();
+    expect(backend.saves).toHaveLength(savesBefore);
+    expect(backend.stored.config.appearance.themeColor).toBe('red');
+  });
+
+  it('never sends an import on the old revision while a clash waits for a choice', async () => {
+    const { backend, session } = openRebasing();
+    const choose = vi.fn(async () => '/home/ann/mirol-config.json');
+    const work = vi.fn(async () => true);
+    backend.changeElsewhere(withTheme('red'));
+    setColor(session, 'pink');
+    // The clash arises from the save that the import makes first.
+    expect(await session.runImport(choose, work)).toBe('clash-pending');
+    expect(work).not.toHaveBeenCalled();
+    expect(session.getBusy()).toBe('idle');
+    // With the clash still waiting, the file is not even asked for.
+    choose.mockClear();
+    expect(await session.runImport(choose, work)).toBe('clash-pending');
+    expect(choose).not.toHaveBeenCalled();
+    expect(work).not.toHaveBeenCalled();
+    // Once chosen, the import goes out on the revision of the save that settled it.
+    expect(await session.resolve(new Set())).toBe(true);
+    expect(await session.runImport(choose, work)).toBe('ran');
+    expect(work).toHaveBeenCalledWith('/home/ann/mirol-config.json', backend.stored.revision);
+  });
 });

@@ -17,6 +17,10 @@ export interface SessionDeps {
   current?: () => Snapshot;
 }
 
+// Whether an import went its way (done, failed, given up in the chooser, or a second click
+// while one runs), or was not sent because a clash waits for the person's choice.
+export type ImportRun = 'ran' | 'clash-pending';
+
 // Fields the person changed that were changed differently elsewhere, waiting for a choice.
 export interface SettingsClash {
   clashes: Clash<SettingsField>[];
@@ -40,6 +44,8 @@ export class SettingsSession {
   private queue: Promise<boolean> = Promise.resolve(true);
   private timer: ReturnType<typeof setTimeout> | null = null;
   private closing: Promise<void> | null = null;
+  // Set when the session ends without a further save; nothing is sent after that.
+  private ended = false;
   private busyState: SessionBusy = 'idle';
   private clash: SettingsClash | null = null;
   private listeners = new Set<() => void>();
@@ -111,6 +117,7 @@ export class SettingsSession {
   }
 
   private async save(): Promise<boolean> {
+    if (this.ended) return true;
     const drafts = this.current;
     const partial = partialConfig(drafts, this.baseline, this.savedAppearance, this.deps.windows);
     if (Object.keys(partial).length === 0) return true;
@@ -192,22 +199,34 @@ export class SettingsSession {
     return this.closing.then(() => this.closing !== null);
   }
 
+  // The person's other answer to a clash: the dialog closes with nothing more saved. What
+  // earlier saves stored stays; the other side's values stay where they clashed.
+  discardChanges() {
+    this.setClash(null);
+    this.discard();
+  }
+
   // Runs one import at a time, busy from the choice of the file on (a second click while the
   // chooser is open does nothing). Pending edits are saved before `work` gets the file and the
   // revision to check against; it answers true when the import replaced the configuration,
-  // which ends the session. Otherwise the dialog takes edits again.
+  // which ends the session. Otherwise the dialog takes edits again. While a clash waits for the
+  // person's choice (or that save meets one) the import is not sent: its revision would be one
+  // the configuration has already left.
   async runImport(
     choose: () => Promise<string | null>,
     work: (source: string, revision: string) => Promise<boolean>,
-  ): Promise<void> {
-    if (this.busyState !== 'idle' || this.closing) return;
+  ): Promise<ImportRun> {
+    if (this.busyState !== 'idle' || this.closing) return 'ran';
+    if (this.clash) return 'clash-pending';
     this.setBusy('importing');
     let replaced = false;
     try {
       const source = await choose();
-      if (source === null) return;
+      if (source === null) return 'ran';
       await this.flush();
+      if (this.clash) return 'clash-pending';
       replaced = await work(source, this.revision);
+      return 'ran';
     } finally {
       if (replaced) this.discard();
       else this.setBusy('idle');
@@ -216,6 +235,7 @@ export class SettingsSession {
 
   // Ends the session without a further save (after an import replaced the configuration).
   discard() {
+    this.ended = true;
     this.cancelTimer();
     if (!this.closing) this.closing = Promise.resolve();
   }

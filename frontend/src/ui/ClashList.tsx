@@ -28,6 +28,7 @@ export function ClashList({
   onApply,
   texts,
   disabled = false,
+  discard,
 }: {
   rows: ClashRow[];
   takeTheirs: ReadonlySet<string>;
@@ -35,6 +36,8 @@ export function ClashList({
   onApply: () => void;
   texts: ClashTexts;
   disabled?: boolean;
+  // A way out beside the choices, for a place that has no other way to leave without saving.
+  discard?: { label: string; onDiscard: () => void };
 }) {
   return (
     <section
@@ -73,7 +76,12 @@ export function ClashList({
           </div>
         );
       })}
-      <div className="flex justify-end">
+      <div className="flex justify-end gap-2">
+        {discard ? (
+          <Button size="sm" disabled={disabled} onClick={discard.onDiscard}>
+            {discard.label}
+          </Button>
+        ) : null}
         <Button variant="primary" size="sm" disabled={disabled} onClick={onApply}>
           {texts.apply}
         </Button>

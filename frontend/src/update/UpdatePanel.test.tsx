@@ -107,8 +107,9 @@ describe('UpdatePanel', () => {
     });
     render(<UpdatePanel language="zh-CN" version="1.0.0" />);
     await userEvent.click(await screen.findByRole('button', { name: /重启并更新/ }));
-    expect(screen.getByTestId('update-failure').textContent).toBe('无法安装更新。');
-    expect(screen.getByTestId('update-failure-details').textContent).toBe('updater: helper did not signal readiness');
+    // No sentence names this kind for certain: the text itself is the message, shown once.
+    expect(screen.getByTestId('update-failure').textContent).toBe('updater: helper did not signal readiness');
+    expect(screen.queryByTestId('update-failure-details')).toBeNull();
     expect(button().textContent).toContain('重试');
     await userEvent.click(button());
     expect(await screen.findAllByText('已是最新版本')).toHaveLength(1);
@@ -123,7 +124,7 @@ describe('UpdatePanel', () => {
     expect(screen.getByText('Details')).toBeTruthy();
     expect(button().textContent).toContain('Retry');
     desktop.emit('mirol:updater:error', { stage: 'download' });
-    expect(screen.getByTestId('update-failure-details').textContent).toBe('update failed');
+    expect(screen.getByTestId('update-failure').textContent).toBe('update failed');
     desktop.emit('mirol:updater:no-update');
     expect(screen.queryByRole('alert')).toBeNull();
     expect(button().textContent).toContain('Check for updates');

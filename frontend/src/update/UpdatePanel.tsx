@@ -5,7 +5,7 @@ import { makeTranslator, type Language, type MessageKey, type Translate } from '
 import { Button, cn } from '../ui';
 import {
   actionFor,
-  failureSentence,
+  failureLines,
   formatSize,
   progressPercent,
   UNKNOWN_PROGRESS_WIDTH,
@@ -123,6 +123,7 @@ function StatusLines({ status, progress, t }: { status: UpdateStatus; progress: 
     );
   }
   if (state === 'error') {
+    const failure = failureLines(status.error, t);
     return (
       <div
         role="alert"
@@ -130,12 +131,14 @@ function StatusLines({ status, progress, t }: { status: UpdateStatus; progress: 
       >
         <TriangleAlert size={14} className="mt-px shrink-0" />
         <div className="min-w-0 flex-1">
-          <p data-testid="update-failure">{t(failureSentence(status.error))}</p>
-          {status.error ? (
+          <p data-testid="update-failure" className="break-words">
+            {failure.sentence}
+          </p>
+          {failure.details ? (
             <details className="mt-1">
               <summary className="cursor-pointer text-fg-muted select-none">{t('updateDetails')}</summary>
               <p data-testid="update-failure-details" className="selectable mt-1 font-mono break-words whitespace-pre-wrap">
-                {status.error}
+                {failure.details}
               </p>
             </details>
           ) : null}

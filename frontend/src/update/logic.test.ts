@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
+import { makeTranslator } from '../i18n';
 import {
-  failureSentence,
+  failureLines,
   actionFor,
   applyUpdateEvent,
   formatSize,
@@ -116,19 +117,45 @@ describe('update events', () => {
 });
 
 describe('failure sentences', () => {
+  const t = makeTranslator('zh-CN');
+  const offline = '无法连接更新服务器，请检查网络后重试。';
+  // A sentence of its own only where the text names its kind for certain; any other text is
+  // shown as it is, since a guessed sentence would tell the user something untrue.
   it.each([
-    ['updater: all providers failed: endpoint: endpoint: fetch manifest: Could not resolve host: updates.example', 'updateErrorNetwork'],
-    ['endpoint: manifest request failed: HTTP 503', 'updateErrorNetwork'],
-    ['endpoint: download: Operation timed out after 30000 milliseconds', 'updateErrorNetwork'],
-    ['updater: ed25519 signature did not verify', 'updateErrorSignature'],
-    ['updater: a public key is configured, so the release must carry a signature', 'updateErrorSignature'],
-    ['updater: digest mismatch', 'updateErrorDamaged'],
-    ['endpoint: manifest 1.5.0 has no artifact for linux/amd64', 'updateErrorNoBuild'],
-    ['endpoint: decode manifest: field artifacts: expected a list', 'updateErrorFeed'],
-    ['updater: archive entry escapes root: ../x', 'updateErrorInstall'],
-    ['update service unavailable', 'updateErrorUnavailable'],
-    ['something nobody foresaw', 'updateError'],
-  ])('%s', (text, key) => {
-    expect(failureSentence(text)).toBe(key);
+    ['updater: all providers failed: endpoint: endpoint: fetch manifest: Could not resolve host: updates.example', offline],
+    ['endpoint: download: Failed to connect to updates.example port 443 after 3 ms: Connection refused', offline],
+    ['updater: all providers failed: endpoint: fetch manifest: SSL certificate problem: self-signed certificate', '无法与更新服务器建立安全连接。'],
+    ['endpoint: manifest request failed: HTTP 500', '更新服务器返回了错误 HTTP 500。'],
+    ['endpoint: download: HTTP 404', '更新服务器返回了错误 HTTP 404。'],
+    ['endpoint: download: exchange took longer than 30000 ms', '下载更新失败。'],
+    ['updater: ed25519 signature did not verify', '更新的签名不正确，已拒绝安装。'],
+    ['updater: ecdsa-p256 signature did not verify', '更新的签名不正确，已拒绝安装。'],
+    ['updater: a public key is configured, so the release must carry a signature', '更新的签名不正确，已拒绝安装。'],
+    ['updater: digest mismatch', '下载的更新已损坏，请重试。'],
+    ['updater: all providers failed: endpoint: endpoint: manifest 1.5.0 has no artifact for linux/amd64', '暂无适用于此系统的更新。'],
+    ['update service unavailable', '此版本不支持自动更新。'],
+    ['updater: spawn helper: update hand-over unavailable', '此版本不支持自动更新。'],
+    // Texts whose kind a pattern would only guess at.
+    ['updater: download already in progress', 'updater: download already in progress'],
+    ['updater: all providers failed: endpoint: fetch manifest: exchange took longer than 30000 ms', 'updater: all providers failed: endpoint: fetch manifest: exchange took longer than 30000 ms'],
+    ['updater: all providers failed: endpoint: fetch manifest: connection reset', 'updater: all providers failed: endpoint: fetch manifest: connection reset'],
+    ['endpoint: decode manifest: field artifacts: expected a list', 'endpoint: decode manifest: field artifacts: expected a list'],
+    ['updater: helper did not signal readiness', 'updater: helper did not signal readiness'],
+    ['update failed', 'update failed'],
+    ['', '检查更新失败'],
+  ])('%s', (error, sentence) => {
+    expect(failureLines(error, t).sentence).toBe(sentence);
+  });
+
+  it('keeps the text itself under the details of a sentence, and shows it once otherwise', () => {
+    expect(failureLines('endpoint: manifest request failed: HTTP 503', t)).toEqual({
+      sentence: '更新服务器返回了错误 HTTP 503。',
+      details: 'endpoint: manifest request failed: HTTP 503',
+    });
+    expect(failureLines('updater: download already in progress', t).details).toBeNull();
+    expect(failureLines('', t).details).toBeNull();
+    expect(failureLines('endpoint: download: HTTP 502', makeTranslator('en-US')).sentence).toBe(
+      'The update server answered with an error: HTTP 502.',
+    );
   });
 });

@@ -1,5 +1,5 @@
 import type { UpdateStatus } from '../bridge';
-import type { MessageKey } from '../i18n';
+import type { MessageKey, Translate } from '../i18n';
 
 // The panel keeps its own copy of the manager's status and follows the manager's events, so
 // that a download started elsewhere (or a background check) shows up without polling.
@@ -147,20 +147,34 @@ export function actionFor(state: string): ActionKind {
   return 'check';
 }
 
-// The short sentence shown for a failure, by what its developer text says went wrong; the text
-// itself stays under "Details". Signatures are checked before downloads, since a refused
-// signature's text also names the download it came from.
-const failureKinds: [RegExp, MessageKey][] = [
-  [/update service unavailable|hand-over unavailable/i, 'updateErrorUnavailable'],
-  [/signature|public key|signatureAlgo/i, 'updateErrorSignature'],
-  [/digest/i, 'updateErrorDamaged'],
-  [/has no artifact for|no artifact/i, 'updateErrorNoBuild'],
-  [/resolve host|connect|timed? ?out|took longer|network|SSL|TLS|certificate|HTTP \d|fetch manifest|download:/i, 'updateErrorNetwork'],
-  [/manifest|feed document|field \w+: expected|schemaVersion|release (missing|metadata)/i, 'updateErrorFeed'],
-  [/install|archive|payload|staging|extract|helper|restart|copy|rename|move /i, 'updateErrorInstall'],
+// The short sentence shown for a failure whose text names its kind for certain: each pattern
+// matches a text the update engine or libcurl writes for exactly that kind. Signatures, digests
+// and missing builds come before the transport, since their texts also name the step they came
+// from; an HTTP status before the download step, so that the number is shown.
+const certainKinds: [RegExp, MessageKey][] = [
+  [/(^|: )update (service|hand-over) unavailable$/, 'updateErrorUnavailable'],
+  [/signature did not verify|so the release must carry a signature$/, 'updateErrorSignature'],
+  [/^updater: digest mismatch$/, 'updateErrorDamaged'],
+  [/: manifest \S+ has no artifact for \S+$/, 'updateErrorNoBuild'],
+  [/SSL certificate problem|SSL peer certificate|SSL connect error|SSL_connect|SSL: |schannel: /, 'updateErrorTls'],
+  [/Could not resolve (host|proxy)|Failed to connect to |Couldn't connect to server|Network is unreachable/, 'updateErrorNetwork'],
+  [/: HTTP (\d{3})$/, 'updateErrorHttp'],
+  [/(^|: )endpoint: download: /, 'updateErrorDownload'],
 ];
 
-export function failureSentence(error: string): MessageKey {
-  for (const [pattern, key] of failureKinds) if (pattern.test(error)) return key;
-  return 'updateError';
+export interface FailureLines {
+  sentence: string;
+  // The failure's own text, under "Details", when the sentence says it in other words.
+  details: string | null;
+}
+
+// Any other text is shown as it is: a sentence guessed from a pattern would tell the user
+// something untrue (a server error read as "no network").
+export function failureLines(error: string, t: Translate): FailureLines {
+  if (!error) return { sentence: t('updateError'), details: null };
+  for (const [pattern, key] of certainKinds) {
+    const found = pattern.exec(error);
+    if (found) return { sentence: t(key, key === 'updateErrorHttp' ? { status: found[1] } : undefined), details: error };
+  }
+  return { sentence: error, details: null };
 }
