@@ -119,7 +119,8 @@ test('creates, renames and deletes a category', async ({ page }) => {
   await categoryRow(page, 'category-1').click({ button: 'right' });
   await page.getByRole('menuitem', { name: '删除' }).click();
   const confirm = page.getByRole('alertdialog');
-  await expect(confirm).toContainText('删除分类后，分类下的项目会保留为未分类。');
+  await expect(confirm).toContainText('删除分类 Work？');
+  await expect(confirm).toContainText('删除分类后，其中的 1 个项目会保留为未分类。');
   await snap(page, 'category-delete-confirm');
   await confirm.getByRole('button', { name: '删除' }).click();
   await expect(confirm).toBeHidden();
@@ -163,6 +164,15 @@ test('searches, clears and shows the no-results panel', async ({ page }) => {
   await page.keyboard.press('Enter');
   await expect(search).toHaveValue('');
   await expect(search).toBeFocused();
+
+  // Escape empties the field, and words match in any order.
+  await search.fill('docs site');
+  await expect(page.locator('[data-project-card]')).toHaveCount(1);
+  await search.fill('site docs');
+  await expect(page.locator('[data-project-card]')).toHaveCount(1);
+  await search.press('Escape');
+  await expect(search).toHaveValue('');
+  await expect(page.locator('[data-project-card]')).toHaveCount(3);
 
   await search.fill('zzz-nothing');
   await expect(page.locator('[data-empty="search"]')).toContainText('未找到匹配项目');

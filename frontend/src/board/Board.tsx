@@ -108,6 +108,9 @@ export function Board({ windows, macDesktop, onEditProject, onOpenSettings, onDi
     }
   };
 
+  const toDeleteCategory = config.categories.find((c) => c.id === toDelete);
+  const toDeleteName = toDeleteCategory ? categoryDisplayName(toDeleteCategory, t) : '';
+
   const deleteCategory = async () => {
     const id = toDelete;
     if (!id || deleting) return;
@@ -248,6 +251,8 @@ export function Board({ windows, macDesktop, onEditProject, onOpenSettings, onDi
         t={t}
         onClose={() => setToDelete(null)}
         onConfirm={() => void deleteCategory()}
+        name={toDeleteName}
+        projectCount={toDelete ? (counts.byCategory.get(toDelete) ?? 0) : 0}
       />
       <McpDialog open={mcpOpen} onOpenChange={setMcpOpen} status={mcpStatus} onStatus={acceptMcpStatus} t={t} />
     </div>

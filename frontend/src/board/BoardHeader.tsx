@@ -72,6 +72,13 @@ export function BoardToolbar({
           type="text"
           value={search}
           onChange={(event) => onSearch(event.target.value)}
+          onKeyDown={(event) => {
+            // Escape empties the field first; an empty field lets it go on to whatever is open.
+            if (event.key !== 'Escape' || search === '' || event.nativeEvent.isComposing) return;
+            event.preventDefault();
+            event.stopPropagation();
+            onSearch('');
+          }}
           placeholder={t('searchProjects')}
           aria-label={t('searchProjects')}
           className="h-10 w-full rounded-xl border border-line-input bg-card pr-10 pl-9 text-sm outline-none placeholder:text-fg-muted/80 focus:border-ring focus:ring-2 focus:ring-ring/20"

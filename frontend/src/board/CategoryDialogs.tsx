@@ -102,20 +102,25 @@ export function DeleteCategoryDialog({
   t,
   onClose,
   onConfirm,
+  name,
+  projectCount,
 }: {
   open: boolean;
   busy: boolean;
   t: Translate;
   onClose: () => void;
   onConfirm: () => void;
+  // The category asked about, as shown, and how many projects it holds.
+  name: string;
+  projectCount: number;
 }) {
   return (
     <ConfirmDialog
       open={open}
       busy={busy}
       onOpenChange={(next) => !next && onClose()}
-      title={t('deleteCategory')}
-      description={t('deleteCategoryHint')}
+      title={t('deleteCategoryNamed', { name })}
+      description={projectCount > 0 ? t('deleteCategoryHintCount', { count: projectCount }) : t('deleteCategoryHint')}
       cancelLabel={t('cancel')}
       confirmLabel={t('delete')}
       onConfirm={onConfirm}

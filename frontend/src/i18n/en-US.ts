@@ -128,6 +128,8 @@ export const enUS: Record<MessageKey, string> = {
   renameCategory: 'Rename category',
   deleteCategory: 'Delete category',
   deleteCategoryHint: 'Projects in this category will be kept as uncategorized.',
+  deleteCategoryNamed: 'Delete category {name}?',
+  deleteCategoryHintCount: 'Its {count} {count:project|projects} will be kept as uncategorized.',
   categoryDefaultName: 'Category {count}',
   categoryOne: 'Category 1',
   categoryTwo: 'Category 2',

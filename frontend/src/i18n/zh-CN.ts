@@ -127,6 +127,8 @@ export const zhCN = {
   renameCategory: '重命名分类',
   deleteCategory: '删除分类',
   deleteCategoryHint: '删除分类后，分类下的项目会保留为未分类。',
+  deleteCategoryNamed: '删除分类 {name}？',
+  deleteCategoryHintCount: '删除分类后，其中的 {count} 个项目会保留为未分类。',
   categoryDefaultName: '分类 {count}',
   categoryOne: '分类 1',
   categoryTwo: '分类 2',
