@@ -92,6 +92,19 @@ Result<pid_t> Spawn(const SpawnRequest& request) {
   return pid;
 }
 
+namespace {
+
+Status endOf(int status) {
+  if (WIFEXITED(status)) {
+    if (WEXITSTATUS(status) == 0) return {};
+    return Fail(fmt::format("exit status {}", WEXITSTATUS(status)));
+  }
+  if (WIFSIGNALED(status)) return Fail(fmt::format("signal: {}", strsignal(WTERMSIG(status))));
+  return Fail("wait: unexpected child state");
+}
+
+}  // namespace
+
 Status WaitChild(pid_t pid) {
   int status = 0;
   pid_t got;
@@ -99,12 +112,21 @@ Status WaitChild(pid_t pid) {
     got = waitpid(pid, &status, 0);
   } while (got < 0 && errno == EINTR);
   if (got < 0) return Fail(fmt::format("wait: {}", std::strerror(errno)));
-  if (WIFEXITED(status)) {
-    if (WEXITSTATUS(status) == 0) return {};
-    return Fail(fmt::format("exit status {}", WEXITSTATUS(status)));
+  return endOf(status);
+}
+
+std::optional<Status> WaitChildFor(pid_t pid, std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    int status = 0;
+    pid_t got = waitpid(pid, &status, WNOHANG);
+    if (got == pid) return endOf(status);
+    if (got < 0 && errno != EINTR) return Fail(fmt::format("wait: {}", std::strerror(errno)));
+    if (std::chrono::steady_clock::now() >= deadline) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  if (WIFSIGNALED(status)) return Fail(fmt::format("signal: {}", strsignal(WTERMSIG(status))));
-  return Fail("wait: unexpected child state");
+  ReapInBackground(pid);
+  return std::nullopt;
 }
 
 void ReapInBackground(pid_t pid) {

@@ -6,6 +6,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
@@ -41,6 +42,10 @@ Status WaitChild(pid_t pid);
 
 // Reaps the child on a thread of its own so that it never lingers as a zombie.
 void ReapInBackground(pid_t pid);
+
+// Waits up to timeout for the child to end: how it ended, as WaitChild says; nullopt while it
+// still runs, and it is then reaped in the background.
+std::optional<Status> WaitChildFor(pid_t pid, std::chrono::milliseconds timeout);
 
 // The process's environment as a list of "NAME=value" entries.
 std::vector<std::string> CurrentEnvironment();

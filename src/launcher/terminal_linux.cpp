@@ -23,6 +23,8 @@ constexpr std::string_view kShellScript =
     "trap : INT; \"${SHELL:-/bin/sh}\" -c \"$2\"; trap - INT; "
     "exec \"${SHELL:-/bin/sh}\" -i";
 
+constexpr std::chrono::milliseconds kEarlyExitWindow{300};
+
 bool isCustom(std::string_view kind) { return EqualFoldAscii(kind, "custom"); }
 
 Status startTerminal(const TerminalChoice& choice, std::string_view folder,
@@ -45,7 +47,12 @@ Status startTerminal(const TerminalChoice& choice, std::string_view folder,
     }
     return Fail(pid.error());
   }
-  process::ReapInBackground(*pid);
+  // A terminal that cannot open its window (no display, a bad option) ends at once with a
+  // failure; one that hands the window to a running instance ends at once with success.
+  std::optional<Status> early = process::WaitChildFor(*pid, kEarlyExitWindow);
+  if (early && !*early) {
+    return Fail(fmt::format("{} ended at once: {}", choice.name, early->error().Message()));
+  }
   return {};
 }
 

@@ -112,6 +112,26 @@ TEST_F(TerminalLaunch, CustomProgramGetsTheShellAsArgumentsInTheFolder) {
             "无法打开终端: " + (temp.path() / "gone").string() + ": No such file or directory");
 }
 
+// A terminal that cannot open its window ends at once: that is a failure to report, not a start;
+// one that hands the window to an instance already running ends at once too, successfully.
+TEST_F(TerminalLaunch, ATerminalThatEndsAtOnceWithAFailureIsNotReportedAsStarted) {
+  fs::path bin = temp.path() / "bin";
+  fs::create_directories(bin);
+  std::ofstream(bin / "broken-term") << "#!/bin/sh\necho 'cannot open display' >&2\nexit 3\n";
+  std::ofstream(bin / "handing-term") << "#!/bin/sh\nexit 0\n";
+  std::ofstream(bin / "slow-term") << "#!/bin/sh\nsleep 1\nexit 3\n";
+  for (const char* name : {"broken-term", "handing-term", "slow-term"}) {
+    fs::permissions(bin / name, fs::perms::owner_all);
+  }
+  testing::setEnv("PATH", bin.string() + ":/usr/bin:/bin");
+  Status broken = RunTerminal("custom", "broken-term", "/tmp", "echo hi");
+  ASSERT_FALSE(broken);
+  EXPECT_EQ(broken.error().Message(), "无法打开终端: broken-term ended at once: exit status 3");
+  EXPECT_TRUE(RunTerminal("custom", "handing-term", "/tmp", "echo hi"));
+  // A failure after the first moments belongs to the terminal's own window.
+  EXPECT_TRUE(RunTerminal("custom", "slow-term", "/tmp", "echo hi"));
+}
+
 // The log names what the user runs: it stays out of reach of other users.
 TEST_F(TerminalLaunch, LogFolderIsPrivate) {
   fs::path runtime = temp.path() / "run";
