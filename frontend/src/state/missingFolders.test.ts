@@ -1,4 +1,4 @@
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import { MissingFolders } from './missingFolders';
 
 function checker(gone: Set<string>) {
@@ -52,5 +52,28 @@ describe('MissingFolders', () => {
     expect(asked).toEqual([['/a'], ['/a']]);
     expect(missing.isMissing('/a')).toBe(false);
     expect(changes).toBe(2);
+  });
+
+  it('looks again every few seconds while the window is shown, and not while it is hidden', async () => {
+    vi.useFakeTimers({ toFake: ['setInterval', 'clearInterval'] });
+    try {
+      const gone = new Set<string>();
+      const { missing, asked, flush } = checker(gone);
+      missing.watch('/a', () => {});
+      await flush();
+      let shown = true;
+      const stop = missing.refreshWhileShown(5000, () => shown);
+      gone.add('/a');
+      vi.advanceTimersByTime(5000);
+      await flush();
+      expect(missing.isMissing('/a')).toBe(true);
+      shown = false;
+      vi.advanceTimersByTime(15000);
+      await flush();
+      expect(asked).toHaveLength(2);
+      stop();
+    } finally {
+      vi.useRealTimers();
+    }
   });
 });

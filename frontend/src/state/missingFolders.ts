@@ -6,11 +6,15 @@ type Schedule = (run: () => void) => void;
 
 // Paths asked about in one call: enough for every card on a large screen and the palette's rows.
 const BATCH = 200;
+// How often the folders on screen are looked at again while the window is shown.
+const REFRESH_EVERY_MS = 5000;
 
 // Which project folders no longer exist, asked of the back end only for the paths that are on
 // screen (the cards and rows drawn, the palette's rows), each once, in one call per batch of
 // newly shown paths, and again when the window gains the focus (the user may have been in a
-// file manager). Drawing never waits: an unknown path counts as present until its answer comes.
+// file manager), and every few seconds while the window is shown (a folder removed from a
+// terminal beside it). Drawing never waits: an unknown path counts as present until its answer
+// comes.
 export class MissingFolders {
   private missing = new Set<string>();
   private known = new Set<string>();
@@ -34,6 +38,14 @@ export class MissingFolders {
       set.delete(listener);
       if (set.size === 0) this.watchers.delete(path);
     };
+  }
+
+  // Refreshes every `every` milliseconds while shown() holds; returns the way to stop.
+  refreshWhileShown(every: number, shown: () => boolean): () => void {
+    const timer = setInterval(() => {
+      if (shown() && this.watchers.size > 0) this.refresh();
+    }, every);
+    return () => clearInterval(timer);
   }
 
   // Forgets every answer and asks again for the paths on screen.
@@ -82,6 +94,7 @@ function sharedChecker(): MissingFolders {
   if (!shared) {
     shared = new MissingFolders((paths) => dispatch('missing_folders', { paths }));
     window.addEventListener('focus', shared.refresh);
+    shared.refreshWhileShown(REFRESH_EVERY_MS, () => document.visibilityState === 'visible');
   }
   return shared;
 }
