@@ -18,19 +18,23 @@ namespace http = beast::http;
 namespace net = boost::asio;
 
 Result<HttpAnswer> PostLoopback(std::uint16_t port, std::string_view target, std::string body,
-                                std::chrono::milliseconds timeout) {
+                                std::chrono::milliseconds timeout,
+                                const std::vector<std::pair<std::string, std::string>>& headers) {
   net::io_context ioc;
   beast::tcp_stream stream(ioc);
   beast::error_code ec;
   stream.expires_after(timeout);
   stream.socket().open(net::ip::tcp::v4(), ec);
   if (!ec) stream.socket().connect({net::ip::make_address_v4("127.0.0.1"), port}, ec);
-  if (ec) return Fail(Error::WithCause(ErrAppUnreachable.Message() + ": " + ec.message(), ErrAppUnreachable));
+  if (ec)
+    return Fail(
+        Error::WithCause(ErrAppUnreachable.Message() + ": " + ec.message(), ErrAppUnreachable));
 
   http::request<http::string_body> request{http::verb::post, std::string(target), 11};
   request.set(http::field::host, fmt::format("127.0.0.1:{}", port));
   request.set(http::field::content_type, "application/json");
   request.set(http::field::accept, "application/json, text/event-stream");
+  for (const auto& [name, value] : headers) request.set(name, value);
   request.body() = std::move(body);
   request.prepare_payload();
   http::write(stream, request, ec);
@@ -38,7 +42,9 @@ Result<HttpAnswer> PostLoopback(std::uint16_t port, std::string_view target, std
   http::response_parser<http::string_body> parser;
   parser.body_limit(64 * 1024 * 1024);
   if (!ec) http::read(stream, buffer, parser, ec);
-  if (ec) return Fail(Error::WithCause(ErrAppUnreachable.Message() + ": " + ec.message(), ErrAppUnreachable));
+  if (ec)
+    return Fail(
+        Error::WithCause(ErrAppUnreachable.Message() + ": " + ec.message(), ErrAppUnreachable));
   stream.socket().shutdown(net::ip::tcp::socket::shutdown_both, ec);
   auto response = parser.release();
   // A server that is stopping answers 503 before it closes: the same as not answering.
@@ -98,8 +104,8 @@ Result<std::string> WithWriter(const DataLocation& location, const WriterRoute& 
       std::string_view why = appSeen ? "the running Mirol does not answer on its local endpoint"
                                      : "no running Mirol publishes a local endpoint (is its MCP "
                                        "server running?)";
-      return Fail(Error::WithCause(fmt::format("{} ({})", opened.error().Message(), why),
-                                   opened.error()));
+      return Fail(
+          Error::WithCause(fmt::format("{} ({})", opened.error().Message(), why), opened.error()));
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
@@ -121,7 +127,8 @@ Result<model::Config> ReadCatalogue(const DataLocation& location) {
     return Fail(fmt::format("read configuration {}: {}", file.string(), bytes.error()));
   }
   auto decoded = model::Decode(*bytes);
-  if (!decoded) return Fail(fmt::format("parse configuration {}: {}", file.string(), decoded.error()));
+  if (!decoded)
+    return Fail(fmt::format("parse configuration {}: {}", file.string(), decoded.error()));
   return decoded;
 }
 

@@ -3,8 +3,11 @@
 #include <boost/json.hpp>
 #include <string>
 
+#include "app/mcp_ranker.h"
 #include "app/single_writer.h"
 #include "core/log.h"
+#include "core/text.h"
+#include "mcp/eras.h"
 #include "mcp/protocol.h"
 
 namespace mirol::app {
@@ -30,19 +33,24 @@ std::string lineOf(unsigned status, std::string_view contentType, std::string bo
   return body;
 }
 
-std::string serveLocally(const std::optional<mcp::StoreOps>& store, const std::string& message) {
+using Fields = std::vector<std::pair<std::string, std::string>>;
+
+std::string serveLocally(const std::optional<mcp::StoreOps>& store, const std::string& message,
+                         const Fields& fields) {
   mcp::ReadOnlyProtocol protocol(store, true, true, nullptr);
-  mcp::Reply reply = protocol.ServeMCP(message);
+  protocol.SetRanker(McpRanker());
+  mcp::RequestContext context;
+  for (const auto& [name, value] : fields) context.headers.emplace_back(AsciiLower(name), value);
+  mcp::Reply reply = protocol.ServeMCP(message, context);
   return lineOf(reply.status, reply.contentType, std::move(reply.body));
 }
 
 // The tools then answer with the reason the catalogue cannot be reached, as the endpoint
 // does for a store that fails.
 mcp::StoreOps failingStore(const Error& why) {
-  return mcp::StoreOps{[why]() -> Result<config::Snapshot> { return Fail(why); },
-                       [why](const config::Mutation&) -> Result<config::Snapshot> {
-                         return Fail(why);
-                       }};
+  return mcp::StoreOps{
+      [why]() -> Result<config::Snapshot> { return Fail(why); },
+      [why](const config::Mutation&) -> Result<config::Snapshot> { return Fail(why); }};
 }
 
 }  // namespace
@@ -51,11 +59,15 @@ int ServeStdioMcp(const DataLocation& location, std::istream& in, std::ostream& 
                   std::chrono::milliseconds wait) {
   WriterRoute route;
   std::string message;
-  route.local = [&message](config::Store& store) -> Result<std::string> {
-    return serveLocally(mcp::StoreOpsOf(store), message);
+  // Each line is its own request: the revision the handshake agreed on goes with every later
+  // one, so that the answers stay in that revision.
+  std::string negotiated;
+  Fields fields;
+  route.local = [&](config::Store& store) -> Result<std::string> {
+    return serveLocally(mcp::StoreOpsOf(store), message, fields);
   };
-  route.app = [&message](const Endpoint& endpoint) -> Result<std::string> {
-    auto answer = TRY(PostLoopback(endpoint.Port, "/mcp", message, kRequestTimeout));
+  route.app = [&](const Endpoint& endpoint) -> Result<std::string> {
+    auto answer = TRY(PostLoopback(endpoint.Port, "/mcp", message, kRequestTimeout, fields));
     bool json = !answer.Body.empty() && answer.Body.front() == '{';
     return lineOf(answer.Status, json ? "application/json" : "text/plain", std::move(answer.Body));
   };
@@ -65,14 +77,16 @@ int ServeStdioMcp(const DataLocation& location, std::istream& in, std::ostream& 
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.find_first_not_of(" \t") == std::string::npos) continue;
     message = line;
+    fields = mcp::ForwardHeaders(message, negotiated);
     Result<std::string> answer = WithWriter(location, route, wait);
     std::string text;
     if (answer) {
       text = std::move(*answer);
     } else {
       log::Printf("MCP over stdio: {}", answer.error());
-      text = serveLocally(failingStore(answer.error()), message);
+      text = serveLocally(failingStore(answer.error()), message, fields);
     }
+    if (auto agreed = mcp::AgreedVersion(text)) negotiated = std::move(*agreed);
     if (!text.empty()) out << text << '\n' << std::flush;
   }
   return 0;

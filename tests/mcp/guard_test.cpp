@@ -124,6 +124,10 @@ TEST(Guard, RefusalsAndRoutesInOrder) {
        .status = 403,
        .body = "forbidden origin\n"},
       {.name = "good version", .versions = {"2025-06-18"}},
+      {.name = "handshake revision of late 2025", .versions = {"2025-11-25"}},
+      {.name = "stateless revision", .versions = {"2026-07-28"}},
+      {.name = "white space around the version", .versions = {" 2026-07-28 "}},
+      {.name = "a revision we never served", .versions = {"2026-01-01"}, .status = 400},
       {.name = "other version",
        .versions = {"2025-03-26"},
        .status = 400,
@@ -145,10 +149,16 @@ TEST(Guard, RefusalsAndRoutesInOrder) {
       // guarded like the MCP route.
       {.name = "no command route", .target = "/command", .status = 404},
       {.name = "command route", .target = "/command", .state = {true, false, 52501, true}},
-      {.name = "command from a page", .target = "/command", .origins = {"http://evil.example"},
-       .state = {true, false, 52501, true}, .status = 403},
-      {.name = "get command", .method = "GET", .target = "/command",
-       .state = {true, false, 52501, true}, .status = 404},
+      {.name = "command from a page",
+       .target = "/command",
+       .origins = {"http://evil.example"},
+       .state = {true, false, 52501, true},
+       .status = 403},
+      {.name = "get command",
+       .method = "GET",
+       .target = "/command",
+       .state = {true, false, 52501, true},
+       .status = 404},
   };
   auto status = [] { return mcp::Status{}; };
   for (const auto& c : cases) {
@@ -184,7 +194,8 @@ TEST(Guard, CrossOriginHeadersOnlyForOneValidOrigin) {
             (H{{"Access-Control-Allow-Origin", "http://localhost:5173"},
                {"Vary", "Origin"},
                {"Access-Control-Allow-Methods", "POST, GET, OPTIONS"},
-               {"Access-Control-Allow-Headers", "Content-Type, Accept, MCP-Protocol-Version"}}));
+               {"Access-Control-Allow-Headers",
+                "Content-Type, Accept, MCP-Protocol-Version, Mcp-Method, Mcp-Name"}}));
   RequestHead noOrigin{"OPTIONS", "/mcp", {"localhost:52501"}, {}, {}};
   EXPECT_TRUE(Guard(noOrigin, running, status).extraHeaders.empty());
 }
