@@ -26,9 +26,7 @@ Result<HttpAnswer> PostLoopback(std::uint16_t port, std::string_view target, std
   stream.expires_after(timeout);
   stream.socket().open(net::ip::tcp::v4(), ec);
   if (!ec) stream.socket().connect({net::ip::make_address_v4("127.0.0.1"), port}, ec);
-  if (ec)
-    return Fail(
-        Error::WithCause(ErrAppUnreachable.Message() + ": " + ec.message(), ErrAppUnreachable));
+  if (ec) return Fail(Error::WithCause(ErrAppUnreachable.Message() + ": " + ec.message(), ErrAppUnreachable));
 
   http::request<http::string_body> request{http::verb::post, std::string(target), 11};
   request.set(http::field::host, fmt::format("127.0.0.1:{}", port));
@@ -42,9 +40,7 @@ Result<HttpAnswer> PostLoopback(std::uint16_t port, std::string_view target, std
   http::response_parser<http::string_body> parser;
   parser.body_limit(64 * 1024 * 1024);
   if (!ec) http::read(stream, buffer, parser, ec);
-  if (ec)
-    return Fail(
-        Error::WithCause(ErrAppUnreachable.Message() + ": " + ec.message(), ErrAppUnreachable));
+  if (ec) return Fail(Error::WithCause(ErrAppUnreachable.Message() + ": " + ec.message(), ErrAppUnreachable));
   stream.socket().shutdown(net::ip::tcp::socket::shutdown_both, ec);
   auto response = parser.release();
   // A server that is stopping answers 503 before it closes: the same as not answering.
@@ -104,8 +100,8 @@ Result<std::string> WithWriter(const DataLocation& location, const WriterRoute& 
       std::string_view why = appSeen ? "the running Mirol does not answer on its local endpoint"
                                      : "no running Mirol publishes a local endpoint (is its MCP "
                                        "server running?)";
-      return Fail(
-          Error::WithCause(fmt::format("{} ({})", opened.error().Message(), why), opened.error()));
+      return Fail(Error::WithCause(fmt::format("{} ({})", opened.error().Message(), why),
+                                   opened.error()));
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
@@ -127,8 +123,7 @@ Result<model::Config> ReadCatalogue(const DataLocation& location) {
     return Fail(fmt::format("read configuration {}: {}", file.string(), bytes.error()));
   }
   auto decoded = model::Decode(*bytes);
-  if (!decoded)
-    return Fail(fmt::format("parse configuration {}: {}", file.string(), decoded.error()));
+  if (!decoded) return Fail(fmt::format("parse configuration {}: {}", file.string(), decoded.error()));
   return decoded;
 }
 

@@ -48,9 +48,10 @@ std::string serveLocally(const std::optional<mcp::StoreOps>& store, const std::s
 // The tools then answer with the reason the catalogue cannot be reached, as the endpoint
 // does for a store that fails.
 mcp::StoreOps failingStore(const Error& why) {
-  return mcp::StoreOps{
-      [why]() -> Result<config::Snapshot> { return Fail(why); },
-      [why](const config::Mutation&) -> Result<config::Snapshot> { return Fail(why); }};
+  return mcp::StoreOps{[why]() -> Result<config::Snapshot> { return Fail(why); },
+                       [why](const config::Mutation&) -> Result<config::Snapshot> {
+                         return Fail(why);
+                       }};
 }
 
 }  // namespace

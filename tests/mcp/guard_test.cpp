@@ -149,16 +149,10 @@ TEST(Guard, RefusalsAndRoutesInOrder) {
       // guarded like the MCP route.
       {.name = "no command route", .target = "/command", .status = 404},
       {.name = "command route", .target = "/command", .state = {true, false, 52501, true}},
-      {.name = "command from a page",
-       .target = "/command",
-       .origins = {"http://evil.example"},
-       .state = {true, false, 52501, true},
-       .status = 403},
-      {.name = "get command",
-       .method = "GET",
-       .target = "/command",
-       .state = {true, false, 52501, true},
-       .status = 404},
+      {.name = "command from a page", .target = "/command", .origins = {"http://evil.example"},
+       .state = {true, false, 52501, true}, .status = 403},
+      {.name = "get command", .method = "GET", .target = "/command",
+       .state = {true, false, 52501, true}, .status = 404},
   };
   auto status = [] { return mcp::Status{}; };
   for (const auto& c : cases) {
