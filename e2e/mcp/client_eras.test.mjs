@@ -13,6 +13,9 @@ import { StreamableHTTPClientTransport as HttpV1 } from '@modelcontextprotocol/s
 import { StdioClientTransport as StdioV1 } from '@modelcontextprotocol/sdk/client/stdio.js';
 import { Client as ClientV2, StreamableHTTPClientTransport as HttpV2 } from '@modelcontextprotocol/client';
 import { StdioClientTransport as StdioV2 } from '@modelcontextprotocol/client/stdio';
+// The SDK's own validator, in its draft 2020-12 form and strict: a schema it would only warn
+// about fails here.
+import Ajv2020 from 'ajv/dist/2020.js';
 import { exerciseAllTools, health } from './agent_tools.mjs';
 
 const buildDir = process.env.MIROL_BUILD_DIR ?? '';
@@ -68,6 +71,24 @@ after(async () => {
 });
 
 const info = { name: 'mirol-e2e-eras', version: '1.0.0' };
+
+// Every successful call's structured content is checked against the tool's own output schema.
+function validateOutputs(client, tools) {
+  const ajv = new Ajv2020({ strict: true, allErrors: true });
+  const validators = new Map(tools.map((t) => [t.name, ajv.compile(t.outputSchema)]));
+  const callTool = client.callTool.bind(client);
+  let checked = 0;
+  client.callTool = async (params, ...rest) => {
+    const result = await callTool(params, ...rest);
+    if (!result.isError) {
+      const validate = validators.get(params.name);
+      assert.ok(validate(result.structuredContent), `${params.name}: ${ajv.errorsText(validate.errors)}`);
+      checked++;
+    }
+    return result;
+  };
+  return () => checked;
+}
 const stdioParams = () => ({ command: appPath, args: ['mcp'], env, stderr: 'inherit' });
 const probing = { versionNegotiation: { mode: 'auto' } };
 
@@ -98,7 +119,9 @@ for (const { name, era, open } of clients) {
         assert.equal(tool.outputSchema?.type, 'object', tool.name);
         assert.match(tool.icons?.[0]?.src ?? '', /^data:image\/svg\+xml;base64,/, tool.name);
       }
+      const checked = validateOutputs(client, tools);
       await exerciseAllTools(client, dataDir, home);
+      assert.ok(checked() >= tools.length, `only ${checked()} results validated`);
     } finally {
       await client.close();
     }
