@@ -62,18 +62,17 @@ json::object toolFailure(std::string_view message) {
                       {"isError", true}};
 }
 
-// Every stateless result says it is complete (the revision's other kind asks for input).
-constexpr std::string_view kCompleteMember = "resultType";
-
-json::object withMember(json::object result, std::string_view member) {
-  if (!member.empty()) result[member] = "complete";
+// A stateless result says it is complete: the revision's other kind asks the client for input.
+json::object completed(json::object result) {
+  result["resultType"] = "complete";
   return result;
 }
 
-// The same for a result already written: its members need not be in order.
-std::string withMemberText(const std::string& text, std::string_view member) {
-  if (member.empty() || text.empty() || text.front() != '{') return text;
-  return fmt::format("{{\"{}\":\"complete\",{}", member, std::string_view(text).substr(1));
+// The same for a result object already written; its members need not be in order.
+std::string completedText(std::string_view text) {
+  if (text.size() < 2 || text.front() != '{') return std::string(text);
+  std::string_view rest = text.substr(1);
+  return fmt::format("{{\"resultType\":\"complete\"{}{}", rest.front() == '}' ? "" : ",", rest);
 }
 
 json::object serverInfo() {
@@ -88,12 +87,11 @@ json::object cacheable(json::object result) {
 }
 
 json::object stamped(json::object result) {
-  result[kCompleteMember] = "complete";
   result["_meta"] = json::object{{kMetaServerInfo, serverInfo()}};
-  return result;
+  return completed(std::move(result));
 }
 
-json::object statelessCapabilities() {
+json::object capabilities() {
   return json::object{{"tools", json::object{{"listChanged", false}}}};
 }
 
@@ -221,8 +219,7 @@ Reply ReadOnlyProtocol::serveHandshake(const Exchange& exchange) {
   if (name == "initialize") {
     return rpcResult(exchange.rawID,
                      json::object{{"protocolVersion", NegotiatedVersion(exchange.request)},
-                                  {"capabilities",
-                                   json::object{{"tools", json::object{{"listChanged", false}}}}},
+                                  {"capabilities", capabilities()},
                                   {"serverInfo", serverInfo()},
                                   {"instructions", Instructions(level)}});
   }
@@ -231,7 +228,7 @@ Reply ReadOnlyProtocol::serveHandshake(const Exchange& exchange) {
     return rpcResult(exchange.rawID, json::object{{"tools", tools}});
   }
   if (name != "tools/call") return rpcError(200, exchange.rawID, -32601, "Method not found");
-  return serveCall(exchange, "");
+  return serveCall(exchange);
 }
 
 Reply ReadOnlyProtocol::serveStateless(const Exchange& exchange, const RequestContext& context) {
@@ -245,7 +242,7 @@ Reply ReadOnlyProtocol::serveStateless(const Exchange& exchange, const RequestCo
     return rpcResult(
         exchange.rawID,
         stamped(cacheable(json::object{{"supportedVersions", json::array{kStateless2026}},
-                                       {"capabilities", statelessCapabilities()},
+                                       {"capabilities", capabilities()},
                                        {"instructions", Instructions(level)}})));
   }
   if (name == "tools/list") {
@@ -253,10 +250,14 @@ Reply ReadOnlyProtocol::serveStateless(const Exchange& exchange, const RequestCo
                      stamped(cacheable(json::object{{"tools", DescribedTools(level)}})));
   }
   if (name != "tools/call") return rpcError(404, exchange.rawID, -32601, "Method not found");
-  return serveCall(exchange, kCompleteMember);
+  return serveCall(exchange);
 }
 
-Reply ReadOnlyProtocol::serveCall(const Exchange& exchange, std::string_view resultTypeMember) {
+Reply ReadOnlyProtocol::serveCall(const Exchange& exchange) {
+  const bool stateless = exchange.era == Era::Stateless2026;
+  auto answer = [&](json::object result) {
+    return rpcResult(exchange.rawID, stateless ? completed(std::move(result)) : std::move(result));
+  };
   const json::value* params = exchange.request.if_contains("params");
   if (!params) return rpcError(200, exchange.rawID, -32602, "Missing params");
   const json::object* fields = params->if_object();
@@ -267,23 +268,20 @@ Reply ReadOnlyProtocol::serveCall(const Exchange& exchange, std::string_view res
   }
   if (arguments && !arguments->is_object() && !arguments->is_null()) {
     // The newer revisions let the agent read and correct bad arguments, as any tool failure.
-    if (exchange.era == Era::June2025)
+    if (exchange.era == Era::June2025) {
       return rpcError(200, exchange.rawID, -32602, "Invalid params");
-    return rpcResult(exchange.rawID,
-                     withMember(toolFailure("Invalid arguments: arguments must be an object"),
-                                resultTypeMember));
+    }
+    return answer(toolFailure("Invalid arguments: arguments must be an object"));
   }
   static const Args kNoArguments;
   const Args& args = arguments && arguments->is_object() ? arguments->get_object() : kNoArguments;
   if (toolName->get_string() == "list_projects" && store_ && !IsProjectQuery(args)) {
     if (auto text = listProjectsResult()) {
-      return rpcResultText(exchange.rawID, withMemberText(*text, resultTypeMember));
+      return rpcResultText(exchange.rawID, stateless ? completedText(*text) : *text);
     }
   }
   auto outcome = Call(toolName->get_string(), args);
-  return rpcResult(exchange.rawID, withMember(outcome ? toolResult(std::move(*outcome))
-                                                      : toolFailure(outcome.error().Message()),
-                                              resultTypeMember));
+  return answer(outcome ? toolResult(std::move(*outcome)) : toolFailure(outcome.error().Message()));
 }
 
 Result<json::object> ReadOnlyProtocol::Call(std::string_view name, const Args& args) {

@@ -61,8 +61,7 @@ class ReadOnlyProtocol : public Handler {
   };
   Reply serveHandshake(const Exchange& exchange);
   Reply serveStateless(const Exchange& exchange, const RequestContext& context);
-  // resultTypeMember, when not empty, is added to the tool result (the stateless revision).
-  Reply serveCall(const Exchange& exchange, std::string_view resultTypeMember);
+  Reply serveCall(const Exchange& exchange);
   Result<boost::json::object> mutateCategory(std::string_view name, const Args& args);
   Result<boost::json::object> mutateProject(std::string_view name, const Args& args);
   Result<boost::json::object> mutate(
