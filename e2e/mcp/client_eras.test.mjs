@@ -72,6 +72,10 @@ after(async () => {
 
 const info = { name: 'mirol-e2e-eras', version: '1.0.0' };
 
+// The tools' icon is the application's own mark, as packaged.
+const packagedIcon = readFileSync(new URL('../../packaging/linux/mirol.svg', import.meta.url), 'utf8');
+const packagedMark = packagedIcon.slice(packagedIcon.indexOf('<svg'));
+
 // Every successful call's structured content is checked against the tool's own output schema.
 function validateOutputs(client, tools) {
   const ajv = new Ajv2020({ strict: true, allErrors: true });
@@ -117,7 +121,9 @@ for (const { name, era, open } of clients) {
       for (const tool of tools) {
         // The clients check every structured result against these schemas.
         assert.equal(tool.outputSchema?.type, 'object', tool.name);
-        assert.match(tool.icons?.[0]?.src ?? '', /^data:image\/svg\+xml;base64,/, tool.name);
+        const [prefix, data] = (tool.icons?.[0]?.src ?? '').split(',');
+        assert.equal(prefix, 'data:image/svg+xml;base64', tool.name);
+        assert.equal(Buffer.from(data, 'base64').toString('utf8'), packagedMark, tool.name);
       }
       const checked = validateOutputs(client, tools);
       await exerciseAllTools(client, dataDir, home);
