@@ -89,6 +89,8 @@ TEST(Handshake, NewerRevisionDescribesOutputsIconsAndDialectTheOldestDoesNot) {
   }
   EXPECT_TRUE(tools.at(0).at("inputSchema").at("properties").as_object().contains("cursor"));
   EXPECT_FALSE(november.body.at("result").as_object().contains("resultType"));
+  // The paging arguments are told to agents of every revision.
+  EXPECT_NE(Instructions(Level::Full).find("follow its nextCursor"), std::string_view::npos);
 }
 
 TEST(Handshake, ArgumentsThatAreNoObjectAreAToolResultFromLate2025On) {
