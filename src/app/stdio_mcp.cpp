@@ -1,5 +1,6 @@
 #include "app/stdio_mcp.h"
 
+#include <algorithm>
 #include <boost/json.hpp>
 #include <string>
 
@@ -45,6 +46,14 @@ std::string serveLocally(const std::optional<mcp::StoreOps>& store, const std::s
   return lineOf(reply.status, reply.contentType, std::move(reply.body));
 }
 
+// Only a handshake's answer is read again: the others may be large.
+void rememberAgreedVersion(const Fields& request, const std::string& answer,
+                           std::string& negotiated) {
+  const Fields::value_type handshake{"Mcp-Method", "initialize"};
+  if (std::find(request.begin(), request.end(), handshake) == request.end()) return;
+  if (auto agreed = mcp::AgreedVersion(answer)) negotiated = std::move(*agreed);
+}
+
 // The tools then answer with the reason the catalogue cannot be reached, as the endpoint
 // does for a store that fails.
 mcp::StoreOps failingStore(const Error& why) {
@@ -87,7 +96,7 @@ int ServeStdioMcp(const DataLocation& location, std::istream& in, std::ostream& 
       log::Printf("MCP over stdio: {}", answer.error());
       text = serveLocally(failingStore(answer.error()), message, fields);
     }
-    if (auto agreed = mcp::AgreedVersion(text)) negotiated = std::move(*agreed);
+    rememberAgreedVersion(fields, text, negotiated);
     if (!text.empty()) out << text << '\n' << std::flush;
   }
   return 0;
