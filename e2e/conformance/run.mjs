@@ -52,7 +52,7 @@ function scenarioChecks(outDir) {
 }
 
 // "passed", "expected" (failed only where the file says it may), or "failed" with the reason.
-export function judge(scenario, checks, expected) {
+function judge(scenario, checks, expected) {
   if (!checks) return { outcome: 'failed', why: 'no results' };
   const failing = checks.filter((c) => c.status === 'FAILURE').map((c) => c.id);
   if (expected.has(scenario)) {
