@@ -1,5 +1,6 @@
 #include "app/mcp_controller.h"
 
+#include "app/mcp_ranker.h"
 #include "mcp/protocol.h"
 
 namespace mirol::app {
@@ -27,6 +28,7 @@ std::unique_ptr<McpController> newMcpController(config::Store& store,
                                                 std::shared_ptr<mcp::Handler> commands) {
   // Agents may write both categories and projects.
   auto handler = std::make_shared<mcp::ReadOnlyProtocol>(&store, true, true, std::move(onChange));
+  handler->SetRanker(McpRanker());
   return std::make_unique<ServerController>(std::move(handler), std::move(commands));
 }
 

@@ -1,10 +1,14 @@
 #include "app/stdio_mcp.h"
 
+#include <algorithm>
 #include <boost/json.hpp>
 #include <string>
 
+#include "app/mcp_ranker.h"
 #include "app/single_writer.h"
 #include "core/log.h"
+#include "core/text.h"
+#include "mcp/eras.h"
 #include "mcp/protocol.h"
 
 namespace mirol::app {
@@ -30,10 +34,24 @@ std::string lineOf(unsigned status, std::string_view contentType, std::string bo
   return body;
 }
 
-std::string serveLocally(const std::optional<mcp::StoreOps>& store, const std::string& message) {
+using Fields = std::vector<std::pair<std::string, std::string>>;
+
+std::string serveLocally(const std::optional<mcp::StoreOps>& store, const std::string& message,
+                         const Fields& fields) {
   mcp::ReadOnlyProtocol protocol(store, true, true, nullptr);
-  mcp::Reply reply = protocol.ServeMCP(message);
+  protocol.SetRanker(McpRanker());
+  mcp::RequestContext context;
+  for (const auto& [name, value] : fields) context.headers.emplace_back(AsciiLower(name), value);
+  mcp::Reply reply = protocol.ServeMCP(message, context);
   return lineOf(reply.status, reply.contentType, std::move(reply.body));
+}
+
+// Only a handshake's answer is read again: the others may be large.
+void rememberAgreedVersion(const Fields& request, const std::string& answer,
+                           std::string& negotiated) {
+  const Fields::value_type handshake{"Mcp-Method", "initialize"};
+  if (std::find(request.begin(), request.end(), handshake) == request.end()) return;
+  if (auto agreed = mcp::AgreedVersion(answer)) negotiated = std::move(*agreed);
 }
 
 // The tools then answer with the reason the catalogue cannot be reached, as the endpoint
@@ -51,11 +69,15 @@ int ServeStdioMcp(const DataLocation& location, std::istream& in, std::ostream& 
                   std::chrono::milliseconds wait) {
   WriterRoute route;
   std::string message;
-  route.local = [&message](config::Store& store) -> Result<std::string> {
-    return serveLocally(mcp::StoreOpsOf(store), message);
+  // Each line is its own request: the revision the handshake agreed on goes with every later
+  // one, so that the answers stay in that revision.
+  std::string negotiated;
+  Fields fields;
+  route.local = [&](config::Store& store) -> Result<std::string> {
+    return serveLocally(mcp::StoreOpsOf(store), message, fields);
   };
-  route.app = [&message](const Endpoint& endpoint) -> Result<std::string> {
-    auto answer = TRY(PostLoopback(endpoint.Port, "/mcp", message, kRequestTimeout));
+  route.app = [&](const Endpoint& endpoint) -> Result<std::string> {
+    auto answer = TRY(PostLoopback(endpoint.Port, "/mcp", message, kRequestTimeout, fields));
     bool json = !answer.Body.empty() && answer.Body.front() == '{';
     return lineOf(answer.Status, json ? "application/json" : "text/plain", std::move(answer.Body));
   };
@@ -65,14 +87,16 @@ int ServeStdioMcp(const DataLocation& location, std::istream& in, std::ostream& 
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.find_first_not_of(" \t") == std::string::npos) continue;
     message = line;
+    fields = mcp::ForwardHeaders(message, negotiated);
     Result<std::string> answer = WithWriter(location, route, wait);
     std::string text;
     if (answer) {
       text = std::move(*answer);
     } else {
       log::Printf("MCP over stdio: {}", answer.error());
-      text = serveLocally(failingStore(answer.error()), message);
+      text = serveLocally(failingStore(answer.error()), message, fields);
     }
+    rememberAgreedVersion(fields, text, negotiated);
     if (!text.empty()) out << text << '\n' << std::flush;
   }
   return 0;

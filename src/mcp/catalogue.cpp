@@ -25,7 +25,9 @@ constexpr std::string_view kFullInstructions =
     "a line of '=' characters, the project name on its own line, another line of '=' "
     "characters, a blank line, then run the actual command. Set the terminal title when the "
     "shell supports it (for POSIX, printf '\\033]0;%s\\007' with the project name; for "
-    "Windows, title).";
+    "Windows, title). In a large catalogue, give list_projects a query (search words), "
+    "categoryId or categoryName, and a limit; follow its nextCursor for the next page, and "
+    "read matched for how many projects matched.";
 
 constexpr std::string_view kCommandNameText =
     "Optional short command name (maximum 20 characters). For the first/launch command use 启动 "

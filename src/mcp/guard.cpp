@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/text.h"
+#include "mcp/eras.h"
 
 namespace mirol::mcp {
 namespace {
@@ -132,7 +133,8 @@ GuardDecision Guard(const RequestHead& head, const GuardState& state,
   }
   if (path == "/mcp" && head.method != "OPTIONS") {
     const auto& versions = head.protocolVersions;
-    if (!versions.empty() && (versions.size() != 1 || versions.front() != kProtocolVersion)) {
+    if (!versions.empty() &&
+        (versions.size() != 1 || !ServedVersion(TrimSpace(versions.front())))) {
       return reply(PlainError(400, "unsupported MCP protocol version"));
     }
   }
@@ -141,7 +143,8 @@ GuardDecision Guard(const RequestHead& head, const GuardState& state,
         {"Access-Control-Allow-Origin", std::string(head.origins.front())},
         {"Vary", "Origin"},
         {"Access-Control-Allow-Methods", "POST, GET, OPTIONS"},
-        {"Access-Control-Allow-Headers", "Content-Type, Accept, MCP-Protocol-Version"},
+        {"Access-Control-Allow-Headers",
+         "Content-Type, Accept, MCP-Protocol-Version, Mcp-Method, Mcp-Name"},
     };
   }
   if (head.method == "OPTIONS") return reply(Reply{204, "", "", false});

@@ -38,8 +38,6 @@ struct GuardDecision {
   std::vector<std::pair<std::string, std::string>> extraHeaders;
 };
 
-inline constexpr std::string_view kProtocolVersion = "2025-06-18";
-
 // The application's own commands (its command line reaches the running window here).
 inline constexpr std::string_view kCommandPath = "/command";
 

@@ -5,7 +5,10 @@
 #include <boost/json/parse.hpp>
 
 #include "mcp/catalogue.h"
+#include "mcp/eras.h"
 #include "mcp/json_text.h"
+#include "mcp/project_query.h"
+#include "mcp/tool_schemas.h"
 #include "model/json_scanner.h"
 
 namespace mirol::mcp {
@@ -14,14 +17,22 @@ namespace json = boost::json;
 namespace {
 
 constexpr std::size_t kMaxDepth = 1000;
+constexpr std::int64_t kToolListTtlMs = 3600000;
 
 Reply rpcReply(unsigned status, std::string envelope) {
   envelope += '\n';
   return Reply{status, "application/json", std::move(envelope), false};
 }
 
-Reply rpcError(unsigned status, std::string_view rawID, int code, std::string_view message) {
-  std::string out = fmt::format("{{\"error\":{{\"code\":{},\"message\":", code);
+Reply rpcError(unsigned status, std::string_view rawID, int code, std::string_view message,
+               const json::value& data = nullptr) {
+  std::string out = fmt::format("{{\"error\":{{\"code\":{},", code);
+  if (!data.is_null()) {
+    out += "\"data\":";
+    WriteSorted(data, {}, out);
+    out += ',';
+  }
+  out += "\"message\":";
   WriteSorted(json::value(message), {}, out);
   out += "},\"id\":";
   out += rawID;
@@ -49,6 +60,39 @@ Reply invalidRequest() { return rpcError(400, "null", -32600, "Invalid Request")
 json::object toolFailure(std::string_view message) {
   return json::object{{"content", json::array{json::object{{"type", "text"}, {"text", message}}}},
                       {"isError", true}};
+}
+
+// A stateless result says it is complete: the revision's other kind asks the client for input.
+json::object completed(json::object result) {
+  result["resultType"] = "complete";
+  return result;
+}
+
+// The same for a result object already written; its members need not be in order.
+std::string completedText(std::string_view text) {
+  if (text.size() < 2 || text.front() != '{') return std::string(text);
+  std::string_view rest = text.substr(1);
+  return fmt::format("{{\"resultType\":\"complete\"{}{}", rest.front() == '}' ? "" : ",", rest);
+}
+
+json::object serverInfo() {
+  return json::object{{"name", "MIROL MCP"}, {"version", MIROL_VERSION}};
+}
+
+// A list the client may keep: the catalogue of tools changes only with the program.
+json::object cacheable(json::object result) {
+  result["ttlMs"] = kToolListTtlMs;
+  result["cacheScope"] = "public";
+  return result;
+}
+
+json::object stamped(json::object result) {
+  result["_meta"] = json::object{{kMetaServerInfo, serverInfo()}};
+  return completed(std::move(result));
+}
+
+json::object capabilities() {
+  return json::object{{"tools", json::object{{"listChanged", false}}}};
 }
 
 json::value editorObject(const model::Editor& editor) {
@@ -162,38 +206,82 @@ Reply ReadOnlyProtocol::ServeMCP(const std::optional<std::string>& body,
   if (!method || !method->is_string() || method->get_string().empty()) return invalidRequest();
   if (!id) return Reply{202, "", "", false};
 
-  std::string rawID = EscapeRawHTML(RawMember(text, "id").value_or("null"));
-  const std::string_view name = method->get_string();
-  const Level level = LevelOf(categories_, projects_);
-  if (name == "ping") return rpcResult(rawID, json::object{});
-  if (name == "initialize") {
-    return rpcResult(
-        rawID, json::object{
-                   {"protocolVersion", "2025-06-18"},
-                   {"capabilities", json::object{{"tools", json::object{{"listChanged", false}}}}},
-                   {"serverInfo", json::object{{"name", "MIROL MCP"}, {"version", MIROL_VERSION}}},
-                   {"instructions", Instructions(level)}});
-  }
-  if (name == "tools/list") return rpcResult(rawID, json::object{{"tools", Tools(level)}});
-  if (name != "tools/call") return rpcError(200, rawID, -32601, "Method not found");
+  const Exchange exchange{request, EscapeRawHTML(RawMember(text, "id").value_or("null")),
+                          method->get_string(), EraOf(request, context)};
+  if (exchange.era == Era::Stateless2026) return serveStateless(exchange, context);
+  return serveHandshake(exchange);
+}
 
-  const json::value* params = request.if_contains("params");
-  if (!params) return rpcError(200, rawID, -32602, "Missing params");
+Reply ReadOnlyProtocol::serveHandshake(const Exchange& exchange) {
+  const std::string_view name = exchange.method;
+  const Level level = LevelOf(categories_, projects_);
+  if (name == "ping") return rpcResult(exchange.rawID, json::object{});
+  if (name == "initialize") {
+    return rpcResult(exchange.rawID,
+                     json::object{{"protocolVersion", NegotiatedVersion(exchange.request)},
+                                  {"capabilities", capabilities()},
+                                  {"serverInfo", serverInfo()},
+                                  {"instructions", Instructions(level)}});
+  }
+  if (name == "tools/list") {
+    const json::array& tools = exchange.era == Era::June2025 ? Tools(level) : DescribedTools(level);
+    return rpcResult(exchange.rawID, json::object{{"tools", tools}});
+  }
+  if (name != "tools/call") return rpcError(200, exchange.rawID, -32601, "Method not found");
+  return serveCall(exchange);
+}
+
+Reply ReadOnlyProtocol::serveStateless(const Exchange& exchange, const RequestContext& context) {
+  if (auto refusal = CheckStateless(exchange.request, context)) {
+    return rpcError(refusal->status, exchange.rawID, refusal->code, refusal->message,
+                    refusal->data);
+  }
+  const std::string_view name = exchange.method;
+  const Level level = LevelOf(categories_, projects_);
+  if (name == "server/discover") {
+    return rpcResult(
+        exchange.rawID,
+        stamped(cacheable(json::object{{"supportedVersions", json::array{kStateless2026}},
+                                       {"capabilities", capabilities()},
+                                       {"instructions", Instructions(level)}})));
+  }
+  if (name == "tools/list") {
+    return rpcResult(exchange.rawID,
+                     stamped(cacheable(json::object{{"tools", DescribedTools(level)}})));
+  }
+  if (name != "tools/call") return rpcError(404, exchange.rawID, -32601, "Method not found");
+  return serveCall(exchange);
+}
+
+Reply ReadOnlyProtocol::serveCall(const Exchange& exchange) {
+  const bool stateless = exchange.era == Era::Stateless2026;
+  auto answer = [&](json::object result) {
+    return rpcResult(exchange.rawID, stateless ? completed(std::move(result)) : std::move(result));
+  };
+  const json::value* params = exchange.request.if_contains("params");
+  if (!params) return rpcError(200, exchange.rawID, -32602, "Missing params");
   const json::object* fields = params->if_object();
   const json::value* toolName = fields ? fields->if_contains("name") : nullptr;
   const json::value* arguments = fields ? fields->if_contains("arguments") : nullptr;
-  if (!toolName || !toolName->is_string() ||
-      (arguments && !arguments->is_object() && !arguments->is_null())) {
-    return rpcError(200, rawID, -32602, "Invalid params");
+  if (!toolName || !toolName->is_string()) {
+    return rpcError(200, exchange.rawID, -32602, "Invalid params");
+  }
+  if (arguments && !arguments->is_object() && !arguments->is_null()) {
+    // The newer revisions let the agent read and correct bad arguments, as any tool failure.
+    if (exchange.era == Era::June2025) {
+      return rpcError(200, exchange.rawID, -32602, "Invalid params");
+    }
+    return answer(toolFailure("Invalid arguments: arguments must be an object"));
   }
   static const Args kNoArguments;
   const Args& args = arguments && arguments->is_object() ? arguments->get_object() : kNoArguments;
-  if (toolName->get_string() == "list_projects" && store_) {
-    if (auto text = listProjectsResult()) return rpcResultText(rawID, *text);
+  if (toolName->get_string() == "list_projects" && store_ && !IsProjectQuery(args)) {
+    if (auto text = listProjectsResult()) {
+      return rpcResultText(exchange.rawID, stateless ? completedText(*text) : *text);
+    }
   }
   auto outcome = Call(toolName->get_string(), args);
-  return rpcResult(
-      rawID, outcome ? toolResult(std::move(*outcome)) : toolFailure(outcome.error().Message()));
+  return answer(outcome ? toolResult(std::move(*outcome)) : toolFailure(outcome.error().Message()));
 }
 
 Result<json::object> ReadOnlyProtocol::Call(std::string_view name, const Args& args) {
@@ -215,6 +303,7 @@ Result<json::object> ReadOnlyProtocol::Call(std::string_view name, const Args& a
   const model::Config& config = snapshot->Config;
 
   if (name == "list_projects") {
+    if (IsProjectQuery(args)) return QueryProjects(config, args, ranker_);
     json::array projects;
     projects.reserve(config.Projects.size());
     for (const auto& p : config.Projects) projects.emplace_back(projectDetail(config, p, false));

@@ -11,6 +11,8 @@
 #include "config/store.h"
 #include "core/result.h"
 #include "mcp/args.h"
+#include "mcp/eras.h"
+#include "mcp/project_query.h"
 #include "mcp/server.h"
 #include "model/config.h"
 
@@ -46,7 +48,20 @@ class ReadOnlyProtocol : public Handler {
   // Runs one tool: its structured result, or a failure whose message the agent sees.
   Result<boost::json::object> Call(std::string_view name, const Args& args);
 
+  // How list_projects ranks a query; without one, a query fails. Set before serving.
+  void SetRanker(Ranker ranker) { ranker_ = std::move(ranker); }
+
  private:
+  // One request that passed the envelope checks.
+  struct Exchange {
+    const boost::json::object& request;
+    std::string rawID;  // the id's text as sent, to be echoed
+    std::string_view method;
+    Era era;
+  };
+  Reply serveHandshake(const Exchange& exchange);
+  Reply serveStateless(const Exchange& exchange, const RequestContext& context);
+  Reply serveCall(const Exchange& exchange);
   Result<boost::json::object> mutateCategory(std::string_view name, const Args& args);
   Result<boost::json::object> mutateProject(std::string_view name, const Args& args);
   Result<boost::json::object> mutate(
@@ -60,6 +75,7 @@ class ReadOnlyProtocol : public Handler {
   std::mutex cacheMu_;
   std::string cachedRevision_;
   std::shared_ptr<const std::string> cachedList_;
+  Ranker ranker_;
   bool categories_;
   bool projects_;
   std::function<void()> onChange_;

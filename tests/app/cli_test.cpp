@@ -559,5 +559,34 @@ TEST_F(CommandLineTest, StdioMcpServesOnTheStoreWithoutTheApplication) {
   EXPECT_TRUE(config::Store::Open(location.DataDir, location.LegacyConfig));
 }
 
+// Each line is served on its own, so the revision a handshake agreed on must travel with the
+// lines after it; a stateless line names its own.
+TEST_F(CommandLineTest, StdioMcpKeepsTheAgreedRevisionForLaterLines) {
+  const std::string list = "{\"jsonrpc\":\"2.0\",\"id\":2,\"method\":\"tools/list\"}\n";
+  auto firstTool = [&](const std::string& input) {
+    std::istringstream in(input);
+    std::ostringstream out;
+    EXPECT_EQ(ServeStdioMcp(location, in, out, 1s), 0);
+    std::istringstream answers(out.str());
+    std::string line;
+    while (std::getline(answers, line) && line.find("\"id\":2") == std::string::npos) {
+    }
+    return json::parse(line).at("result").at("tools").at(0).as_object();
+  };
+  auto initialize = [](std::string_view version) {
+    return fmt::format(
+        "{{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"initialize\",\"params\":"
+        "{{\"protocolVersion\":\"{}\"}}}}\n",
+        version);
+  };
+  EXPECT_TRUE(firstTool(initialize("2025-11-25") + list).contains("outputSchema"));
+  EXPECT_FALSE(firstTool(initialize("2025-06-18") + list).contains("outputSchema"));
+  auto stateless = firstTool(
+      "{\"jsonrpc\":\"2.0\",\"id\":2,\"method\":\"tools/list\",\"params\":{\"_meta\":{"
+      "\"io.modelcontextprotocol/protocolVersion\":\"2026-07-28\","
+      "\"io.modelcontextprotocol/clientCapabilities\":{}}}}\n");
+  EXPECT_TRUE(stateless.contains("outputSchema"));
+}
+
 }  // namespace
 }  // namespace mirol::app

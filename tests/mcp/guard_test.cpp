@@ -124,6 +124,10 @@ TEST(Guard, RefusalsAndRoutesInOrder) {
        .status = 403,
        .body = "forbidden origin\n"},
       {.name = "good version", .versions = {"2025-06-18"}},
+      {.name = "handshake revision of late 2025", .versions = {"2025-11-25"}},
+      {.name = "stateless revision", .versions = {"2026-07-28"}},
+      {.name = "white space around the version", .versions = {" 2026-07-28 "}},
+      {.name = "a revision we never served", .versions = {"2026-01-01"}, .status = 400},
       {.name = "other version",
        .versions = {"2025-03-26"},
        .status = 400,
@@ -184,7 +188,8 @@ TEST(Guard, CrossOriginHeadersOnlyForOneValidOrigin) {
             (H{{"Access-Control-Allow-Origin", "http://localhost:5173"},
                {"Vary", "Origin"},
                {"Access-Control-Allow-Methods", "POST, GET, OPTIONS"},
-               {"Access-Control-Allow-Headers", "Content-Type, Accept, MCP-Protocol-Version"}}));
+               {"Access-Control-Allow-Headers",
+                "Content-Type, Accept, MCP-Protocol-Version, Mcp-Method, Mcp-Name"}}));
   RequestHead noOrigin{"OPTIONS", "/mcp", {"localhost:52501"}, {}, {}};
   EXPECT_TRUE(Guard(noOrigin, running, status).extraHeaders.empty());
 }
