@@ -5,7 +5,8 @@
 //
 //   node run.mjs <mirol binary> <tap file>
 //
-// Prints one line per scenario and writes a TAP summary ("# pass N", "# fail N").
+// Prints one line per scenario and writes a TAP summary ("# pass N", "# fail N", "# skip N" for
+// the expected failures, which count neither way).
 import { spawn, spawnSync } from 'node:child_process';
 import { mkdtempSync, mkdirSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -112,16 +113,20 @@ async function main() {
   const lines = [];
   let pass = 0;
   let fail = 0;
+  let skipped = 0;
   const { app, url } = await startApp(root);
   try {
     for (const suite of suites) {
       const results = runSuite(suite, url, join(root, suite.package + suite.args.join('')));
       if (results.length === 0) results.push({ scenario: '(suite)', outcome: 'failed', why: 'no scenario ran' });
       for (const r of results) {
-        const ok = r.outcome !== 'failed';
-        ok ? pass++ : fail++;
-        const note = r.why ? ` # ${r.outcome}: ${r.why}` : '';
-        lines.push(`${ok ? 'ok' : 'not ok'} ${pass + fail} - ${suite.label} ${r.scenario}${note}`);
+        // A scenario excused by the expected-failures file is reported, never counted as passed.
+        if (r.outcome === 'passed') pass++;
+        else if (r.outcome === 'expected') skipped++;
+        else fail++;
+        const number = pass + fail + skipped;
+        const note = r.outcome === 'expected' ? ` # SKIP expected: ${r.why}` : r.why ? ` # ${r.outcome}: ${r.why}` : '';
+        lines.push(`${r.outcome === 'failed' ? 'not ok' : 'ok'} ${number} - ${suite.label} ${r.scenario}${note}`);
         console.log(`${suite.label.padEnd(28)} ${r.outcome.padEnd(9)} ${r.scenario}${r.why ? `  (${r.why})` : ''}`);
       }
     }
@@ -131,8 +136,11 @@ async function main() {
     if (app.exitCode === null && app.signalCode === null) app.kill('SIGKILL');
     rmSync(root, { recursive: true, force: true });
   }
-  console.log(`${pass} passed, ${fail} failed`);
-  writeFileSync(tapPath, `TAP version 13\n${lines.join('\n')}\n1..${pass + fail}\n# pass ${pass}\n# fail ${fail}\n`);
+  console.log(`${pass} passed, ${fail} failed, ${skipped} expected failures not counted`);
+  writeFileSync(
+    tapPath,
+    `TAP version 13\n${lines.join('\n')}\n1..${pass + fail + skipped}\n# pass ${pass}\n# fail ${fail}\n# skip ${skipped}\n`,
+  );
 }
 
 main().catch((error) => {
