@@ -147,11 +147,10 @@ TEST_F(DiscoverDesktopTest, PicksScansImportsAndMarksAFolderThatWentAway) {
   EXPECT_EQ(stored.find("node_modules"), std::string::npos);
   EXPECT_EQ(stored.find("alpha/sub"), std::string::npos);
 
-  // A folder removed while the window was in the background is marked when it comes back.
+  // A folder removed while the window is shown (from a terminal beside it) is marked within
+  // seconds, with no need to leave the window and come back.
   fs::remove_all(code / "alpha");
-  EXPECT_FALSE(pageShows("文件夹不存在"));
-  page->Run("window.dispatchEvent(new Event('focus')); return true;");
-  ASSERT_TRUE(pageShows("文件夹不存在"));
+  ASSERT_TRUE(waitFor("return document.body.innerText.includes('文件夹不存在');", 15s));
   EXPECT_EQ(page->Run("return document.querySelectorAll('[data-missing-folder]').length;"), "1");
   screenshot("board-missing-folder");
 }
