@@ -10,7 +10,7 @@
 #include "app/cli.h"
 #include "app/frontend_assets.h"
 #include "app/lifecycle.h"
-#include "app/operations.h"
+#include "app/bridge/table.h"
 #include "app/prototype_service.h"
 #include "app/startup_failure.h"
 #include "app/version.h"
@@ -48,7 +48,7 @@ int run() {
   app.OnStarted([&] {
     app.SetSize(window.Width, window.Height);
     app.Focus();
-    if (Status started = service.reconcileMCP(); !started) {
+    if (Status started = service.Mcp().Reconcile(); !started) {
       log::Printf("MCP startup: {}", started.error());
     }
   });
