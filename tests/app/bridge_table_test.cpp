@@ -12,7 +12,10 @@
 #include <vector>
 
 #include "app/bridge/table.h"
+#include "app/discovery.h"
+#include "app/page_events.h"
 #include "app/service_fixture.h"
+#include "update/engine.h"
 
 namespace mirol::app {
 namespace {
@@ -21,6 +24,13 @@ using Arities = std::map<std::string, std::size_t>;
 
 // The rows of the page's table: `name: op<Args, Result>(['a', 'b'], ...)`, possibly over
 // several lines.
+std::string pageSource(const char* file) {
+  std::ifstream in(std::filesystem::path(MIROL_FRONTEND_DIR) / "src/bridge" / file);
+  std::stringstream source;
+  source << in.rdbuf();
+  return source.str();
+}
+
 Arities pageOperations(const std::string& source) {
   std::size_t begin = source.find("export const operations = {");
   std::size_t end = source.find("\n};", begin);
@@ -38,11 +48,7 @@ Arities pageOperations(const std::string& source) {
 }
 
 TEST(BridgeTable, ThePageAndTheApplicationDeclareTheSameOperations) {
-  std::ifstream in(std::filesystem::path(MIROL_FRONTEND_DIR) / "src/bridge/operations.ts");
-  ASSERT_TRUE(in) << "operations.ts not found";
-  std::stringstream source;
-  source << in.rdbuf();
-  Arities page = pageOperations(source.str());
+  Arities page = pageOperations(pageSource("operations.ts"));
   ASSERT_FALSE(page.empty()) << "no rows read from operations.ts";
 
   Arities application;
@@ -59,6 +65,21 @@ TEST(BridgeTable, ThePageAndTheApplicationDeclareTheSameOperations) {
   }
   for (const auto& [name, _] : page) {
     EXPECT_TRUE(application.contains(name)) << name << " has no row in the application's table";
+  }
+}
+
+// Every event the application sends has a payload type in the page's events.ts.
+TEST(BridgeTable, ThePageTypesEveryEventTheApplicationSends) {
+  const std::string events = pageSource("events.ts");
+  ASSERT_NE(events.find("export interface EventPayloads"), std::string::npos);
+  for (const char* name :
+       {kCatalogueChanged, kFilesDropped, kDiscoverProgress, kDiscoverDone,
+        update::kEventCheckStarted, update::kEventUpdateAvailable, update::kEventNoUpdate,
+        update::kEventDownloadStarted, update::kEventDownloadProgress,
+        update::kEventDownloadComplete, update::kEventVerifying, update::kEventInstalling,
+        update::kEventUpdateReady, update::kEventError}) {
+    EXPECT_NE(events.find("'" + std::string(name) + "'"), std::string::npos)
+        << name << " is not in events.ts";
   }
 }
 
