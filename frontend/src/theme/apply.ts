@@ -5,8 +5,8 @@ import { builtInFontOptions } from './fonts';
 import { windowBackground, type PlatformInfo } from './windowBackground';
 import { makeTranslator } from '../i18n';
 
-// The window's own colour behind the page, so that resizing never flashes another one; a window
-// that refuses it keeps its colour, which is not worth troubling the person with.
+// The native window's colour follows the page's; a window that refuses it keeps its old colour,
+// which is not worth a message to the person.
 async function setWindowBackground(red: number, green: number, blue: number, alpha: number) {
   try {
     await dispatch('set_window_background', { red, green, blue, alpha });

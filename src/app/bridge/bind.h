@@ -33,7 +33,7 @@ namespace detail {
 
 template <typename T>
 struct Encoded {
-  static Result<std::string> From(T value) { return ToJson(value); }
+  static Result<std::string> From(const T& value) { return ToJson(value); }
 };
 
 template <typename T>
