@@ -6,7 +6,7 @@ import { AppStateProvider, Toaster, useAppState, type AppStore } from './state';
 import type { Language } from './i18n';
 import { applyTheme } from './theme';
 import { UpdatePanel } from './update';
-import { useQuickOpenKeys } from './quickopen';
+import { useQuickOpenKeys, useQuickOpenRequests } from './quickopen';
 import { TooltipLayer, useFocusCycle, useReturnFocus } from './ui';
 
 // The board paints first; the settings code is fetched when the gear is first pressed.
@@ -66,7 +66,9 @@ export function App({ store }: { store: AppStore }) {
   const [quickOpen, setQuickOpen] = useState(false);
   // The category discovery imports into by default, or undefined while it is closed.
   const [discoverInto, setDiscoverInto] = useState<string | null | undefined>(undefined);
-  useQuickOpenKeys(useCallback(() => setQuickOpen(true), []));
+  const openQuickOpen = useCallback(() => setQuickOpen(true), []);
+  useQuickOpenKeys(openQuickOpen);
+  useQuickOpenRequests(openQuickOpen);
   useFocusCycle();
   useEffect(() => {
     const timer = setTimeout(() => void loadProjectEditor(), 1500);

@@ -44,7 +44,8 @@ constexpr auto kAppTimeout = std::chrono::seconds(30);
 
 constexpr std::string_view kUsage =
     "Usage:\n"
-    "  mirol                         open the window\n"
+    "  mirol                         open the window (or bring the running one to the front)\n"
+    "  mirol --quick-open            the same, with the quick-open palette open\n"
     "  mirol add [DIR] [--title T] [--category NAME] [--json]\n"
     "                                add a folder (default: the current one) as a project\n"
     "  mirol list [--json] [QUERY]   list the projects (matching QUERY)\n"

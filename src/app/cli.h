@@ -12,6 +12,9 @@ inline constexpr int kExitOk = 0;
 inline constexpr int kExitRefused = 1;  // not found, refused, failed
 inline constexpr int kExitUsage = 2;
 
+// Starts the window, or brings the running one to the front, with the quick-open palette open.
+inline constexpr const char* kQuickOpenOption = "--quick-open";
+
 struct CliIo {
   std::istream& in;
   std::ostream& out;  // results: plain lines for people, JSON with --json

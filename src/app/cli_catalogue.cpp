@@ -1,6 +1,8 @@
 #include "app/cli_catalogue.h"
 
+#include <algorithm>
 #include <boost/json.hpp>
+#include <initializer_list>
 
 #include "core/text.h"
 
@@ -12,6 +14,28 @@ namespace {
 
 bool containsFolded(std::string_view text, std::string_view lowerQuery) {
   return AsciiLower(text).find(lowerQuery) != std::string::npos;
+}
+
+// The lower-cased query cut at blanks: people type the words they remember, in any order.
+std::vector<std::string> wordsOf(std::string_view query) {
+  std::vector<std::string> words;
+  std::string lower = AsciiLower(query);
+  std::size_t at = 0;
+  while ((at = lower.find_first_not_of(" \t\r\n", at)) != std::string::npos) {
+    std::size_t end = lower.find_first_of(" \t\r\n", at);
+    words.push_back(lower.substr(at, end - at));
+    at = end;
+  }
+  return words;
+}
+
+// Every word appears in one of the texts.
+bool holdsEveryWord(const std::vector<std::string>& words,
+                    std::initializer_list<std::string_view> texts) {
+  return std::all_of(words.begin(), words.end(), [&](const std::string& word) {
+    return std::any_of(texts.begin(), texts.end(),
+                       [&](std::string_view text) { return containsFolded(text, word); });
+  });
 }
 
 const model::Category* categoryOf(const model::Config& config, const model::Project& project) {
@@ -41,11 +65,11 @@ const T* byNameOrId(const std::vector<T>& items, std::string_view key, Name name
 std::vector<const model::Project*> MatchProjects(const model::Config& config,
                                                  std::string_view query) {
   std::vector<const model::Project*> exact, folded, partial;
-  const std::string lower = AsciiLower(query);
+  const std::vector<std::string> words = wordsOf(query);
   for (const auto& p : config.Projects) {
     if (p.ID == query || p.Title == query) exact.push_back(&p);
     else if (EqualFoldAscii(p.Title, query)) folded.push_back(&p);
-    else if (!lower.empty() && containsFolded(p.Title, lower)) partial.push_back(&p);
+    else if (!words.empty() && holdsEveryWord(words, {p.Title})) partial.push_back(&p);
   }
   if (!exact.empty()) return exact;
   if (!folded.empty()) return folded;
@@ -55,13 +79,11 @@ std::vector<const model::Project*> MatchProjects(const model::Config& config,
 std::vector<const model::Project*> FilterProjects(const model::Config& config,
                                                   std::string_view query) {
   std::vector<const model::Project*> out;
-  const std::string lower = AsciiLower(TrimSpace(query));
+  const std::vector<std::string> words = wordsOf(query);
   for (const auto& p : config.Projects) {
     const model::Category* category = categoryOf(config, p);
-    if (lower.empty() || containsFolded(p.Title, lower) || containsFolded(p.Path, lower) ||
-        (category != nullptr && containsFolded(category->Name, lower))) {
-      out.push_back(&p);
-    }
+    std::string_view categoryName = category != nullptr ? std::string_view(category->Name) : "";
+    if (holdsEveryWord(words, {p.Title, p.Description, p.Path, categoryName})) out.push_back(&p);
   }
   return out;
 }

@@ -9,13 +9,14 @@
 namespace mirol::app {
 
 // The projects a query names, for commands that act on one: an exact id or title is the
-// answer alone; else titles equal to it ignoring letter case; else titles containing it
-// ignoring letter case. More than one is for the caller to refuse as ambiguous.
+// answer alone; else titles equal to it ignoring letter case; else titles holding each of its
+// words ignoring letter case. More than one is for the caller to refuse as ambiguous.
 std::vector<const model::Project*> MatchProjects(const model::Config& config,
                                                  std::string_view query);
 
-// The projects a listing shows: every one whose title, path or category name contains the
-// query ignoring letter case (all for an empty query), in catalogue order.
+// The projects a listing shows: every one whose title, description, path or category name
+// holds each of the query's words ignoring letter case (all for an empty query), in catalogue
+// order.
 std::vector<const model::Project*> FilterProjects(const model::Config& config,
                                                   std::string_view query);
 

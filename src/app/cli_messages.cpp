@@ -25,7 +25,8 @@ const std::initializer_list<CliMessage>& CliMessages() {
        "Could not show {path} in the file manager: {error}", true},
       {"invalidFolderDrop", "未检测到有效的文件夹", "No valid folder detected", true},
       {"foldersAlreadyExist", "所有文件夹已存在", "All folders already exist", true},
-      {"importedProjects", "已导入 {count} 个项目", "Imported {count} projects", true},
+      {"importedProjects", "已导入 {count} 个项目", "Imported {count} {count:project|projects}",
+       true},
       {"importProjectsFailed", "导入失败: {error}", "Import failed: {error}", true},
       {"cliProjectNotFound", "没有匹配的项目: {query}", "No project matches: {query}", false},
       {"cliProjectAmbiguous", "有多个项目匹配 {query}: {names}",
@@ -40,12 +41,30 @@ const std::initializer_list<CliMessage>& CliMessages() {
   return messages;
 }
 
+namespace {
+
+// "{count:project|projects}" is the word for the number filled in as count: English says
+// "1 project" but "2 projects" (the window's tables use the same form).
+void choosePluralForms(std::string& text, std::string_view name, std::string_view value) {
+  const std::string start = "{" + std::string(name) + ":";
+  for (std::size_t at = text.find(start); at != std::string::npos; at = text.find(start, at)) {
+    std::size_t bar = text.find('|', at), end = text.find('}', at);
+    if (bar == std::string::npos || end == std::string::npos || bar > end) return;
+    std::string one = text.substr(at + start.size(), bar - at - start.size());
+    std::string other = text.substr(bar + 1, end - bar - 1);
+    text.replace(at, end + 1 - at, value == "1" ? one : other);
+  }
+}
+
+}  // namespace
+
 std::string Say(Language language, std::string_view key,
                 std::initializer_list<std::pair<std::string_view, std::string_view>> fill) {
   std::string text(key);
   for (const CliMessage& m : CliMessages()) {
     if (m.key == key) text = language == Language::English ? m.english : m.chinese;
   }
+  for (const auto& [name, value] : fill) choosePluralForms(text, name, value);
   for (const auto& [name, value] : fill) {
     std::string field = "{" + std::string(name) + "}";
     for (std::size_t at = text.find(field); at != std::string::npos;

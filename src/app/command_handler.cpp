@@ -55,6 +55,12 @@ mcp::Reply CommandHandler::ServeMCP(const std::optional<std::string>& body,
     if (!recorded) return failure(recorded.error().Message());
     return answer(json::object{{"result", nullptr}});
   }
+  if (method == "present_window") {
+    const json::value* quickOpen = request.if_contains("quickOpen");
+    service_.Window().PresentWindow(quickOpen != nullptr && quickOpen->is_bool() &&
+                                    quickOpen->get_bool());
+    return answer(json::object{{"result", nullptr}});
+  }
   return failure(fmt::format("unknown command: {}", method));
 }
 

@@ -7,6 +7,7 @@
 #include "core/result.h"
 #include "shell/application.h"
 #include "shell/dialogs.h"
+#include "shell/main_thread.h"
 
 namespace mirol::app {
 
@@ -21,6 +22,8 @@ class Desktop {
   virtual void SetBackground(shell::Color color) = 0;
   // Ends the application through its normal shutdown.
   virtual void Quit() {}
+  // Raises the window and gives it the focus; callable from any thread.
+  virtual void Present() {}
 };
 
 class ShellDesktop : public Desktop {
@@ -37,6 +40,9 @@ class ShellDesktop : public Desktop {
   }
   void SetBackground(shell::Color color) override { app_.SetBackground(color); }
   void Quit() override { app_.Quit(); }
+  void Present() override {
+    shell::PostToMainThread([&app = app_] { app.Focus(); });
+  }
 
  private:
   shell::Application& app_;

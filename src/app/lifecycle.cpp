@@ -4,7 +4,7 @@
 
 namespace mirol::app {
 
-shell::WindowSettings MainWindowSettings() {
+shell::WindowSettings MainWindowSettings(bool quickOpen) {
   shell::WindowSettings window;
   window.Title = "Mirol";
   window.Width = 1400;
@@ -14,6 +14,7 @@ shell::WindowSettings MainWindowSettings() {
   window.StartPath = "/";
   window.Background = shell::Color{247, 249, 252, 255};
   window.FileDrop = true;
+  if (quickOpen) window.StartFragment = kQuickOpenFragment;
   return window;
 }
 

@@ -9,8 +9,12 @@
 
 namespace mirol::app {
 
-// The main window: its title, size, smallest size, background and file drops.
-shell::WindowSettings MainWindowSettings();
+// The start page's fragment that asks it to open the quick-open palette.
+inline constexpr const char* kQuickOpenFragment = "quick-open";
+
+// The main window: its title, size, smallest size, background and file drops; with quickOpen,
+// the page opens its quick-open palette once loaded.
+shell::WindowSettings MainWindowSettings(bool quickOpen = false);
 
 // Closes the service once, whichever comes first: the application's shutdown or the end of
 // its run. A failed close is logged as "Application shutdown failed: <error>" and makes the

@@ -8,12 +8,15 @@
 #include <vector>
 
 #include "app/cli.h"
+#include "app/data_dir.h"
+#include "app/present_running.h"
 #include "app/frontend_assets.h"
 #include "app/lifecycle.h"
 #include "app/bridge/table.h"
 #include "app/prototype_service.h"
 #include "app/startup_failure.h"
 #include "app/version.h"
+#include "config/errors.h"
 #include "core/log.h"
 #include "shell/application.h"
 #include "update/handover.h"
@@ -21,8 +24,18 @@
 namespace mirol::app {
 namespace {
 
-int run() {
+// A second start on the same data directory shows the window that already runs (the usual way
+// to get back to an open application); only a directory held by something else is a failure.
+bool presentedRunningApp(bool quickOpen, const Error* startFailure) {
+  if (startFailure != nullptr && !Is(*startFailure, config::ErrDirectoryInUse)) return false;
+  Result<DataLocation> location = ResolveDataLocation();
+  return location && PresentRunningApp(location->DataDir, quickOpen);
+}
+
+int run(bool quickOpen) {
+  if (presentedRunningApp(quickOpen, nullptr)) return 0;
   auto built = PrototypeService::New();
+  if (!built && presentedRunningApp(quickOpen, &built.error().Err)) return 0;
   if (!built) {
     log::Printf("Startup failed: {}", built.error().Err);
     if (Status shown = showStartupFailure(built.error()); !shown) {
@@ -40,7 +53,7 @@ int run() {
   Shutdown shutdown(service);
   app.OnShutdown([&shutdown] { shutdown(); });
 
-  const shell::WindowSettings window = MainWindowSettings();
+  const shell::WindowSettings window = MainWindowSettings(quickOpen);
   app.CreateWindow(window);
   ShellDesktop desktop(app);
   service.AttachDesktop(&desktop);
@@ -71,8 +84,10 @@ int main(int argc, char** argv) {
   if (std::optional<int> handedOver = mirol::update::RunHandoverIfRequested()) return *handedOver;
   // A command-line verb runs without GTK and leaves the window to a running application.
   std::vector<std::string> args(argv + 1, argv + argc);
+  const bool quickOpen = args.size() == 1 && args.front() == mirol::app::kQuickOpenOption;
+  if (quickOpen) args.clear();
   if (std::optional<int> code = mirol::app::RunCommandLine(args, {std::cin, std::cout, std::cerr})) {
     return *code;
   }
-  return mirol::app::run();
+  return mirol::app::run(quickOpen);
 }

@@ -13,6 +13,8 @@ namespace mirol::app {
 inline constexpr const char* kCatalogueChanged = "mirol-config-updated";
 // Folders dropped onto the window: a list of paths.
 inline constexpr const char* kFilesDropped = "mirol-files-dropped";
+// The window was asked to open its quick-open palette (a second start with --quick-open).
+inline constexpr const char* kQuickOpen = "mirol-quick-open";
 
 // The way every part of the service reaches the page: events go to the attached desktop, and
 // are dropped while none is attached (before the window exists, after it closed).

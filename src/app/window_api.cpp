@@ -37,4 +37,11 @@ Status WindowApi::SetWindowBackground(int red, int green, int blue, int alpha) {
   return {};
 }
 
+void WindowApi::PresentWindow(bool quickOpen) {
+  Desktop* target = events_.Attached();
+  if (target == nullptr) return;
+  target->Present();
+  if (quickOpen) target->Emit(kQuickOpen, "null");
+}
+
 }  // namespace mirol::app

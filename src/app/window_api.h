@@ -20,6 +20,9 @@ class WindowApi {
   // Empty when the person cancelled.
   Result<std::string> SaveDialog(const shell::DialogOptions& options);
   Status SetWindowBackground(int red, int green, int blue, int alpha);
+  // Brings the window to the front, with the quick-open palette open when asked: what a second
+  // start of the application does instead of failing on the held directory.
+  void PresentWindow(bool quickOpen);
 
  private:
   PageEvents& events_;

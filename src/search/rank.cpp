@@ -18,6 +18,7 @@ constexpr double kGap = 0.05;
 constexpr double kTitleWeight = 1.2;
 constexpr double kTitlePrefix = 10;
 constexpr double kPathWeight = 0.9;
+constexpr double kDescriptionWeight = 0.8;
 
 using Text = std::u32string;
 
@@ -125,35 +126,49 @@ double fieldScore(const Text& query, const Field& field) {
   return best;
 }
 
-// The title matters most; a path is long and shared, so its matches weigh a little less.
-double entryScore(const Text& query, const RankEntry& entry) {
+// The title matters most; a path is long and shared, and a description longer still, so their
+// matches weigh a little less.
+double wordScore(const Text& word, const RankEntry& entry) {
   double best = -1;
   Field title(entry.Title);
-  if (double score = fieldScore(query, title); score >= 0) {
-    bool prefix = title.lower.compare(0, query.size(), query) == 0;
+  if (double score = fieldScore(word, title); score >= 0) {
+    bool prefix = title.lower.compare(0, word.size(), word) == 0;
     best = score * kTitleWeight + (prefix ? kTitlePrefix : 0);
   }
-  best = std::max(best, fieldScore(query, Field(entry.Category)));
-  if (double path = fieldScore(query, Field(entry.Path)); path >= 0) {
+  best = std::max(best, fieldScore(word, Field(entry.Category)));
+  if (double path = fieldScore(word, Field(entry.Path)); path >= 0) {
     best = std::max(best, path * kPathWeight);
+  }
+  if (double text = fieldScore(word, Field(entry.Description)); text >= 0) {
+    best = std::max(best, text * kDescriptionWeight);
   }
   return best;
 }
 
-// Trimmed, lower-cased, each run of white space made one blank.
-Text needleOf(std::string_view query) {
-  Text out;
-  bool blank = false;
-  for (char32_t c : lowered(decode(query))) {
-    if (g_unichar_isspace(c)) {
-      blank = !out.empty();
-      continue;
-    }
-    if (blank) out.push_back(' ');
-    blank = false;
-    out.push_back(c);
+// A person types the words they remember in any order ("front acme"), and a desktop search
+// hands them over as separate terms: every word must match, and their scores add up.
+double entryScore(const std::vector<Text>& words, const RankEntry& entry) {
+  double total = 0;
+  for (const Text& word : words) {
+    double score = wordScore(word, entry);
+    if (score < 0) return -1;
+    total += score;
   }
-  return out;
+  return total;
+}
+
+// The query lower-cased and cut at white space.
+std::vector<Text> wordsOf(std::string_view query) {
+  std::vector<Text> words(1);
+  for (char32_t c : lowered(decode(query))) {
+    if (!g_unichar_isspace(c)) {
+      words.back().push_back(c);
+    } else if (!words.back().empty()) {
+      words.emplace_back();
+    }
+  }
+  if (words.back().empty()) words.pop_back();
+  return words;
 }
 
 std::vector<std::size_t> recentFirst(const std::vector<RankEntry>& entries,
@@ -182,11 +197,11 @@ double FuzzyScore(std::string_view query, std::string_view text) {
 
 std::vector<std::size_t> Rank(const std::vector<RankEntry>& entries, std::string_view query,
                               const std::vector<std::string>& recent) {
-  Text needle = needleOf(query);
-  if (needle.empty()) return recentFirst(entries, recent);
+  std::vector<Text> words = wordsOf(query);
+  if (words.empty()) return recentFirst(entries, recent);
   std::vector<std::pair<double, std::size_t>> scored;
   for (std::size_t i = 0; i < entries.size(); ++i) {
-    if (double score = entryScore(needle, entries[i]); score >= 0) scored.emplace_back(score, i);
+    if (double score = entryScore(words, entries[i]); score >= 0) scored.emplace_back(score, i);
   }
   std::stable_sort(scored.begin(), scored.end(),
                    [](const auto& a, const auto& b) { return a.first > b.first; });

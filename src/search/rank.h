@@ -12,6 +12,7 @@ struct RankEntry {
   std::string Title;
   std::string Category;
   std::string Path;
+  std::string Description;
 };
 
 // How well the (lower-case) query's letters appear in order in text, or -1 when they do not
@@ -20,7 +21,8 @@ double FuzzyScore(std::string_view query, std::string_view text);
 
 // The order every search surface shows (the window's quick-open palette ranks the same way).
 // Empty query: the recently launched first, most recent first, then the rest in board order.
-// Otherwise only the matches, best first, board order breaking ties. Returns entry indices.
+// Otherwise the query's words, in any order, must each match one of the entry's texts; the
+// matches come best first, board order breaking ties. Returns entry indices.
 std::vector<std::size_t> Rank(const std::vector<RankEntry>& entries, std::string_view query,
                               const std::vector<std::string>& recent);
 

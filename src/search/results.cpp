@@ -27,7 +27,7 @@ std::vector<const model::Project*> FindProjects(const model::Config& config,
   std::vector<RankEntry> entries;
   entries.reserve(config.Projects.size());
   for (const model::Project& p : config.Projects) {
-    entries.push_back({p.ID, p.Title, categoryName(config, p), p.Path});
+    entries.push_back({p.ID, p.Title, categoryName(config, p), p.Path, p.Description});
   }
   std::vector<const model::Project*> found;
   for (std::size_t index : Rank(entries, query, {})) found.push_back(&config.Projects[index]);

@@ -353,6 +353,7 @@ void onActivate(GtkApplication* app, gpointer data) {
   }
 
   std::string uri = std::string("mirol://localhost") + ws.StartPath;
+  if (!ws.StartFragment.empty()) uri += "#" + ws.StartFragment;
   loadStartPage(state->view, uri, ws.StartPath);
   gtk_window_present(state->gtkWindow);
   if (state->started) state->started();

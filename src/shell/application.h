@@ -38,6 +38,8 @@ struct WindowSettings {
   int MinWidth = 0;
   int MinHeight = 0;
   std::string StartPath = "/";
+  // Given to the page as its location's fragment: how it was asked to open.
+  std::string StartFragment;
   Color Background;
   bool FileDrop = false;
 };

@@ -73,7 +73,7 @@ TEST(BridgeTable, ThePageTypesEveryEventTheApplicationSends) {
   const std::string events = pageSource("events.ts");
   ASSERT_NE(events.find("export interface EventPayloads"), std::string::npos);
   for (const char* name :
-       {kCatalogueChanged, kFilesDropped, kDiscoverProgress, kDiscoverDone,
+       {kCatalogueChanged, kFilesDropped, kQuickOpen, kDiscoverProgress, kDiscoverDone,
         update::kEventCheckStarted, update::kEventUpdateAvailable, update::kEventNoUpdate,
         update::kEventDownloadStarted, update::kEventDownloadProgress,
         update::kEventDownloadComplete, update::kEventVerifying, update::kEventInstalling,

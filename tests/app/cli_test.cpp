@@ -227,6 +227,12 @@ TEST(CliMessages, SharedEntriesSayWhatTheWindowSays) {
   EXPECT_GT(shared, 0);
 }
 
+TEST(CliMessages, EnglishCountsTakeTheSingularForOne) {
+  EXPECT_EQ(Say(Language::English, "importedProjects", {{"count", "1"}}), "Imported 1 project");
+  EXPECT_EQ(Say(Language::English, "importedProjects", {{"count", "12"}}), "Imported 12 projects");
+  EXPECT_EQ(Say(Language::Chinese, "importedProjects", {{"count", "1"}}), "已导入 1 个项目");
+}
+
 TEST(CliCatalogue, QueriesNameOneProject) {
   model::Config config = model::DefaultConfig();
   auto add = [&](std::string id, std::string title) {
@@ -246,11 +252,46 @@ TEST(CliCatalogue, QueriesNameOneProject) {
       {"MIROL", {"p2"}},           // then a title ignoring case
       {"shop", {"p3", "p4"}},      // then every title that contains it: ambiguous
       {"admin", {"p4"}},
+      {"admin shop", {"p4"}},      // words in any order
+      {"app  MIROL", {"p1"}},
+      {"shop nothing", {}},        // every word must be there
       {"nothing", {}},
   };
   for (const Case& c : cases) {
     std::vector<std::string> ids;
     for (const model::Project* p : MatchProjects(config, c.query)) ids.push_back(p->ID);
+    EXPECT_EQ(ids, c.ids) << c.query;
+  }
+}
+
+TEST(CliCatalogue, ListingsKeepProjectsHoldingEveryWord) {
+  model::Config config = model::DefaultConfig();
+  config.Categories = {model::Category{"c1", "Clients"}};
+  auto add = [&](std::string id, std::string title, std::string description, std::string path,
+                 model::OptionalText category) {
+    model::Project p{id, title, description, path, "", {}, {}, {}, {}, {}, {}};
+    p.CategoryID = std::move(category);
+    config.Projects.push_back(std::move(p));
+  };
+  add("fe", "acme-frontend", "", "/w/acme-frontend", "c1");
+  add("be", "acme-backend", "Payments service", "/w/acme-backend", std::nullopt);
+  add("data", "项目-120-数据分析平台", "", "/srv/data", std::nullopt);
+  struct Case {
+    std::string query;
+    std::vector<std::string> ids;
+  };
+  const Case cases[] = {
+      {"  ", {"fe", "be", "data"}},
+      {"acme front", {"fe"}},
+      {"front acme", {"fe"}},
+      {"clients acme", {"fe"}},        // a word in the category name
+      {"PAYMENTS acme", {"be"}},       // a word in the description
+      {"数据 12", {"data"}},
+      {"acme nothing", {}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> ids;
+    for (const model::Project* p : FilterProjects(config, c.query)) ids.push_back(p->ID);
     EXPECT_EQ(ids, c.ids) << c.query;
   }
 }

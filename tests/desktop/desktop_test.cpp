@@ -2,8 +2,10 @@
 // migration and the lock's release on close.
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -42,11 +44,12 @@ class DesktopTest : public ::testing::Test {
     if (!root.empty()) fs::remove_all(root);
   }
 
-  Process start(Process& process, const std::string& name, fs::path dir, int inspector = 0) {
+  Process start(Process& process, const std::string& name, fs::path dir, int inspector = 0,
+                const std::string& arguments = "") {
     std::map<std::string, std::string> env{{"MIROL_P0_DATA_DIR", dir.string()},
                                            {"WEBKIT_INSPECTOR_SERVER", ""}};
     if (inspector != 0) env["WEBKIT_INSPECTOR_SERVER"] = "127.0.0.1:" + std::to_string(inspector);
-    process = Spawn(MIROL_APP_PATH, env, root / (name + ".log"));
+    process = Spawn(MIROL_APP_PATH + arguments, env, root / (name + ".log"));
     started.push_back(process.pid);
     return process;
   }
@@ -157,10 +160,60 @@ TEST_F(DesktopTest, ServesThePageAnswersTheBridgeAndEmitsConfigUpdates) {
   EXPECT_EQ(closeAndWait(next, kMainTitle), 0);
 }
 
-TEST_F(DesktopTest, ASecondInstanceShowsTheFailureWindowAndLeavesTheFirstAlone) {
+// The palette's field is on the page within ten seconds.
+std::string paletteOpens(PageDriver& page) {
+  return page.Run(
+      "for (let i = 0; i < 100; i++) {"
+      "  if (document.querySelector('[data-quick-open-field]')) return true;"
+      "  await new Promise((r) => setTimeout(r, 100)); }"
+      " return false;");
+}
+
+TEST_F(DesktopTest, ASecondStartBringsTheRunningWindowForwardAndEndsWithStatus0) {
+  int inspector = FreePort();
   Process first;
-  start(first, "first", dataDir);
-  ASSERT_TRUE(WaitForWindow(first, kMainTitle, 30s)) << ReadFile(first.log);
+  start(first, "first", dataDir, inspector, " --quick-open");
+  PageDriver page(inspector);
+  ASSERT_TRUE(page.Connect(60s)) << ReadFile(first.log);
+  // Started for the palette, the window shows it at once.
+  EXPECT_EQ(paletteOpens(page), "true");
+  EXPECT_EQ(page.Run("return location.hash;"), R"("")");
+  page.Run("document.activeElement.dispatchEvent(new KeyboardEvent('keydown',"
+           " {key: 'Escape', bubbles: true})); return true;");
+  for (int i = 0; i < 300 && !fs::exists(dataDir / "mirol-endpoint.json"); ++i) {
+    std::this_thread::sleep_for(100ms);
+  }
+  ASSERT_TRUE(fs::exists(dataDir / "mirol-endpoint.json")) << ReadFile(first.log);
+
+  Process second;
+  start(second, "second", dataDir);
+  EXPECT_EQ(WaitExit(second, 30s), 0) << ReadFile(second.log);
+  EXPECT_NE(ReadFile(second.log).find("Mirol is already running"), std::string::npos)
+      << ReadFile(second.log);
+  EXPECT_FALSE(WaitForWindow(second, kFailureTitle, 0ms));
+  EXPECT_FALSE(WaitForWindow(second, kMainTitle, 0ms));
+
+  // A desktop shortcut's --quick-open reaches the running window's palette.
+  EXPECT_EQ(page.Run("return !document.querySelector('[data-quick-open-field]');"), "true");
+  Process third;
+  start(third, "third", dataDir, 0, " --quick-open");
+  EXPECT_EQ(WaitExit(third, 30s), 0) << ReadFile(third.log);
+  EXPECT_EQ(paletteOpens(page), "true");
+
+  EXPECT_TRUE(Running(first));
+  EXPECT_EQ(closeAndWait(first, kMainTitle), 0);
+}
+
+TEST_F(DesktopTest, ADirectoryHeldByAnotherProgramShowsTheFailureWindow) {
+  fs::create_directories(dataDir);
+  // Whatever holds the lock and publishes no endpoint is not a Mirol to bring forward.
+  int held = ::open((dataDir / ".mirol.lock").c_str(), O_RDWR | O_CREAT, 0600);
+  ASSERT_GE(held, 0);
+  struct flock range {};
+  range.l_type = F_WRLCK;
+  range.l_whence = SEEK_SET;
+  range.l_len = 1;
+  ASSERT_EQ(::fcntl(held, F_OFD_SETLK, &range), 0);
 
   Process second;
   start(second, "second", dataDir);
@@ -169,9 +222,7 @@ TEST_F(DesktopTest, ASecondInstanceShowsTheFailureWindowAndLeavesTheFirstAlone) 
       << ReadFile(second.log);
   EXPECT_EQ(closeAndWait(second, kFailureTitle), 1);
   EXPECT_FALSE(WaitForWindow(second, kMainTitle, 0ms));
-
-  EXPECT_TRUE(Running(first));
-  EXPECT_EQ(closeAndWait(first, kMainTitle), 0);
+  ::close(held);
 }
 
 TEST_F(DesktopTest, BadStartsEndInTheFailureWindowWithExitCode1) {

@@ -187,6 +187,11 @@ TEST_F(SearchProvider, GnomeSearchRanksTitlesFirstAndOffersTheTopMatchsEditor) {
             (std::vector<std::string>{"launch:p-api", "editor:p-api", "launch:p-docs"}));
   EXPECT_EQ(gnomeSearch({"web", "shop"}),
             (std::vector<std::string>{"launch:p-web", "editor:p-web"}));
+  // The shell hands each word over as its own term, in the order typed.
+  EXPECT_EQ(gnomeSearch({"shop", "web"}),
+            (std::vector<std::string>{"launch:p-web", "editor:p-web"}));
+  EXPECT_EQ(gnomeSearch({"guide", "api"}),
+            (std::vector<std::string>{"launch:p-docs", "editor:p-docs"}));
   EXPECT_TRUE(gnomeSearch({"zzz"}).empty());
 
   const gchar* previous[] = {"launch:p-api", "launch:p-docs", nullptr};

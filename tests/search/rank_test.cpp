@@ -26,16 +26,20 @@ std::vector<std::string> strings(const json::value* array) {
   return out;
 }
 
-TEST(Rank, FollowsTheSharedTableOfQueriesAndOrders) {
-  json::object table = loadCases();
+std::vector<RankEntry> boardOf(const json::array& rows) {
   std::vector<RankEntry> board;
-  for (const json::value& v : table.at("board").as_array()) {
+  for (const json::value& v : rows) {
     const json::object& o = v.as_object();
+    const json::value* description = o.if_contains("description");
     board.push_back({std::string(o.at("id").as_string()), std::string(o.at("title").as_string()),
                      std::string(o.at("category").as_string()),
-                     std::string(o.at("path").as_string())});
+                     std::string(o.at("path").as_string()),
+                     description ? std::string(description->as_string()) : std::string()});
   }
-  const json::array& cases = table.at("cases").as_array();
+  return board;
+}
+
+void expectOrders(const std::vector<RankEntry>& board, const json::array& cases) {
   ASSERT_FALSE(cases.empty());
   for (const json::value& v : cases) {
     const json::object& c = v.as_object();
@@ -45,6 +49,12 @@ TEST(Rank, FollowsTheSharedTableOfQueriesAndOrders) {
     }
     EXPECT_EQ(order, strings(c.if_contains("order"))) << c.at("name").as_string();
   }
+}
+
+TEST(Rank, FollowsTheSharedTableOfQueriesAndOrders) {
+  json::object table = loadCases();
+  expectOrders(boardOf(table.at("board").as_array()), table.at("cases").as_array());
+  expectOrders(boardOf(table.at("wordBoard").as_array()), table.at("wordCases").as_array());
 }
 
 TEST(Rank, FuzzyScorePrefersRunsAtWordStartsAndStillFindsSkippedLetters) {

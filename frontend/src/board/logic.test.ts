@@ -58,7 +58,11 @@ describe('views and counts', () => {
     [{ kind: 'category', id: 'gone' }, '', ['b']],
     [{ kind: 'all' }, 'Foo', ['a', 'c']],
     [{ kind: 'all' }, '   ', ['a', 'b', 'c', 'd']],
-    [{ kind: 'all' }, ' alpha', []],
+    [{ kind: 'all' }, ' alpha', ['a']],
+    [{ kind: 'all' }, 'foo alpha', ['a']],
+    [{ kind: 'all' }, 'gamma   INSIDE', ['c']],
+    [{ kind: 'all' }, 'alpha gamma', []],
+    [{ kind: 'all' }, '分类 delta', ['d']],
     [{ kind: 'category', id: 'category-1' }, 'ALPHA', ['a']],
   ] as const)('view %o with search %j shows %o', (view, search, ids) => {
     expect(shownProjects(board(), view, search).map((p) => p.id)).toEqual(ids);

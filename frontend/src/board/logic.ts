@@ -44,13 +44,15 @@ export function countProjects(config: Config): Counts {
   return { all: config.projects.length, uncategorized, byCategory };
 }
 
-export function matchesSearch(project: Project, search: string): boolean {
-  const needle = search.toLowerCase();
-  return (
-    project.title.toLowerCase().includes(needle) ||
-    project.description.toLowerCase().includes(needle) ||
-    project.path.toLowerCase().includes(needle)
-  );
+// Every word of the search must appear in the project's title, description, path or category
+// name, in any order: people type the words they remember ("acme front" for acme-frontend).
+export function matchesSearch(project: Project, words: readonly string[], categoryName: string): boolean {
+  const texts = [project.title, project.description, project.path, categoryName].map((t) => t.toLowerCase());
+  return words.every((word) => texts.some((text) => text.includes(word)));
+}
+
+export function searchWords(search: string): string[] {
+  return search.toLowerCase().split(/\s+/).filter((word) => word !== '');
 }
 
 export function shownProjects(config: Config, view: BoardView, search: string): Project[] {
@@ -58,7 +60,11 @@ export function shownProjects(config: Config, view: BoardView, search: string): 
   let projects = config.projects;
   if (view.kind === 'uncategorized') projects = projects.filter((p) => isUncategorized(p, ids));
   else if (view.kind === 'category') projects = projects.filter((p) => p.categoryId === view.id);
-  if (search.trim() !== '') projects = projects.filter((p) => matchesSearch(p, search));
+  const words = searchWords(search);
+  if (words.length > 0) {
+    const names = new Map(config.categories.map((c) => [c.id, c.name]));
+    projects = projects.filter((p) => matchesSearch(p, words, names.get(p.categoryId ?? '') ?? ''));
+  }
   return projects;
 }
 

@@ -41,6 +41,22 @@ describe('translate', () => {
     expect(translate('zh-CN', '{a} and {a} but {b}' as MessageKey, { a: 'x' })).toBe('x and x but {b}');
     expect(translate('en-US', 'saveFailed', { error: 'disk full' })).toBe('Save failed: disk full');
   });
+
+  it.each([
+    ['importedProjects', { count: 1 }, 'Imported 1 project'],
+    ['importedProjects', { count: 0 }, 'Imported 0 projects'],
+    ['importedProjects', { count: 2 }, 'Imported 2 projects'],
+    ['discoverRecentsRemote', { count: 1 }, 'Skipped 1 remote folder from editor recents'],
+    ['discoverProgress', { seen: 1, found: 3 }, 'Looked at 1 folder, found 3 repositories'],
+    ['discoverUnreadable', { count: 1 }, '1 folder could not be read'],
+  ] as const)('says %s in the English singular or plural for %o', (key, params, text) => {
+    expect(translate('en-US', key, params)).toBe(text);
+  });
+
+  it('leaves a plural form alone when its number is missing, and Chinese needs none', () => {
+    expect(translate('en-US', '{n:a|b}' as MessageKey, { m: 1 })).toBe('{n:a|b}');
+    expect(translate('zh-CN', 'importedProjects', { count: 1 })).toBe('已导入 1 个项目');
+  });
 });
 
 describe('translated default names', () => {

@@ -15,10 +15,21 @@ export function normalizeLanguage(value: unknown): Language {
   return value === 'en-US' ? 'en-US' : 'zh-CN';
 }
 
+// "{count:project|projects}" is the word for the number in params.count, chosen by the
+// language's plural rules: English says "1 project" but "2 projects".
+function pluralForms(lang: Language, text: string, params: Params): string {
+  return text.replace(/\{(\w+):([^|{}]*)\|([^{}]*)\}/g, (whole, name: string, one: string, other: string) => {
+    const value = params[name];
+    if (typeof value !== 'number') return whole;
+    return new Intl.PluralRules(lang).select(value) === 'one' ? one : other;
+  });
+}
+
 export function translate(language: unknown, key: MessageKey, params?: Params): string {
   const lang = normalizeLanguage(language);
   let text = tables[lang][key] || tables['zh-CN'][key] || key;
   if (params) {
+    text = pluralForms(lang, text, params);
     for (const [name, value] of Object.entries(params)) {
       text = text.split(`{${name}}`).join(String(value));
     }

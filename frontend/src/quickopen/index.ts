@@ -1,1 +1,2 @@
 export { useQuickOpenKeys } from './useQuickOpenKeys';
+export { useQuickOpenRequests } from './useQuickOpenRequests';

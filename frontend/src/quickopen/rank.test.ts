@@ -5,21 +5,32 @@ import { shortPath } from './shortPath';
 import cases from './rank-cases.json';
 
 // The same table of queries and expected orders holds the desktop search's ranker.
+type BoardRow = { id: string; title: string; path: string; category: string; description?: string };
+type Case = { name: string; query: string; recent?: string[]; order: string[] };
 interface RankTable {
-  board: { id: string; title: string; path: string; category: string }[];
-  cases: { name: string; query: string; recent?: string[]; order: string[] }[];
+  board: BoardRow[];
+  cases: Case[];
+  wordBoard: BoardRow[];
+  wordCases: Case[];
 }
 const table = cases as RankTable;
-const board: Entry[] = table.board.map(({ id, title, path, category }) => ({
-  project: { id, title, path } as Project,
-  category,
-}));
+const boardOf = (rows: BoardRow[]): Entry[] =>
+  rows.map(({ id, title, path, category, description }) => ({
+    project: { id, title, path, description: description ?? '' } as Project,
+    category,
+  }));
+const board = boardOf(table.board);
+const wordBoard = boardOf(table.wordBoard);
 
 const ids = (entries: Entry[]) => entries.map((e) => e.project.id);
 
 describe('rankEntries', () => {
   it.each(table.cases.map((c) => [c.name, c] as const))('%s', (_, c) => {
     expect(ids(rankEntries(board, c.query, c.recent ?? []))).toEqual(c.order);
+  });
+
+  it.each(table.wordCases.map((c) => [c.name, c] as const))('%s', (_, c) => {
+    expect(ids(rankEntries(wordBoard, c.query, c.recent ?? []))).toEqual(c.order);
   });
 });
 

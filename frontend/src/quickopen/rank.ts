@@ -13,6 +13,7 @@ const GAP = 0.05;
 const TITLE_WEIGHT = 1.2;
 const TITLE_PREFIX = 10;
 const PATH_WEIGHT = 0.9;
+const DESCRIPTION_WEIGHT = 0.8;
 
 // One searchable text, lower-cased once; its word starts are found on the first match.
 class Field {
@@ -113,6 +114,7 @@ export interface Prepared {
   title: Field;
   category: Field;
   path: Field;
+  description: Field;
 }
 
 export function prepareEntries(entries: Entry[]): Prepared[] {
@@ -122,29 +124,50 @@ export function prepareEntries(entries: Entry[]): Prepared[] {
     title: new Field(entry.project.title),
     category: new Field(entry.category),
     path: new Field(entry.project.path),
+    description: new Field(entry.project.description ?? ''),
   }));
 }
 
-// The title matters most; a path is long and shared, so its matches weigh a little less.
-function preparedScore(query: string, item: Prepared): number {
+// The title matters most; a path is long and shared, and a description longer still, so their
+// matches weigh a little less.
+function wordScore(word: string, item: Prepared): number {
   let best = -1;
-  const title = fieldScore(query, item.title);
-  if (title >= 0) best = title * TITLE_WEIGHT + (item.title.lower.startsWith(query) ? TITLE_PREFIX : 0);
-  const category = fieldScore(query, item.category);
+  const title = fieldScore(word, item.title);
+  if (title >= 0) best = title * TITLE_WEIGHT + (item.title.lower.startsWith(word) ? TITLE_PREFIX : 0);
+  const category = fieldScore(word, item.category);
   if (category > best) best = category;
-  const path = fieldScore(query, item.path);
+  const path = fieldScore(word, item.path);
   if (path >= 0 && path * PATH_WEIGHT > best) best = path * PATH_WEIGHT;
+  const description = fieldScore(word, item.description);
+  if (description >= 0 && description * DESCRIPTION_WEIGHT > best) best = description * DESCRIPTION_WEIGHT;
   return best;
+}
+
+// A person types the words they remember in any order ("front acme"): every word must match,
+// and their scores add up.
+function preparedScore(words: string[], item: Prepared): number {
+  let total = 0;
+  for (const word of words) {
+    const score = wordScore(word, item);
+    if (score < 0) return -1;
+    total += score;
+  }
+  return total;
+}
+
+// The query lower-cased and cut at white space.
+export function queryWords(query: string): string[] {
+  return query.toLowerCase().split(/\s+/).filter((word) => word !== '');
 }
 
 // The palette's order. Empty query: recently launched first (most recent first), then the rest
 // in board order. Otherwise only matches, best first, board order breaking ties.
 export function rankPrepared(prepared: Prepared[], query: string, recent: readonly string[]): Entry[] {
-  const needle = query.trim().toLowerCase().replace(/\s+/g, ' ');
-  if (needle === '') return recentFirst(prepared, recent);
+  const words = queryWords(query);
+  if (words.length === 0) return recentFirst(prepared, recent);
   const scored: { item: Prepared; score: number }[] = [];
   for (const item of prepared) {
-    const score = preparedScore(needle, item);
+    const score = preparedScore(words, item);
     if (score >= 0) scored.push({ item, score });
   }
   scored.sort((a, b) => b.score - a.score || a.item.index - b.item.index);

@@ -19,7 +19,7 @@ _mirol() {
   local verb=${COMP_WORDS[1]-} value
   COMPREPLY=()
   if ((COMP_CWORD == 1)); then
-    mapfile -t COMPREPLY < <(compgen -W 'add list open mcp --help --version' -- "$cur")
+    mapfile -t COMPREPLY < <(compgen -W 'add list open mcp --help --version --quick-open' -- "$cur")
     return
   fi
   local candidates=()

@@ -36,6 +36,7 @@ complete -c mirol -n "not __fish_seen_subcommand_from $verbs" -a open -d 'Run or
 complete -c mirol -n "not __fish_seen_subcommand_from $verbs" -a mcp -d 'Serve MCP over stdio'
 complete -c mirol -n "not __fish_seen_subcommand_from $verbs" -l help -d 'Show the usage'
 complete -c mirol -n "not __fish_seen_subcommand_from $verbs" -l version -d 'Show the version'
+complete -c mirol -n "not __fish_seen_subcommand_from $verbs" -l quick-open -d 'Open the window with the quick-open palette'
 
 complete -c mirol -n '__fish_seen_subcommand_from add' -a '(__fish_complete_directories)'
 complete -c mirol -n '__fish_seen_subcommand_from add' -l title -r -d 'Project title'
