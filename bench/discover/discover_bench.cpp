@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "app/operations.h"
+#include "app/bridge/table.h"
 #include "app/prototype_service.h"
 #include "discover/recents.h"
 #include "discover/scan.h"
@@ -252,7 +252,7 @@ void benchImport(const fs::path& root, const std::vector<std::string>& repositor
     }
     return json::parse(*result);
   };
-  auto revision = [&] { return std::string((*service)->LoadConfig()->Revision); };
+  auto revision = [&] { return std::string((*service)->Config().LoadConfig()->Revision); };
 
   std::string list = "[";
   for (int i = 0; i < kImported; ++i) {

@@ -97,7 +97,7 @@ async function installFakeShell(page: Page) {
                 error: null,
               };
             case 'run_in_terminal':
-            case 'SetWindowBackground':
+            case 'set_window_background':
               return null;
             case 'open_in_editor':
               throw new Error('unexpected');
@@ -129,7 +129,7 @@ test('reads the configuration and MCP status through the desktop bridge', async 
   await expect(page.getByTestId('mcp-card')).toContainText('127.0.0.1:52501');
   await expect(page.getByTestId('mcp-card').locator('[data-available="true"]')).toHaveCount(1);
   const made = await calls(page);
-  expect(made).toContainEqual(['SetWindowBackground', 247, 249, 252, 255]);
+  expect(made).toContainEqual(['set_window_background', 247, 249, 252, 255]);
   expect(made.filter((c) => c[0] === 'load_config').length).toBeGreaterThan(0);
 
   await page.getByRole('button', { name: 'MCP 信息' }).click();
@@ -222,7 +222,7 @@ test('a save that keeps meeting changes made elsewhere gives up after a few trie
   await expect(page.locator('html')).toHaveClass(/dark/);
   const save = (await calls(page)).filter((c) => c[0] === 'save_config').at(-1)!;
   expect((save[1] as any).appearance.colorMode).toBe('dark');
-  expect(await calls(page)).toContainEqual(['SetWindowBackground', 23, 23, 23, 255]);
+  expect(await calls(page)).toContainEqual(['set_window_background', 23, 23, 23, 255]);
 });
 
 test('a category delete in progress cannot be confirmed twice', async ({ page }) => {

@@ -46,18 +46,19 @@ mcp::Reply CommandHandler::ServeMCP(const std::optional<std::string>& body,
   if (method == "import_projects") {
     const json::value* projects = request.if_contains("projects");
     if (projects == nullptr || !projects->is_array()) return failure("projects must be a list");
-    auto imported = service_.ImportProjects(json::serialize(*projects));
+    auto imported = service_.Projects().ImportProjects({json::serialize(*projects)});
     if (!imported) return failure(imported.error().Message());
     return answer(json::object{{"result", json::object{{"added", imported->Added}}}});
   }
   if (method == "record_launch") {
-    auto recorded = service_.RecordLaunch(std::string(text(request, "id")));
+    auto recorded = service_.Launches().Record(std::string(text(request, "id")));
     if (!recorded) return failure(recorded.error().Message());
     return answer(json::object{{"result", nullptr}});
   }
   if (method == "present_window") {
     const json::value* quickOpen = request.if_contains("quickOpen");
-    service_.PresentWindow(quickOpen != nullptr && quickOpen->is_bool() && quickOpen->get_bool());
+    service_.Window().PresentWindow(quickOpen != nullptr && quickOpen->is_bool() &&
+                                    quickOpen->get_bool());
     return answer(json::object{{"result", nullptr}});
   }
   return failure(fmt::format("unknown command: {}", method));

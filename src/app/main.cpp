@@ -12,7 +12,7 @@
 #include "app/present_running.h"
 #include "app/frontend_assets.h"
 #include "app/lifecycle.h"
-#include "app/operations.h"
+#include "app/bridge/table.h"
 #include "app/prototype_service.h"
 #include "app/startup_failure.h"
 #include "app/version.h"
@@ -61,7 +61,7 @@ int run(bool quickOpen) {
   app.OnStarted([&] {
     app.SetSize(window.Width, window.Height);
     app.Focus();
-    if (Status started = service.reconcileMCP(); !started) {
+    if (Status started = service.Mcp().Reconcile(); !started) {
       log::Printf("MCP startup: {}", started.error());
     }
   });

@@ -1,58 +1,33 @@
 #pragma once
 
-#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <vector>
+#include <type_traits>
 
+#include "app/config_api.h"
 #include "app/desktop.h"
-#include "app/discovery.h"
+#include "app/discovery_api.h"
+#include "app/mcp_api.h"
 #include "app/mcp_controller.h"
+#include "app/page_events.h"
+#include "app/projects_api.h"
 #include "app/recent_launches.h"
 #include "app/startup_failure.h"
+#include "app/update_api.h"
+#include "app/window_api.h"
 #include "config/store.h"
 #include "core/result.h"
 #include "fonts/catalog.h"
-#include "launcher/installed_editors.h"
-#include "mcp/server.h"
-#include "model/config.h"
 #include "project/service.h"
-#include "shell/dialogs.h"
 #include "update/manager.h"
 
 namespace mirol::app {
 
-inline const Error ErrUpdateUnavailable{"update service unavailable"};
-
-inline constexpr const char* kConfigUpdated = "mirol-config-updated";
-inline constexpr const char* kFilesDropped = "mirol-files-dropped";
-// The window was asked to open its quick-open palette (a second start with --quick-open).
-inline constexpr const char* kQuickOpen = "mirol-quick-open";
-
-// The updater's schedule and the deadlines of its operations.
-inline constexpr std::chrono::seconds kFirstUpdateDelay{15};
-inline constexpr std::chrono::hours kUpdateInterval{24};
-inline constexpr std::chrono::seconds kUpdateCheckDeadline{30};
-inline constexpr std::chrono::minutes kUpdateDownloadDeadline{30};
-inline constexpr std::chrono::seconds kUpdateRestartDeadline{30};
-// Where the hand-over records what it did, beside the configuration.
-inline constexpr const char* kUpdateLogFile = "mirol-update.log";
-
-struct DirInfo {
-  std::string Path;
-  std::string Name;
-};
-
-struct TerminalConfig {
-  std::string Kind;
-  std::string Command;
-};
-
-// The one service that the window's page calls. Its operations may run concurrently from the
+// The one service that the window's page calls, made of one part per area; the bridge's table
+// binds each operation to a part's method. Its operations may run concurrently from the
 // bridge's worker threads.
 class PrototypeService {
  public:
@@ -77,116 +52,66 @@ class PrototypeService {
   ~PrototypeService();
 
   // The running application; events reach the page only while it is attached.
-  void AttachDesktop(Desktop* desktop);
+  void AttachDesktop(Desktop* desktop) { events_.Attach(desktop); }
 
-  const std::string& DataDir() const { return dataDir; }
-  const std::string& LegacyConfig() const { return legacyConfig; }
+  const std::string& DataDir() const { return dataDir_; }
+  const std::string& LegacyConfig() const { return legacyConfig_; }
 
-  Result<config::Snapshot> LoadConfig();
-  // The JSON of the current snapshot as the page loads it, written once per revision: the page
-  // reloads the whole catalogue after every change, its own ones twice.
-  Result<std::string> LoadConfigJson();
-  // config is the JSON text of a generic object.
-  Result<config::Snapshot> SaveConfig(const std::string& configJson, const std::string& expected);
-  Status ExportConfig(const std::string& target);
-  Result<config::Snapshot> ImportConfig(const std::string& source, const std::string& expected);
-  // project(s): JSON text of a generic object / a list of them.
-  Result<config::Snapshot> CreateProject(const std::string& projectJson);
-  Result<config::Snapshot> UpdateProject(const std::string& projectJson,
-                                         const std::string& expected);
-  Result<config::Snapshot> DeleteProject(const std::string& id);
-  Result<project::ImportResult> ImportProjects(const std::string& projectsJson);
-  Result<config::Snapshot> CreateCategory(const std::string& id, const std::string& name);
-  Result<config::Snapshot> RenameCategory(const std::string& id, const std::string& name);
-  Result<config::Snapshot> DeleteCategory(const std::string& id);
-  Result<config::Snapshot> MoveProject(const std::string& projectID,
-                                       const model::OptionalText& categoryID);
-  Result<config::Snapshot> ReorderCategories(const std::string& active, const std::string& target);
-  Result<config::Snapshot> ReorderProjects(const std::string& expected,
-                                           const std::vector<std::string>& visible,
-                                           const std::string& active, const std::string& target);
-  std::vector<DirInfo> FilterDirs(const std::vector<std::string>& paths);
-  Result<std::vector<fonts::Family>> ListInstalledFontFamilies();
-  // The code editors installed on this machine, for the settings to propose.
-  std::vector<launcher::EditorProposal> ListInstalledEditors();
-  // The terminal that the system terminal preset opens, for the settings to name it.
-  std::string SystemTerminalName();
-  Status OpenInEditor(const std::string& command, const std::vector<std::string>& args,
-                      const std::string& path);
-  Status RunInTerminal(const TerminalConfig& terminal, const std::string& dir,
-                       const std::string& command);
-  mcp::Status GetMCPStatus();
-  mcp::Status RestartMCP();
-  // Discovery: repository scans report through events (see DiscoveryScans); the editors'
-  // recent folders are read at once. Roots must be existing folders ("~" accepted).
-  Result<std::string> StartRepositoryScan(const std::vector<std::string>& roots,
-                                          discover::ScanOptions options);
-  void CancelRepositoryScan(const std::string& id);
-  struct EditorRecents {
-    discover::Recents Recents;
-    std::string Home;
-  };
-  Result<EditorRecents> ReadEditorRecents();
-  // Imports the page's projects in one change, refused when the catalogue is no longer at the
-  // expected revision the page marked present folders against.
-  Result<project::ImportResult> ImportDiscovered(const std::string& projectsJson,
-                                                 const std::string& expected);
-  // Those of the paths ("~" accepted) that do not name an existing folder, in input order.
-  std::vector<std::string> MissingFolders(const std::vector<std::string>& paths);
-  // Project ids, most recently launched first.
-  std::vector<std::string> LoadRecentLaunches();
-  Result<std::vector<std::string>> RecordLaunch(const std::string& projectID);
+  ConfigApi& Config() { return *config_; }
+  ProjectsApi& Projects() { return *projects_; }
+  RecentLaunches& Launches() { return *launches_; }
+  fonts::Catalog& Fonts() { return *fonts_; }
+  DiscoveryApi& Discovery() { return *discovery_; }
+  McpApi& Mcp() { return *mcp_; }
+  UpdateApi& Updates() { return *updates_; }
+  WindowApi& Window() { return *window_; }
 
-  Result<std::vector<std::string>> OpenDialog(const shell::DialogOptions& options);
-  Result<std::string> SaveDialog(const shell::DialogOptions& options);
-  Status OpenURL(const std::string& url);
-  Status RevealPath(const std::string& path);
-  Status SetWindowBackground(int red, int green, int blue, int alpha);
-  Result<std::string> Version();
-  Result<update::Status> CheckForUpdates();
-  Result<update::Status> DownloadUpdate();
-  Status RestartToUpdate();
-  Result<update::Status> UpdateStatus();
+  // The part that owns methods of Part, for the bridge's table.
+  template <typename Part>
+  Part& PartOf();
 
-  // Starts the MCP server unless shutdown has begun.
-  Status reconcileMCP();
-  // Brings the window to the front, with the quick-open palette open when asked: what a second
-  // start of the application does instead of failing on the held directory.
-  void PresentWindow(bool quickOpen);
   // Stops the MCP server for good and closes the store.
   Status close();
 
  private:
   PrototypeService() = default;
-  Result<config::Snapshot> changed(Result<config::Snapshot> result);
-  void emit(const char* name, std::string dataJson);
-  Desktop* desktop();
-  void startUpdater(const Result<std::string>& version, update::ManagerOptions options);
-  void publishEndpoint();
 
-  std::string dataDir;
-  std::string legacyConfig;
-  std::unique_ptr<config::Store> store;
-  // What LoadConfigJson last wrote, and for which revision.
-  std::mutex configJsonMu;
-  std::string configJsonRevision;
-  std::string configJson;
-  std::unique_ptr<project::Service> projects;
-  std::unique_ptr<RecentLaunches> recentLaunches;
-  std::unique_ptr<fonts::Catalog> fontCatalog;
-  std::mutex mcpLifecycle;
-  bool mcpClosing = false;
-  std::unique_ptr<McpController> mcpServer;
-  std::string commandToken;  // the secret of the command route, published with the endpoint
-  std::atomic<Desktop*> app{nullptr};
-  class UpdateHost;
-  std::unique_ptr<UpdateHost> updateHost;
-  std::unique_ptr<update::Manager> updateManager;  // null when the updater is off
+  std::string dataDir_;
+  std::string legacyConfig_;
+  PageEvents events_;
+  std::unique_ptr<config::Store> store_;
+  std::unique_ptr<project::Service> catalogue_;
+  std::unique_ptr<ConfigApi> config_;
+  std::unique_ptr<ProjectsApi> projects_;
+  std::unique_ptr<RecentLaunches> launches_;
+  std::unique_ptr<fonts::Catalog> fonts_;
+  std::unique_ptr<McpApi> mcp_;
+  std::unique_ptr<UpdateApi> updates_;
+  std::unique_ptr<WindowApi> window_;
   // Last, so that running scans stop before anything they report through goes away.
-  std::unique_ptr<DiscoveryScans> scans;
+  std::unique_ptr<DiscoveryApi> discovery_;
 };
 
-// Decodes page records through the strict configuration decoder.
-Result<std::vector<model::Project>> decodeProjects(const std::string& projectsJson);
+template <typename Part>
+Part& PrototypeService::PartOf() {
+  if constexpr (std::is_same_v<Part, ConfigApi>) {
+    return Config();
+  } else if constexpr (std::is_same_v<Part, ProjectsApi>) {
+    return Projects();
+  } else if constexpr (std::is_same_v<Part, RecentLaunches>) {
+    return Launches();
+  } else if constexpr (std::is_same_v<Part, fonts::Catalog>) {
+    return Fonts();
+  } else if constexpr (std::is_same_v<Part, DiscoveryApi>) {
+    return Discovery();
+  } else if constexpr (std::is_same_v<Part, McpApi>) {
+    return Mcp();
+  } else if constexpr (std::is_same_v<Part, UpdateApi>) {
+    return Updates();
+  } else {
+    static_assert(std::is_same_v<Part, WindowApi>, "not a part of the service");
+    return Window();
+  }
+}
 
 }  // namespace mirol::app

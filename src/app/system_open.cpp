@@ -12,7 +12,6 @@
 
 #include "app/system_open.h"
 
-#include "app/prototype_service.h"
 #include "core/log.h"
 #include "core/text.h"
 
@@ -52,8 +51,6 @@ Status OpenWebAddress(const std::string& url) {
   }
   return launchDefault(url);
 }
-
-Status PrototypeService::OpenURL(const std::string& url) { return OpenWebAddress(url); }
 
 Status OpenFolder(const std::string& path) { return launchDefault(fileURI(path)); }
 
@@ -126,7 +123,7 @@ bool fileManagerOnBus(GDBusConnection* bus) {
 // (one that never comes would hold the page's call for the whole D-Bus timeout). Whatever can
 // be known at once is reported, so the window can say why nothing opened: a path that is not
 // there, or no file manager and no application for folders.
-Status PrototypeService::RevealPath(const std::string& path) {
+Status RevealPath(const std::string& path) {
   std::error_code missing;
   if (!std::filesystem::exists(path, missing)) {
     return Fail(fmt::format("{}: {}", path, std::strerror(ENOENT)));

@@ -10,5 +10,7 @@ namespace mirol::app {
 Status OpenWebAddress(const std::string& url);
 // A folder in the desktop's file manager.
 Status OpenFolder(const std::string& path);
+// The item selected in its folder by the session's file manager, else its folder opened.
+Status RevealPath(const std::string& path);
 
 }  // namespace mirol::app

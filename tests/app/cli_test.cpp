@@ -449,7 +449,7 @@ TEST_F(CommandLineTest, ChangesGoThroughTheRunningApplication) {
 
   Ran added = run({"add", work("alpha")});
   ASSERT_EQ(added.code, kExitOk) << added.err;
-  EXPECT_EQ((*service)->LoadConfig()->Config.Projects.size(), 1u);
+  EXPECT_EQ((*service)->Config().LoadConfig()->Config.Projects.size(), 1u);
   EXPECT_EQ(desktop.events, std::vector<std::string>{"mirol-config-updated null"});
   Ran again = run({"add", work("alpha")});
   EXPECT_EQ(again.code, kExitRefused);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/prototype_service.h"
+#include "app/system_open.h"
 
 namespace mirol::app {
 namespace {
@@ -93,7 +94,7 @@ TEST(RevealPath, AsksTheFileManagerWithoutWaitingForItsAnswer) {
 
     // The file manager's handler runs on this thread's main loop, which is not running yet:
     // a call that waited for the answer could only time out.
-    Status revealed = service.RevealPath((root / "project").string());
+    Status revealed = RevealPath((root / "project").string());
     EXPECT_TRUE(revealed) << revealed.error().Message();
 
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -152,11 +153,11 @@ TEST(RevealPath, ReportsWhatStopsItAtOnce) {
     PrototypeService& service = **built;
     fs::create_directories(root / "project");
 
-    Status gone = service.RevealPath((root / "gone").string());
+    Status gone = RevealPath((root / "gone").string());
     ASSERT_FALSE(gone);
     EXPECT_EQ(gone.error().Message(), (root / "gone").string() + ": No such file or directory");
 
-    Status unanswered = service.RevealPath((root / "project").string());
+    Status unanswered = RevealPath((root / "project").string());
     ASSERT_FALSE(unanswered);
     EXPECT_FALSE(unanswered.error().Message().empty());
     (void)service.close();

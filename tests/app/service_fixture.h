@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/operations.h"
+#include "app/bridge/table.h"
 #include "app/prototype_service.h"
 
 namespace mirol::app {
@@ -96,7 +96,7 @@ class ServiceTest : public ::testing::Test {
     return Dispatch(*service, shell::Call{std::move(method), std::move(args)});
   }
 
-  std::string revision() { return service->LoadConfig()->Revision; }
+  std::string revision() { return service->Config().LoadConfig()->Revision; }
 
   std::string folder(const std::string& name) {
     fs::create_directories(root / name);

@@ -11,7 +11,8 @@
 #include <vector>
 
 #include "app/lifecycle.h"
-#include "app/operations.h"
+#include "app/bridge/encode.h"
+#include "app/bridge/table.h"
 #include "app/prototype_service.h"
 #include "app/service_fixture.h"
 
@@ -34,7 +35,7 @@ TEST_F(ServiceTest, SaveConfigChecksTheRevisionAndEmitsOnSuccessOnly) {
   EXPECT_TRUE(desktop.taken().empty());
 
   // An unchanged document keeps its revision, writes nothing, and still tells the page.
-  auto same = service->SaveConfig(document, current);
+  auto same = service->Config().SaveConfig({document}, current);
   ASSERT_TRUE(same) << same.error().Message();
   EXPECT_EQ(same->Revision, current);
   EXPECT_EQ(desktop.taken(), std::vector<std::string>{kUpdated});
@@ -48,7 +49,7 @@ TEST_F(ServiceTest, SaveConfigChecksTheRevisionAndEmitsOnSuccessOnly) {
 // document, in ASCII text (the page's engine keeps that at one byte per character).
 TEST_F(ServiceTest, LoadConfigShowsTheSnapshotAfterEveryChange) {
   auto showsStored = [&](const std::string& loaded) {
-    EXPECT_EQ(boost::json::parse(loaded), boost::json::parse(SnapshotJson(*service->LoadConfig())));
+    EXPECT_EQ(boost::json::parse(loaded), boost::json::parse(SnapshotJson(*service->Config().LoadConfig())));
     EXPECT_TRUE(std::all_of(loaded.begin(), loaded.end(),
                             [](char c) { return static_cast<unsigned char>(c) < 0x80; }));
   };
@@ -70,8 +71,8 @@ TEST_F(ServiceTest, LoadConfigShowsTheSnapshotAfterEveryChange) {
 
 TEST_F(ServiceTest, RecordsGoThroughTheStrictDecoder) {
   std::string dir = folder("p");
-  auto missingTitle = service->SaveConfig(R"({"projects":[{"id":"a","path":")" + dir + R"("}]})",
-                                          revision());
+  auto missingTitle = service->Config().SaveConfig(
+      {R"({"projects":[{"id":"a","path":")" + dir + R"("}]})"}, revision());
   ASSERT_FALSE(missingTitle);
   EXPECT_EQ(missingTitle.error().Message(), "config.projects[0].title: missing required field");
 
@@ -86,7 +87,7 @@ TEST_F(ServiceTest, RecordsGoThroughTheStrictDecoder) {
   ASSERT_TRUE(created) << created.error().Message();
   EXPECT_EQ(desktop.taken(), std::vector<std::string>{kUpdated});
   EXPECT_EQ(created->find("extra"), std::string::npos);
-  auto projects = service->LoadConfig()->Config.Projects;
+  auto projects = service->Config().LoadConfig()->Config.Projects;
   ASSERT_EQ(projects.size(), 1u);
   EXPECT_TRUE(projects[0].Presets.empty());
 }
@@ -152,7 +153,7 @@ TEST_F(ServiceTest, FilterDirsKeepsExistingFoldersInOrder) {
   std::string b = folder("b b");
   std::ofstream((root / "file.txt").string()) << "x";
   fs::create_directory_symlink(root / "a", root / "link");
-  auto dirs = service->FilterDirs({b, (root / "file.txt").string(), (root / "missing").string(),
+  auto dirs = service->Projects().FilterDirs({b, (root / "file.txt").string(), (root / "missing").string(),
                                    a + "/", (root / "link").string()});
   ASSERT_EQ(dirs.size(), 3u);
   EXPECT_EQ(dirs[0].Path, b);
@@ -196,7 +197,7 @@ TEST_F(ServiceTest, InstalledEditorsAreEditorRecords) {
 }
 
 TEST_F(ServiceTest, McpRestartNeverStartsAfterClose) {
-  ASSERT_TRUE(service->reconcileMCP());
+  ASSERT_TRUE(service->Mcp().Reconcile());
   EXPECT_EQ(mcpServer->starts, 1);
   auto restarted = call("restart_mcp");
   ASSERT_TRUE(restarted);
@@ -208,7 +209,7 @@ TEST_F(ServiceTest, McpRestartNeverStartsAfterClose) {
   ASSERT_TRUE(after);
   EXPECT_NE(after->find("\"available\":false"), std::string::npos);
   EXPECT_EQ(mcpServer->starts, 2);
-  auto reconciled = service->reconcileMCP();
+  auto reconciled = service->Mcp().Reconcile();
   ASSERT_FALSE(reconciled);
   EXPECT_EQ(reconciled.error().Message(), "application is closing");
   EXPECT_EQ(call("load_config").error().Message(), "configuration store is closed");
@@ -240,7 +241,7 @@ TEST_F(ServiceTest, DirectCallsAndTheirArguments) {
 // a failing stop still closes the store, is logged and makes the exit code 1.
 TEST_F(ServiceTest, ShutdownFailureIsLoggedAndEndsWithExitCodeOne) {
   bool storeOpenAtStop = false;
-  mcpServer->onStop = [&] { storeOpenAtStop = service->LoadConfig().has_value(); };
+  mcpServer->onStop = [&] { storeOpenAtStop = service->Config().LoadConfig().has_value(); };
   mcpServer->stopError = "listener did not stop";
   Shutdown shutdown(*service);
   ::testing::internal::CaptureStderr();
@@ -253,7 +254,7 @@ TEST_F(ServiceTest, ShutdownFailureIsLoggedAndEndsWithExitCodeOne) {
   EXPECT_TRUE(storeOpenAtStop);
   EXPECT_NE(log.find(" Application shutdown failed: listener did not stop\n"), std::string::npos)
       << log;
-  EXPECT_EQ(service->LoadConfig().error().Message(), "configuration store is closed");
+  EXPECT_EQ(service->Config().LoadConfig().error().Message(), "configuration store is closed");
   mcpServer->onStop = nullptr;  // it refers to this test's frame; TearDown closes again
 }
 
@@ -299,7 +300,7 @@ TEST_F(ServiceTest, RecentLaunchesSurviveABrokenFileAndStayCapped) {
   EXPECT_FALSE(call("record_launch", {"7"}));
 
   for (int i = 0; i < 60; ++i) ASSERT_TRUE(call("record_launch", {"\"p" + std::to_string(i) + "\""}));
-  auto capped = service->LoadRecentLaunches();
+  auto capped = service->Launches().Load();
   ASSERT_EQ(capped.size(), kRecentLaunchesLimit);
   EXPECT_EQ(capped.front(), "p59");
   // Only the one file remains: no temporary file is left beside it.

@@ -1,5 +1,5 @@
 import { useEffect, useRef } from 'react';
-import { dispatch, errorText, folderProject, subscribe, type DirInfo, type Project } from '../bridge';
+import { dispatch, errorText, FILES_DROPPED, folderProject, subscribe, type DirInfo, type Project } from '../bridge';
 import type { Translate } from '../i18n';
 import { importProjects, notify, type AppStore, type ProjectImporter } from '../state';
 import type { BoardView } from './logic';
@@ -38,7 +38,7 @@ export function useFolderImport(view: BoardView, windows: boolean, store: AppSto
   const tRef = useRef(t);
   tRef.current = t;
   useEffect(
-    () => subscribe('mirol-files-dropped', (paths) => void importDroppedFolders(paths, view, windows, store, tRef.current)),
+    () => subscribe(FILES_DROPPED, (paths) => void importDroppedFolders(paths, view, windows, store, tRef.current)),
     [view, windows, store],
   );
 }

@@ -3,8 +3,6 @@ import {
   dispatch,
   errorText,
   isDesktop,
-  openURL,
-  revealPath,
   type Config,
   type LaunchPreset,
   type Project,
@@ -82,7 +80,7 @@ export function useProjectActions(config: Config, t: Translate, windows: boolean
         const { t } = latest.current;
         if (project.url.trim() === '') return;
         try {
-          await openURL(project.url);
+          await dispatch('open_url', { url: project.url });
         } catch (error) {
           notify.error(t('openUrlFailed', { url: project.url, error: errorText(error) }));
         }
@@ -90,7 +88,7 @@ export function useProjectActions(config: Config, t: Translate, windows: boolean
       async reveal(project) {
         const { t } = latest.current;
         try {
-          await revealPath(project.path);
+          await dispatch('reveal_path', { path: project.path });
         } catch (error) {
           notify.error(t('openPathFailed', { path: project.path, error: errorText(error) }));
         }

@@ -3,7 +3,7 @@ import { dispatch } from './dispatch';
 import { interfaceDefaults, normalizeConfig } from './defaults';
 import { operations, orderedArguments } from './operations';
 import { loadPreviewSnapshot, PREVIEW_STORAGE_KEY } from './preview';
-import { subscribe } from './runtime';
+import { subscribe } from './events';
 
 // Callers outside the type checker (the console, stored names) reach the same checks.
 const untyped = dispatch as (name: string, args?: object) => Promise<unknown>;
@@ -114,6 +114,12 @@ describe('dispatch', () => {
     ['create_category', '此操作需要桌面应用'],
     ['reorder_projects', '此操作需要桌面应用'],
     ['restart_mcp', 'MCP restart requires the desktop app'],
+    ['open_dialog', '文件选择需要桌面应用'],
+    ['save_dialog', '文件选择需要桌面应用'],
+    ['open_url', '打开 URL 需要桌面应用'],
+    ['reveal_path', '显示文件需要桌面应用'],
+    ['check_for_updates', '此操作需要桌面应用'],
+    ['restart_to_update', '此操作需要桌面应用'],
   ])('refuses %s outside the desktop app', async (name, message) => {
     await expect(untyped(name)).rejects.toThrow(message);
   });
@@ -121,6 +127,8 @@ describe('dispatch', () => {
   it('answers the preview-only reads locally', async () => {
     expect(await dispatch('filter_dirs', { paths: ['/a'] })).toEqual([]);
     expect(await dispatch('list_installed_font_families')).toEqual([]);
+    expect(await dispatch('version')).toBe('unknown');
+    expect(await dispatch('set_window_background', { red: 1, green: 2, blue: 3, alpha: 255 })).toBeUndefined();
     expect(await dispatch('get_mcp_status')).toEqual({
       name: 'MIROL MCP',
       available: false,
@@ -176,6 +184,16 @@ describe('dispatch', () => {
       read_editor_recents: '',
       import_discovered: 'projects,expected',
       missing_folders: 'paths',
+      open_dialog: 'options',
+      save_dialog: 'options',
+      open_url: 'url',
+      reveal_path: 'path',
+      set_window_background: 'red,green,blue,alpha',
+      version: '',
+      check_for_updates: '',
+      download_update: '',
+      restart_to_update: '',
+      update_status: '',
     });
     expect(orderedArguments('update_project', { expected: 'r' })).toEqual([null, 'r']);
   });

@@ -39,6 +39,9 @@ const previewHandlers: Partial<Record<OperationName, PreviewHandler>> = {
   read_editor_recents: () => ({ folders: [], remoteSkipped: 0, vanished: 0, home: '' }),
   missing_folders: () => [],
   cancel_repository_scan: () => undefined,
+  // The page's own background is all a browser tab has.
+  set_window_background: () => undefined,
+  version: () => 'unknown',
 };
 
 export type Dispatch = <N extends OperationName>(name: N, ...args: ArgsParam<N>) => Promise<OperationResult<N>>;

@@ -1,5 +1,6 @@
 import type {
   Config,
+  DialogOptions,
   DirInfo,
   Editor,
   EditorRecents,
@@ -10,121 +11,110 @@ import type {
   ScanOptions,
   Snapshot,
   TerminalConfig,
+  UpdateStatus,
 } from './types';
 
-// Every back-end operation the screens may name, with the order in which its arguments are
-// handed to the desktop bridge.
+// Every back-end operation the page may call: one row each, with its argument record and its
+// result as types, and the order in which the arguments are handed to the desktop bridge. The
+// desktop application has the same table, row for row; a new operation is a row in both.
+
+type None = Record<never, never>;
 
 export interface OperationEntry {
-  method: string;
   args: readonly string[];
   desktopOnlyMessage?: string;
 }
 
+// The types ride along with the entry and cost nothing at run time.
+interface Entry<Args, Result> extends OperationEntry {
+  args: readonly (keyof Args & string)[];
+  readonly types?: { args: Args; result: Result };
+}
+
+function op<Args = None, Result = void>(args: readonly (keyof Args & string)[], desktopOnlyMessage?: string) {
+  return { args, desktopOnlyMessage } as Entry<Args, Result>;
+}
+
 export const DESKTOP_REQUIRED = '此操作需要桌面应用';
 export const UNSUPPORTED_OPERATION = '不支持的桌面操作: ';
+const FILE_DIALOG_REQUIRED = '文件选择需要桌面应用';
 
 export const operations = {
-  load_config: { method: 'LoadConfig', args: [] },
-  save_config: { method: 'SaveConfig', args: ['config', 'expected'] },
-  export_config: {
-    method: 'ExportConfig',
-    args: ['targetPath'],
-    desktopOnlyMessage: '导出配置需要在桌面应用中使用',
-  },
-  import_config: {
-    method: 'ImportConfig',
-    args: ['sourcePath', 'expected'],
-    desktopOnlyMessage: '导入配置需要在桌面应用中使用',
-  },
-  create_project: { method: 'CreateProject', args: ['project'] },
-  update_project: { method: 'UpdateProject', args: ['project', 'expected'] },
-  delete_project: { method: 'DeleteProject', args: ['id'] },
-  import_projects: { method: 'ImportProjects', args: ['projects'] },
-  create_category: { method: 'CreateCategory', args: ['id', 'name'] },
-  rename_category: { method: 'RenameCategory', args: ['id', 'name'] },
-  delete_category: { method: 'DeleteCategory', args: ['id'] },
-  move_project: { method: 'MoveProject', args: ['id', 'categoryId'] },
-  reorder_categories: { method: 'ReorderCategories', args: ['active', 'target'] },
-  reorder_projects: { method: 'ReorderProjects', args: ['expected', 'visible', 'active', 'target'] },
-  filter_dirs: { method: 'FilterDirs', args: ['paths'] },
-  list_installed_font_families: { method: 'ListInstalledFontFamilies', args: [] },
-  list_installed_editors: { method: 'ListInstalledEditors', args: [] },
-  get_system_terminal: { method: 'SystemTerminalName', args: [] },
-  open_in_editor: {
-    method: 'OpenInEditor',
-    args: ['command', 'args', 'path'],
-    desktopOnlyMessage: '打开编辑器需要在桌面应用中使用',
-  },
-  run_in_terminal: {
-    method: 'RunInTerminal',
-    args: ['terminal', 'dir', 'command'],
-    desktopOnlyMessage: '启动项目需要在桌面应用中使用',
-  },
-  get_mcp_status: { method: 'GetMCPStatus', args: [] },
-  restart_mcp: { method: 'RestartMCP', args: [] },
-  load_recent_launches: { method: 'LoadRecentLaunches', args: [] },
-  record_launch: { method: 'RecordLaunch', args: ['id'] },
-  start_repository_scan: {
-    method: 'StartRepositoryScan',
-    args: ['roots', 'options'],
-    desktopOnlyMessage: '扫描文件夹需要桌面应用',
-  },
-  cancel_repository_scan: { method: 'CancelRepositoryScan', args: ['scanId'] },
-  read_editor_recents: { method: 'ReadEditorRecents', args: [] },
-  import_discovered: { method: 'ImportDiscovered', args: ['projects', 'expected'] },
-  missing_folders: { method: 'MissingFolders', args: ['paths'] },
-} as const satisfies Record<string, OperationEntry>;
+  load_config: op<None, Snapshot>([]),
+  save_config: op<{ config: Config; expected: string }, Snapshot>(['config', 'expected']),
+  export_config: op<{ targetPath: string }>(['targetPath'], '导出配置需要在桌面应用中使用'),
+  import_config: op<{ sourcePath: string; expected: string }, Snapshot>(
+    ['sourcePath', 'expected'],
+    '导入配置需要在桌面应用中使用',
+  ),
+  create_project: op<{ project: Project }, Snapshot>(['project']),
+  update_project: op<{ project: Project; expected: string }, Snapshot>(['project', 'expected']),
+  delete_project: op<{ id: string }, Snapshot>(['id']),
+  import_projects: op<{ projects: Project[] }, ImportResult>(['projects']),
+  create_category: op<{ id: string; name: string }, Snapshot>(['id', 'name']),
+  rename_category: op<{ id: string; name: string }, Snapshot>(['id', 'name']),
+  delete_category: op<{ id: string }, Snapshot>(['id']),
+  move_project: op<{ id: string; categoryId: string | null }, Snapshot>(['id', 'categoryId']),
+  reorder_categories: op<{ active: string; target: string }, Snapshot>(['active', 'target']),
+  reorder_projects: op<{ expected: string; visible: string[]; active: string; target: string }, Snapshot>(
+    ['expected', 'visible', 'active', 'target'],
+  ),
+  // Those of the paths that are folders.
+  filter_dirs: op<{ paths: string[] }, DirInfo[]>(['paths']),
+  list_installed_font_families: op<None, FontFamily[]>([]),
+  // The code editors found on this machine, as editor records; none on Windows.
+  list_installed_editors: op<None, Editor[]>([]),
+  // The terminal the system terminal preset opens; empty when none is installed.
+  get_system_terminal: op<None, string>([]),
+  open_in_editor: op<{ command: string; args: string[]; path: string }>(
+    ['command', 'args', 'path'],
+    '打开编辑器需要在桌面应用中使用',
+  ),
+  run_in_terminal: op<{ terminal: TerminalConfig; dir: string; command: string }>(
+    ['terminal', 'dir', 'command'],
+    '启动项目需要在桌面应用中使用',
+  ),
+  get_mcp_status: op<None, McpStatus>([]),
+  restart_mcp: op<None, McpStatus>([]),
+  // The scan's id; its findings arrive as the events "mirol-discover-progress" and "-done".
+  start_repository_scan: op<{ roots: string[]; options: ScanOptions }, string>(
+    ['roots', 'options'],
+    '扫描文件夹需要桌面应用',
+  ),
+  cancel_repository_scan: op<{ scanId: string }>(['scanId']),
+  read_editor_recents: op<None, EditorRecents>([]),
+  // One change against the expected revision; present folders are skipped.
+  import_discovered: op<{ projects: Project[]; expected: string }, ImportResult>(['projects', 'expected']),
+  // Those of the paths that are not existing folders.
+  missing_folders: op<{ paths: string[] }, string[]>(['paths']),
+  // Project ids, most recently launched first.
+  load_recent_launches: op<None, string[]>([]),
+  record_launch: op<{ id: string }, string[]>(['id']),
+  // The chosen paths (one unless options.multiple); none when the person cancelled.
+  open_dialog: op<{ options: Required<DialogOptions> }, string[]>(['options'], FILE_DIALOG_REQUIRED),
+  // The chosen path; empty when the person cancelled.
+  save_dialog: op<{ options: Required<DialogOptions> }, string>(['options'], FILE_DIALOG_REQUIRED),
+  open_url: op<{ url: string }>(['url'], '打开 URL 需要桌面应用'),
+  reveal_path: op<{ path: string }>(['path'], '显示文件需要桌面应用'),
+  set_window_background: op<{ red: number; green: number; blue: number; alpha: number }>([
+    'red',
+    'green',
+    'blue',
+    'alpha',
+  ]),
+  version: op<None, string>([]),
+  check_for_updates: op<None, UpdateStatus>([]),
+  download_update: op<None, UpdateStatus>([]),
+  // On success the application quits into the new version.
+  restart_to_update: op<None>([]),
+  update_status: op<None, UpdateStatus>([]),
+};
 
 export type OperationName = keyof typeof operations;
 
-type None = Record<never, never>;
-
-// The argument record and the result of each operation, so a misspelt name or a missing
-// argument is caught by the compiler rather than by the back end.
-export interface OperationTypes {
-  load_config: { args: None; result: Snapshot };
-  save_config: { args: { config: Config; expected: string }; result: Snapshot };
-  export_config: { args: { targetPath: string }; result: void };
-  import_config: { args: { sourcePath: string; expected: string }; result: Snapshot };
-  create_project: { args: { project: Project }; result: Snapshot };
-  update_project: { args: { project: Project; expected: string }; result: Snapshot };
-  delete_project: { args: { id: string }; result: Snapshot };
-  import_projects: { args: { projects: Project[] }; result: ImportResult };
-  create_category: { args: { id: string; name: string }; result: Snapshot };
-  rename_category: { args: { id: string; name: string }; result: Snapshot };
-  delete_category: { args: { id: string }; result: Snapshot };
-  move_project: { args: { id: string; categoryId: string | null }; result: Snapshot };
-  reorder_categories: { args: { active: string; target: string }; result: Snapshot };
-  reorder_projects: {
-    args: { expected: string; visible: string[]; active: string; target: string };
-    result: Snapshot;
-  };
-  filter_dirs: { args: { paths: string[] }; result: DirInfo[] };
-  list_installed_font_families: { args: None; result: FontFamily[] };
-  // The code editors found on this machine, as editor records; none on Windows.
-  list_installed_editors: { args: None; result: Editor[] };
-  // The terminal the system terminal preset opens; empty when none is installed.
-  get_system_terminal: { args: None; result: string };
-  open_in_editor: { args: { command: string; args: string[]; path: string }; result: void };
-  run_in_terminal: { args: { terminal: TerminalConfig; dir: string; command: string }; result: void };
-  get_mcp_status: { args: None; result: McpStatus };
-  restart_mcp: { args: None; result: McpStatus };
-  // Project ids, most recently launched first.
-  load_recent_launches: { args: None; result: string[] };
-  record_launch: { args: { id: string }; result: string[] };
-  // The scan's id; its findings arrive as "mirol-discover-progress" and "mirol-discover-done".
-  start_repository_scan: { args: { roots: string[]; options: ScanOptions }; result: string };
-  cancel_repository_scan: { args: { scanId: string }; result: void };
-  read_editor_recents: { args: None; result: EditorRecents };
-  // One change against the expected revision; present folders are skipped.
-  import_discovered: { args: { projects: Project[]; expected: string }; result: ImportResult };
-  // Those of the paths that are not existing folders.
-  missing_folders: { args: { paths: string[] }; result: string[] };
-}
-
-export type OperationArgs<N extends OperationName> = OperationTypes[N]['args'];
-export type OperationResult<N extends OperationName> = OperationTypes[N]['result'];
+type TypesOf<N extends OperationName> = NonNullable<(typeof operations)[N]['types']>;
+export type OperationArgs<N extends OperationName> = TypesOf<N>['args'];
+export type OperationResult<N extends OperationName> = TypesOf<N>['result'];
 
 // Operations without arguments may be called with the name alone.
 export type ArgsParam<N extends OperationName> = None extends OperationArgs<N>

@@ -24,32 +24,6 @@ export function isDesktop(): boolean {
   return desktopRuntime() !== null;
 }
 
-// A subscription may be handed back asynchronously; if the caller has already let go by then,
-// it is removed as soon as it arrives.
-export function subscribe(event: string, handler: (data: unknown) => void): Unsubscribe {
-  const runtime = desktopRuntime();
-  if (!runtime || typeof runtime.on !== 'function') return () => {};
-  let disposed = false;
-  let remove: Unsubscribe | null = null;
-  const result = runtime.on(event, handler);
-  if (typeof result === 'function') {
-    remove = result;
-  } else if (result && typeof (result as Promise<Unsubscribe>).then === 'function') {
-    void (result as Promise<Unsubscribe>).then(
-      (fn) => {
-        if (disposed) fn?.();
-        else remove = fn;
-      },
-      () => {},
-    );
-  }
-  return () => {
-    disposed = true;
-    remove?.();
-    remove = null;
-  };
-}
-
 export function errorText(error: unknown): string {
   if (error instanceof Error) return error.message;
   if (typeof error === 'string') return error;

@@ -1,5 +1,5 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
-import { dispatch, errorText, subscribe, type FoundFolder, type ScanDone, type ScanOptions, type ScanProgress } from '../bridge';
+import { DISCOVER_DONE, DISCOVER_PROGRESS, dispatch, errorText, subscribe, type FoundFolder, type ScanDone, type ScanOptions, type ScanProgress } from '../bridge';
 
 export interface ScanState {
   running: boolean;
@@ -52,8 +52,8 @@ export function useRepositoryScan(onFound: (folders: FoundFolder[]) => void) {
       if (id !== undefined && id === scanId.current) handle(event);
       else if (starting.current) early.current.push(event);
     };
-    const offProgress = subscribe('mirol-discover-progress', route('progress'));
-    const offDone = subscribe('mirol-discover-done', route('done'));
+    const offProgress = subscribe(DISCOVER_PROGRESS, route('progress'));
+    const offDone = subscribe(DISCOVER_DONE, route('done'));
     return () => {
       offProgress();
       offDone();

@@ -1,10 +1,9 @@
 import { useEffect } from 'react';
-import { subscribe } from '../bridge';
+import { QUICK_OPEN_REQUESTED, subscribe } from '../bridge';
 import { focusPaletteField } from './useQuickOpenKeys';
 
 // The fragment of the start page when Mirol was started to open the palette.
 export const QUICK_OPEN_FRAGMENT = '#quick-open';
-export const QUICK_OPEN_EVENT = 'mirol-quick-open';
 
 // A desktop shortcut opens the palette from anywhere: at start through the page's fragment,
 // and while the window runs through an event from the second start.
@@ -18,7 +17,7 @@ export function useQuickOpenRequests(open: () => void): void {
       }
       open();
     }
-    return subscribe(QUICK_OPEN_EVENT, () => {
+    return subscribe(QUICK_OPEN_REQUESTED, () => {
       if (focusPaletteField()) return;
       // Another dialog keeps its keys; the palette waits for it to close.
       if (document.querySelector('[role="dialog"], [role="alertdialog"]')) return;

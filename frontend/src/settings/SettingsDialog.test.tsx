@@ -22,7 +22,6 @@ vi.mock('../bridge', async (importOriginal) => {
     ...original,
     dispatch,
     subscribe: () => () => {},
-    appVersion: async () => '1.4.2',
     openDialog: async () => backend.chosenFile,
   };
 });
@@ -57,6 +56,7 @@ function serve(config: Config) {
     ],
     get_mcp_status: () => ({ name: 'MIROL MCP', available: true, address: '127.0.0.1:52501', error: null }),
     list_installed_editors: () => [],
+    version: () => '1.4.2',
   };
 }
 

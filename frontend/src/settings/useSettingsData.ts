@@ -1,5 +1,5 @@
 import { useEffect, useState } from 'react';
-import { appVersion, dispatch, type FontFamily, type McpStatus } from '../bridge';
+import { dispatch, type FontFamily, type McpStatus } from '../bridge';
 import { sortFamilies } from './drafts';
 
 export const FALLBACK_MCP_NAME = 'MIROL MCP';
@@ -47,7 +47,11 @@ export function useSettingsData(onFontsFailed: () => void): SettingsData {
       (result) => alive && setMcpStatus(readMcpStatus(result)),
       () => alive && setMcpStatus(unavailableMcp),
     );
-    void appVersion().then((v) => alive && setVersion(v));
+    const versionText = (v: unknown) => (typeof v === 'string' ? v : 'unknown');
+    dispatch('version').then(
+      (v) => alive && setVersion(versionText(v)),
+      () => alive && setVersion('unknown'),
+    );
     return () => {
       alive = false;
     };

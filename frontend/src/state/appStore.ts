@@ -7,6 +7,7 @@ import {
   normalizeConfig,
   pathKey,
   subscribe as bridgeSubscribe,
+  CATALOGUE_CHANGED,
   type Config,
   type Dispatch,
   type OperationArgs,
@@ -49,7 +50,7 @@ export interface AppStoreDeps {
   notify: Notifier;
   windows?: boolean;
   // Back-end events; without it the store never hears of changes made elsewhere.
-  subscribe?: (event: string, handler: () => void) => () => void;
+  subscribe?: (event: typeof CATALOGUE_CHANGED, handler: () => void) => () => void;
 }
 
 export interface UpdateOptions {
@@ -103,7 +104,7 @@ export class AppStore {
   // do nothing until `stop`.
   start = (): void => {
     if (this.stopFollowing) return;
-    this.stopFollowing = this.deps.subscribe?.('mirol-config-updated', this.changedElsewhere) ?? (() => {});
+    this.stopFollowing = this.deps.subscribe?.(CATALOGUE_CHANGED, this.changedElsewhere) ?? (() => {});
     void this.refresh();
   };
 

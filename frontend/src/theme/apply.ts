@@ -1,9 +1,19 @@
-import { setWindowBackground, type Appearance } from '../bridge';
+import { dispatch, errorText, type Appearance } from '../bridge';
 import { normalizeAppearance } from './appearance';
 import { companionColors } from './colors';
 import { builtInFontOptions } from './fonts';
 import { windowBackground, type PlatformInfo } from './windowBackground';
 import { makeTranslator } from '../i18n';
+
+// The native window's colour follows the page's; a window that refuses it keeps its old colour,
+// which is not worth a message to the person.
+async function setWindowBackground(red: number, green: number, blue: number, alpha: number) {
+  try {
+    await dispatch('set_window_background', { red, green, blue, alpha });
+  } catch (error) {
+    console.warn('Failed to update native window background', errorText(error));
+  }
+}
 
 export function applyTheme(
   stored: Partial<Appearance> | null | undefined,

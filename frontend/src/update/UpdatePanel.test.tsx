@@ -57,9 +57,9 @@ describe('UpdatePanel', () => {
     const check = deferred<unknown>();
     const download = deferred<unknown>();
     const desktop = fakeDesktop({
-      UpdateStatus: () => status({ state: 'idle' }),
-      CheckForUpdates: () => check.promise,
-      DownloadUpdate: () => download.promise,
+      update_status: () => status({ state: 'idle' }),
+      check_for_updates: () => check.promise,
+      download_update: () => download.promise,
     });
     render(<UpdatePanel language="zh-CN" version="1.0.0" />);
     expect(await screen.findByText('当前版本 1.0.0')).toBeTruthy();
@@ -96,14 +96,14 @@ describe('UpdatePanel', () => {
     expect(screen.getAllByText('更新已下载，重启后生效。')).toHaveLength(1);
     expect(button().textContent).toContain('重启并更新');
     expect(button().hasAttribute('disabled')).toBe(false);
-    expect(desktop.call.mock.calls.map((c) => c[0])).toEqual(['UpdateStatus', 'CheckForUpdates', 'DownloadUpdate']);
+    expect(desktop.call.mock.calls.map((c) => c[0])).toEqual(['update_status', 'check_for_updates', 'download_update']);
   });
 
   it('shows a failed restart in the error box and checks again on retry', async () => {
     const desktop = fakeDesktop({
-      UpdateStatus: () => status({ state: 'ready', availableVersion: '1.1.0' }),
-      RestartToUpdate: () => Promise.reject(new Error('updater: helper did not signal readiness')),
-      CheckForUpdates: () => status({ state: 'up-to-date' }),
+      update_status: () => status({ state: 'ready', availableVersion: '1.1.0' }),
+      restart_to_update: () => Promise.reject(new Error('updater: helper did not signal readiness')),
+      check_for_updates: () => status({ state: 'up-to-date' }),
     });
     render(<UpdatePanel language="zh-CN" version="1.0.0" />);
     await userEvent.click(await screen.findByRole('button', { name: /重启并更新/ }));
@@ -113,11 +113,11 @@ describe('UpdatePanel', () => {
     expect(button().textContent).toContain('重试');
     await userEvent.click(button());
     expect(await screen.findAllByText('已是最新版本')).toHaveLength(1);
-    expect(desktop.call).toHaveBeenLastCalledWith('CheckForUpdates');
+    expect(desktop.call).toHaveBeenLastCalledWith('check_for_updates');
   });
 
   it('shows error events, or a plain failure for one without message, in the chosen language', async () => {
-    const desktop = fakeDesktop({ UpdateStatus: () => Promise.reject(new Error('update service unavailable')) });
+    const desktop = fakeDesktop({ update_status: () => Promise.reject(new Error('update service unavailable')) });
     render(<UpdatePanel language="en-US" version="1.0.0" />);
     await screen.findByRole('alert');
     expect(screen.getByTestId('update-failure').textContent).toBe('This build does not update itself.');
@@ -133,8 +133,8 @@ describe('UpdatePanel', () => {
   it('shows the check on a retry that fails at once, then the failure in the interface language', async () => {
     const offline = 'updater: all providers failed: endpoint: fetch manifest: Could not resolve host: updates.example';
     fakeDesktop({
-      UpdateStatus: () => status({ state: 'error', error: offline }),
-      CheckForUpdates: () => Promise.reject(new Error(offline)),
+      update_status: () => status({ state: 'error', error: offline }),
+      check_for_updates: () => Promise.reject(new Error(offline)),
     });
     render(<UpdatePanel language="zh-CN" version="1.0.0" />);
     expect((await screen.findByTestId('update-failure')).textContent).toBe('无法连接更新服务器，请检查网络后重试。');
@@ -147,7 +147,7 @@ describe('UpdatePanel', () => {
   });
 
   it('stops following the events once it goes away', async () => {
-    const desktop = fakeDesktop({ UpdateStatus: () => status({ state: 'idle' }) });
+    const desktop = fakeDesktop({ update_status: () => status({ state: 'idle' }) });
     const { unmount } = render(<UpdatePanel language="zh-CN" version="1.0.0" />);
     await screen.findByText('当前版本 1.0.0');
     expect(desktop.listeners()).toBe(9);

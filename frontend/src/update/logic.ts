@@ -1,4 +1,4 @@
-import type { UpdateStatus } from '../bridge';
+import type { EventName, UpdateStatus } from '../bridge';
 import type { MessageKey, Translate } from '../i18n';
 
 // The panel keeps its own copy of the manager's status and follows the manager's events, so
@@ -25,7 +25,7 @@ export const UPDATE_EVENTS = [
   'mirol:updater:installing',
   'mirol:updater:update-ready',
   'mirol:updater:error',
-] as const;
+] as const satisfies readonly EventName[];
 
 export type UpdateEvent = (typeof UPDATE_EVENTS)[number];
 

@@ -1,13 +1,5 @@
 import { useCallback, useEffect, useReducer, useRef } from 'react';
-import {
-  checkForUpdates,
-  downloadUpdate,
-  errorText,
-  restartToUpdate,
-  subscribe,
-  updateStatus,
-  type UpdateStatus,
-} from '../bridge';
+import { dispatch, errorText, subscribe, type UpdateStatus } from '../bridge';
 import {
   applyUpdateEvent,
   initialPanelState,
@@ -64,7 +56,7 @@ export function useUpdatePanel(version: string): UpdatePanelModel {
     const removers = UPDATE_EVENTS.map((event) =>
       subscribe(event, (data) => sendWhileShown({ type: 'event', event, data })),
     );
-    updateStatus().then(
+    dispatch('update_status').then(
       (status) => sendWhileShown({ type: 'status', status: readUpdateStatus(status) }),
       (error) => sendWhileShown({ type: 'failed', error: errorText(error) }),
     );
@@ -93,13 +85,13 @@ export function useUpdatePanel(version: string): UpdatePanelModel {
     [sendWhileShown],
   );
 
-  const check = useCallback(() => run('checking', checkForUpdates), [run]);
-  const download = useCallback(() => run('downloading', downloadUpdate), [run]);
+  const check = useCallback(() => run('checking', () => dispatch('check_for_updates')), [run]);
+  const download = useCallback(() => run('downloading', () => dispatch('download_update')), [run]);
   // On success the application quits into the new version, so the panel stays busy.
   const restart = useCallback(async () => {
     sendWhileShown({ type: 'restarting' });
     try {
-      await restartToUpdate();
+      await dispatch('restart_to_update');
     } catch (error) {
       sendWhileShown({ type: 'failed', error: errorText(error) });
     }

@@ -1,0 +1,12 @@
+#include "app/launch_api.h"
+
+#include "launcher/terminal.h"
+
+namespace mirol::app {
+
+Status RunInTerminal(const TerminalConfig& terminal, const std::string& dir,
+                     const std::string& command) {
+  return launcher::RunTerminal(terminal.Kind, terminal.Command, dir, command);
+}
+
+}  // namespace mirol::app

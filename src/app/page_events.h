@@ -1,0 +1,35 @@
+#pragma once
+
+#include <atomic>
+#include <string>
+#include <string_view>
+
+#include "app/desktop.h"
+
+namespace mirol::app {
+
+// The board reloads the whole catalogue when it hears this, whoever made the change (the page
+// itself, an agent through MCP, the command line through the running application).
+inline constexpr const char* kCatalogueChanged = "mirol-config-updated";
+// Folders dropped onto the window: a list of paths.
+inline constexpr const char* kFilesDropped = "mirol-files-dropped";
+// The window was asked to open its quick-open palette (a second start with --quick-open).
+inline constexpr const char* kQuickOpen = "mirol-quick-open";
+
+// The way every part of the service reaches the page: events go to the attached desktop, and
+// are dropped while none is attached (before the window exists, after it closed).
+class PageEvents {
+ public:
+  void Attach(Desktop* desktop) { desktop_.store(desktop); }
+  Desktop* Attached() const { return desktop_.load(); }
+
+  void Emit(std::string_view name, std::string dataJson) {
+    if (Desktop* target = Attached()) target->Emit(name, std::move(dataJson));
+  }
+  void CatalogueChanged() { Emit(kCatalogueChanged, "null"); }
+
+ private:
+  std::atomic<Desktop*> desktop_{nullptr};
+};
+
+}  // namespace mirol::app
