@@ -340,10 +340,10 @@ const std::unordered_map<std::string_view, Operation>& operations() {
           return statusResult(s.RunInTerminal(config, dir, command));
         });
     add("get_mcp_status", "GetMCPStatus", [](PrototypeService& s, const Args&) {
-      return Result<std::string>(mcp::SerializeStatus(s.GetMCPStatus()));
+      return Result<std::string>(mcp::SerializeWindowStatus(s.GetMCPStatus()));
     });
     add("restart_mcp", "RestartMCP", [](PrototypeService& s, const Args&) {
-      return Result<std::string>(mcp::SerializeStatus(s.RestartMCP()));
+      return Result<std::string>(mcp::SerializeWindowStatus(s.RestartMCP()));
     });
     addDiscoveryOperations(add);
     add("load_recent_launches", "LoadRecentLaunches",

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/write.hpp>
@@ -16,6 +15,7 @@
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/status.hpp>
 #include <boost/beast/http/string_body.hpp>
+#include <cctype>
 #include <exception>
 #include <thread>
 
@@ -107,6 +107,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   void Start() {
     error_code ignored;
     stream_.socket().set_option(tcp::no_delay(true), ignored);
+    if (!admitPeer()) return send(PlainError(403, "forbidden peer"), {}, false);
     readHeader();
   }
 
@@ -119,6 +120,39 @@ class Connection : public std::enable_shared_from_this<Connection> {
   }
 
  private:
+  // Any local user can reach the loopback port; only this user's own processes may use it. Once
+  // per connection, before anything the peer sent is read; a peer whose owner cannot be told
+  // is refused too.
+  bool admitPeer() {
+    if (serving_.limits_.peerCheck == PeerCheck::kNone) return true;
+    Result<SocketOwner> owner = lookUpPeer();
+    if (!owner) {
+      log::Printf("MCP connection refused: owner of the peer unknown: {}", owner.error());
+      return false;
+    }
+    if (!owner->sameUser) {
+      log::Printf("MCP connection refused: the peer belongs to user {} (uid {})", OwnerName(*owner),
+                  owner->uid);
+      return false;
+    }
+    context_.session->peer = Session::Peer{owner->uid, owner->inode, owner->pid};
+    return true;
+  }
+
+  Result<SocketOwner> lookUpPeer() {
+    error_code localError, remoteError;
+    tcp::endpoint local = stream_.socket().local_endpoint(localError);
+    tcp::endpoint remote = stream_.socket().remote_endpoint(remoteError);
+    if (localError || remoteError) {
+      return Fail(
+          fmt::format("connection ends: {}", (localError ? localError : remoteError).message()));
+    }
+    if (!local.address().is_v4() || !remote.address().is_v4())
+      return Fail("not an IPv4 connection");
+    return PeerOwner(Connection4{{local.address().to_v4().to_uint(), local.port()},
+                                 {remote.address().to_v4().to_uint(), remote.port()}});
+  }
+
   void nextRequest() {
     if (buffer_.size() > 0) return readHeader();
     // Between requests the connection may sit idle; the header clock starts at the first byte.
@@ -266,9 +300,11 @@ class Connection : public std::enable_shared_from_this<Connection> {
 
 Result<std::shared_ptr<Serving>> Serving::Listen(std::uint16_t port,
                                                  std::shared_ptr<Handler> handler, Hooks hooks,
-                                                 std::shared_ptr<Handler> commands) {
+                                                 std::shared_ptr<Handler> commands,
+                                                 PeerCheck peerCheck) {
   auto serving =
       std::make_shared<Serving>(std::move(handler), std::move(hooks), std::move(commands));
+  serving->limits_.peerCheck = peerCheck;
   tcp::endpoint endpoint(net::ip::make_address_v4("127.0.0.1"), port);
   error_code ec;
   const char* op = "socket";

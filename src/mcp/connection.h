@@ -28,6 +28,7 @@ struct Limits {
   std::chrono::milliseconds idle{30000};
   std::uint32_t headerBytes = 16384;
   std::uint64_t bodyBytes = kMaxBodyBytes;
+  PeerCheck peerCheck = PeerCheck::kOwnUser;
 };
 
 class Connection;
@@ -46,7 +47,8 @@ class Serving : public std::enable_shared_from_this<Serving> {
   // commands (may be null) serves POST kCommandPath.
   static Result<std::shared_ptr<Serving>> Listen(std::uint16_t port,
                                                  std::shared_ptr<Handler> handler, Hooks hooks,
-                                                 std::shared_ptr<Handler> commands = nullptr);
+                                                 std::shared_ptr<Handler> commands = nullptr,
+                                                 PeerCheck peerCheck = PeerCheck::kOwnUser);
   Serving(std::shared_ptr<Handler> handler, Hooks hooks,
           std::shared_ptr<Handler> commands = nullptr);
   ~Serving();
