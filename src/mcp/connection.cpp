@@ -31,6 +31,8 @@ using error_code = boost::system::error_code;
 
 namespace {
 
+constexpr std::uint32_t kLoopbackAddress = 0x7f000001;  // 127.0.0.1, where Listen binds
+
 // Nothing a handler throws may end the process: the request gets a JSON-RPC internal error.
 Reply serveGuarded(Handler& handler, const std::optional<std::string>& body,
                    const RequestContext& context) {
@@ -100,8 +102,10 @@ bool temporaryAcceptError(const error_code& ec) {
 // One client connection, driven entirely on the serving thread except for the handler call.
 class Connection : public std::enable_shared_from_this<Connection> {
  public:
-  Connection(tcp::socket socket, Serving& serving)
-      : stream_(std::move(socket)), serving_(serving) {}
+  // peer: the client's end as accept reported it (asking the socket again costs a system call
+  // on every connection).
+  Connection(tcp::socket socket, const tcp::endpoint& peer, Serving& serving)
+      : stream_(std::move(socket)), peer_(peer), serving_(serving) {}
   ~Connection() { serving_.forget(this); }
 
   void Start() {
@@ -120,12 +124,16 @@ class Connection : public std::enable_shared_from_this<Connection> {
   }
 
  private:
-  // Any local user can reach the loopback port; only this user's own processes may use it. Once
-  // per connection, before anything the peer sent is read; a peer whose owner cannot be told
-  // is refused too.
+  // Any local user can reach the loopback port; only this user's own processes may use it.
+  // Once per connection, before anything the peer sent is read. (Looking the owner up on a
+  // worker while the header comes in was tried: the two thread hops cost more than the lookup.)
   bool admitPeer() {
     if (serving_.limits_.peerCheck == PeerCheck::kNone) return true;
-    Result<SocketOwner> owner = lookUpPeer();
+    return admitted(lookUpPeer());
+  }
+
+  // A peer whose owner cannot be told is refused too.
+  bool admitted(const Result<SocketOwner>& owner) {
     if (!owner) {
       log::Printf("MCP connection refused: owner of the peer unknown: {}", owner.error());
       return false;
@@ -139,18 +147,11 @@ class Connection : public std::enable_shared_from_this<Connection> {
     return true;
   }
 
+  // Our end is the listener's own address: it listens on 127.0.0.1 only.
   Result<SocketOwner> lookUpPeer() {
-    error_code localError, remoteError;
-    tcp::endpoint local = stream_.socket().local_endpoint(localError);
-    tcp::endpoint remote = stream_.socket().remote_endpoint(remoteError);
-    if (localError || remoteError) {
-      return Fail(
-          fmt::format("connection ends: {}", (localError ? localError : remoteError).message()));
-    }
-    if (!local.address().is_v4() || !remote.address().is_v4())
-      return Fail("not an IPv4 connection");
-    return PeerOwner(Connection4{{local.address().to_v4().to_uint(), local.port()},
-                                 {remote.address().to_v4().to_uint(), remote.port()}});
+    if (!peer_.address().is_v4()) return Fail("not an IPv4 connection");
+    return PeerOwner(Connection4{{kLoopbackAddress, serving_.port_},
+                                 {peer_.address().to_v4().to_uint(), peer_.port()}});
   }
 
   void nextRequest() {
@@ -285,6 +286,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   }
 
   beast::tcp_stream stream_;
+  tcp::endpoint peer_;
   Serving& serving_;
   beast::flat_buffer buffer_;
   std::optional<http::request_parser<http::string_body>> parser_;
@@ -305,7 +307,7 @@ Result<std::shared_ptr<Serving>> Serving::Listen(std::uint16_t port,
   auto serving =
       std::make_shared<Serving>(std::move(handler), std::move(hooks), std::move(commands));
   serving->limits_.peerCheck = peerCheck;
-  tcp::endpoint endpoint(net::ip::make_address_v4("127.0.0.1"), port);
+  tcp::endpoint endpoint(net::ip::address_v4(kLoopbackAddress), port);
   error_code ec;
   const char* op = "socket";
   auto& acceptor = serving->acceptor_;
@@ -343,23 +345,24 @@ void Serving::Run() {
 }
 
 void Serving::accept() {
-  acceptor_.async_accept([self = shared_from_this()](error_code ec, tcp::socket socket) {
-    if (self->shuttingDown_) return;
-    if (!ec) {
-      auto conn = std::make_shared<Connection>(std::move(socket), *self);
-      self->connections_.insert(conn.get());
-      conn->Start();
-      return self->accept();
-    }
-    if (temporaryAcceptError(ec)) {
-      self->retry_.expires_after(std::chrono::milliseconds(50));
-      self->retry_.async_wait([self](error_code wait) {
-        if (!wait && !self->shuttingDown_) self->accept();
+  acceptor_.async_accept(
+      acceptedPeer_, [self = shared_from_this()](error_code ec, tcp::socket socket) {
+        if (self->shuttingDown_) return;
+        if (!ec) {
+          auto conn = std::make_shared<Connection>(std::move(socket), self->acceptedPeer_, *self);
+          self->connections_.insert(conn.get());
+          conn->Start();
+          return self->accept();
+        }
+        if (temporaryAcceptError(ec)) {
+          self->retry_.expires_after(std::chrono::milliseconds(50));
+          self->retry_.async_wait([self](error_code wait) {
+            if (!wait && !self->shuttingDown_) self->accept();
+          });
+          return;
+        }
+        self->endServing(ec);
       });
-      return;
-    }
-    self->endServing(ec);
-  });
 }
 
 // Serving stopped by itself: nothing is left to serve the open connections either.

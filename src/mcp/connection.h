@@ -69,6 +69,7 @@ class Serving : public std::enable_shared_from_this<Serving> {
 
   boost::asio::io_context ioc_;
   boost::asio::ip::tcp::acceptor acceptor_{ioc_};
+  boost::asio::ip::tcp::endpoint acceptedPeer_;  // filled by each accept, serving thread only
   boost::asio::steady_timer retry_{ioc_};
   boost::asio::thread_pool workers_;
   std::shared_ptr<Handler> handler_;

@@ -30,7 +30,9 @@ constexpr std::uint32_t kLoopback = 0x7f000001;
 constexpr unsigned kListenState = 10;  // TCP_LISTEN, as the kernel numbers its states
 
 SocketOwner ownerOf(std::uint32_t uid, std::uint64_t inode) {
-  return SocketOwner{uid == geteuid(), uid, inode, std::nullopt};
+  // Asked once: the lookup runs for every connection, and the process never changes its user.
+  static const uid_t ours = geteuid();
+  return SocketOwner{uid == ours, uid, inode, std::nullopt};
 }
 
 // A socket no process holds any more (closed, or waiting out TIME_WAIT) has no inode, and the

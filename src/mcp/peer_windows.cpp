@@ -1,5 +1,7 @@
 // Windows names no socket's user; it names the process that owns each TCP socket, and that
 // process's token names the user.
+#include "mcp/peer_windows.h"
+
 #include <fmt/format.h>
 #include <iphlpapi.h>
 #include <sddl.h>
@@ -10,8 +12,6 @@
 #include <functional>
 #include <memory>
 #include <vector>
-
-#include "mcp/peer.h"
 
 namespace mirol::mcp {
 
@@ -74,7 +74,10 @@ Result<std::vector<char>> userOfPid(DWORD pid) {
 
 PSID sidOf(std::vector<char>& user) { return reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid; }
 
-Result<SocketOwner> ownerOfPid(DWORD pid) {
+}  // namespace
+
+Result<SocketOwner> windows_peer::ProcessOwner(std::uint32_t pid) {
+  if (pid == 0) return Fail("the socket's owning process is unknown");
   auto theirs = TRY(userOfPid(pid));
   auto ours = TRY(tokenUser(GetCurrentProcess()));
   SocketOwner owner;
@@ -82,6 +85,8 @@ Result<SocketOwner> ownerOfPid(DWORD pid) {
   owner.pid = pid;
   return owner;
 }
+
+namespace {
 
 std::uint16_t rowPort(DWORD port) { return ntohs(static_cast<u_short>(port)); }
 
@@ -105,7 +110,7 @@ Result<SocketOwner> PeerOwner(const Connection4& connection) {
                rowPort(row.dwRemotePort) == connection.local.port;
       },
       fmt::format("from port {} to port {}", connection.remote.port, connection.local.port)));
-  return ownerOfPid(pid);
+  return windows_peer::ProcessOwner(pid);
 }
 
 Result<SocketOwner> ListenerOwner(std::uint16_t port) {
@@ -116,7 +121,7 @@ Result<SocketOwner> ListenerOwner(std::uint16_t port) {
                (address == 0 || address == 0x7f000001);
       },
       fmt::format("listening on port {}", port)));
-  return ownerOfPid(pid);
+  return windows_peer::ProcessOwner(pid);
 }
 
 std::string OwnerName(const SocketOwner& owner) {
