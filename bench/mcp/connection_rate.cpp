@@ -32,7 +32,8 @@ using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-constexpr int kClients = 16;
+// Few clients leave the serving thread idle at times; many keep it busy throughout.
+constexpr int kClientCounts[] = {4, 16};
 // The least share of the unchecked server's connection rate that the checked one must reach.
 constexpr double kGoal = 0.95;
 
@@ -65,13 +66,13 @@ bool oneConnection(net::io_context& ioc, std::uint16_t port, const std::string& 
   return answer.starts_with("HTTP/1.1 200");
 }
 
-double connectionsPerSecond(std::uint16_t port, Clock::duration duration) {
+double connectionsPerSecond(std::uint16_t port, int clients, Clock::duration duration) {
   const std::string request = pingRequest(port);
   std::atomic<long> done{0}, failed{0};
   std::atomic<bool> go{false};
   std::vector<std::thread> threads;
   Clock::time_point end;
-  for (int i = 0; i < kClients; ++i) {
+  for (int i = 0; i < clients; ++i) {
     threads.emplace_back([&] {
       net::io_context ioc;
       while (!go) std::this_thread::yield();
@@ -127,31 +128,34 @@ int main(int argc, char** argv) {
   if (!checked.Start() || !unchecked.Start()) return 1;
 
   std::cout << fmt::format("one peer lookup alone: {:.2f} us\n", lookupMicroseconds());
-  std::cout << fmt::format(
-      "new connection per request (POST /mcp ping, Connection: close), {} clients, {} rounds of "
-      "{} s each\n",
-      kClients, rounds, seconds.count());
-  std::vector<double> ratios;
-  for (int round = 1; round <= rounds; ++round) {
-    // Each side goes first every other round: a load that drifts through a round hits both.
-    double without = 0, with = 0;
-    if (round % 2 == 1) {
-      without = connectionsPerSecond(uncheckedPort, seconds);
-      with = connectionsPerSecond(checkedPort, seconds);
-    } else {
-      with = connectionsPerSecond(checkedPort, seconds);
-      without = connectionsPerSecond(uncheckedPort, seconds);
-    }
-    ratios.push_back(with / without);
+  for (int clients : kClientCounts) {
     std::cout << fmt::format(
-        "  round {}: without peer check {:>8.0f} conn/s   with {:>8.0f} conn/s   ratio {:.3f}\n",
-        round, without, with, ratios.back());
+        "new connection per request (POST /mcp ping, Connection: close), {} clients, {} rounds "
+        "of {} s each\n",
+        clients, rounds, seconds.count());
+    std::vector<double> ratios;
+    for (int round = 1; round <= rounds; ++round) {
+      // Each side goes first every other round: a load that drifts through a round hits both.
+      double without = 0, with = 0;
+      if (round % 2 == 1) {
+        without = connectionsPerSecond(uncheckedPort, clients, seconds);
+        with = connectionsPerSecond(checkedPort, clients, seconds);
+      } else {
+        with = connectionsPerSecond(checkedPort, clients, seconds);
+        without = connectionsPerSecond(uncheckedPort, clients, seconds);
+      }
+      ratios.push_back(with / without);
+      std::cout << fmt::format(
+          "  round {}: without peer check {:>8.0f} conn/s   with {:>8.0f} conn/s   ratio {:.3f}\n",
+          round, without, with, ratios.back());
+    }
+    std::sort(ratios.begin(), ratios.end());
+    const double median = ratios[ratios.size() / 2];
+    std::cout << fmt::format(
+        "ratio with / without the peer check, {} clients, median of {}: {:.3f} (goal >= {:.2f}: "
+        "{})\n",
+        clients, rounds, median, kGoal, median >= kGoal ? "met" : "NOT met");
   }
-  std::sort(ratios.begin(), ratios.end());
-  const double median = ratios[ratios.size() / 2];
-  std::cout << fmt::format(
-      "ratio with / without the peer check, median of {}: {:.3f} (goal >= {:.2f}: {})\n", rounds,
-      median, kGoal, median >= kGoal ? "met" : "NOT met");
 
   (void)checked.Stop(5s);
   (void)unchecked.Stop(5s);

@@ -102,16 +102,15 @@ bool temporaryAcceptError(const error_code& ec) {
 // One client connection, driven entirely on the serving thread except for the handler call.
 class Connection : public std::enable_shared_from_this<Connection> {
  public:
-  // peer: the client's end as accept reported it (asking the socket again costs a system call
-  // on every connection).
-  Connection(tcp::socket socket, const tcp::endpoint& peer, Serving& serving)
-      : stream_(std::move(socket)), peer_(peer), serving_(serving) {}
+  Connection(tcp::socket socket, Serving& serving)
+      : stream_(std::move(socket)), serving_(serving) {}
   ~Connection() { serving_.forget(this); }
 
-  void Start() {
+  // owner: who holds the peer's socket, when the server checks it.
+  void Start(const std::optional<Result<SocketOwner>>& owner) {
     error_code ignored;
     stream_.socket().set_option(tcp::no_delay(true), ignored);
-    if (!admitPeer()) return send(PlainError(403, "forbidden peer"), {}, false);
+    if (owner && !admitted(*owner)) return send(PlainError(403, "forbidden peer"), {}, false);
     readHeader();
   }
 
@@ -124,14 +123,6 @@ class Connection : public std::enable_shared_from_this<Connection> {
   }
 
  private:
-  // Any local user can reach the loopback port; only this user's own processes may use it.
-  // Once per connection, before anything the peer sent is read. (Looking the owner up on a
-  // worker while the header comes in was tried: the two thread hops cost more than the lookup.)
-  bool admitPeer() {
-    if (serving_.limits_.peerCheck == PeerCheck::kNone) return true;
-    return admitted(lookUpPeer());
-  }
-
   // A peer whose owner cannot be told is refused too.
   bool admitted(const Result<SocketOwner>& owner) {
     if (!owner) {
@@ -145,13 +136,6 @@ class Connection : public std::enable_shared_from_this<Connection> {
     }
     context_.session->peer = Session::Peer{owner->uid, owner->inode, owner->pid};
     return true;
-  }
-
-  // Our end is the listener's own address: it listens on 127.0.0.1 only.
-  Result<SocketOwner> lookUpPeer() {
-    if (!peer_.address().is_v4()) return Fail("not an IPv4 connection");
-    return PeerOwner(Connection4{{kLoopbackAddress, serving_.port_},
-                                 {peer_.address().to_v4().to_uint(), peer_.port()}});
   }
 
   void nextRequest() {
@@ -286,7 +270,6 @@ class Connection : public std::enable_shared_from_this<Connection> {
   }
 
   beast::tcp_stream stream_;
-  tcp::endpoint peer_;
   Serving& serving_;
   beast::flat_buffer buffer_;
   std::optional<http::request_parser<http::string_body>> parser_;
@@ -322,6 +305,10 @@ Result<std::shared_ptr<Serving>> Serving::Listen(std::uint16_t port,
     }
   }
   if (ec) return Fail(fmt::format("listen tcp 127.0.0.1:{}: {}: {}", port, op, ec.message()));
+  // Only the synchronous accepts behind an asynchronous one use this: they must not wait.
+  if (acceptor.non_blocking(true, ec); ec) {
+    return Fail(fmt::format("listen tcp 127.0.0.1:{}: non-blocking: {}", port, ec.message()));
+  }
   serving->port_ = acceptor.local_endpoint().port();
   return serving;
 }
@@ -345,24 +332,59 @@ void Serving::Run() {
 }
 
 void Serving::accept() {
-  acceptor_.async_accept(
-      acceptedPeer_, [self = shared_from_this()](error_code ec, tcp::socket socket) {
-        if (self->shuttingDown_) return;
-        if (!ec) {
-          auto conn = std::make_shared<Connection>(std::move(socket), self->acceptedPeer_, *self);
-          self->connections_.insert(conn.get());
-          conn->Start();
-          return self->accept();
-        }
-        if (temporaryAcceptError(ec)) {
-          self->retry_.expires_after(std::chrono::milliseconds(50));
-          self->retry_.async_wait([self](error_code wait) {
-            if (!wait && !self->shuttingDown_) self->accept();
-          });
-          return;
-        }
-        self->endServing(ec);
-      });
+  acceptor_.async_accept(acceptedPeer_,
+                         [self = shared_from_this()](error_code ec, tcp::socket socket) {
+                           if (self->shuttingDown_) return;
+                           if (!ec) {
+                             self->startConnections(std::move(socket));
+                             return self->accept();
+                           }
+                           if (temporaryAcceptError(ec)) {
+                             self->retry_.expires_after(std::chrono::milliseconds(50));
+                             self->retry_.async_wait([self](error_code wait) {
+                               if (!wait && !self->shuttingDown_) self->accept();
+                             });
+                             return;
+                           }
+                           self->endServing(ec);
+                         });
+}
+
+// Any local user can reach the loopback port; only this user's own processes may use it. The
+// connections waiting behind the accepted one are taken too, so that one exchange with the
+// kernel names the owners of all their peers: a lookup each would cost every connection its
+// time on this thread.
+void Serving::startConnections(tcp::socket accepted) {
+  std::vector<std::pair<tcp::socket, tcp::endpoint>> batch;
+  batch.emplace_back(std::move(accepted), acceptedPeer_);
+  const bool check = limits_.peerCheck == PeerCheck::kOwnUser;
+  while (check && batch.size() < kPeerBatch) {
+    tcp::socket next(ioc_);
+    tcp::endpoint peer;
+    error_code ec;
+    acceptor_.accept(next, peer, ec);  // the acceptor does not block: ends when none waits
+    if (ec) break;
+    batch.emplace_back(std::move(next), peer);
+  }
+  std::vector<Result<SocketOwner>> owners;
+  if (check) owners = peerOwners(batch);
+  for (std::size_t i = 0; i < batch.size(); ++i) {
+    auto conn = std::make_shared<Connection>(std::move(batch[i].first), *this);
+    connections_.insert(conn.get());
+    conn->Start(check ? std::optional(owners[i]) : std::nullopt);
+  }
+}
+
+// Our end of each is the listener's own address: it listens on 127.0.0.1 only.
+std::vector<Result<SocketOwner>> Serving::peerOwners(
+    const std::vector<std::pair<tcp::socket, tcp::endpoint>>& batch) const {
+  std::vector<Connection4> connections;
+  connections.reserve(batch.size());
+  for (const auto& [socket, peer] : batch) {
+    std::uint32_t address = peer.address().is_v4() ? peer.address().to_v4().to_uint() : 0;
+    connections.push_back({{kLoopbackAddress, port_}, {address, peer.port()}});
+  }
+  return PeerOwners(connections);
 }
 
 // Serving stopped by itself: nothing is left to serve the open connections either.

@@ -13,6 +13,8 @@
 #include <string>
 #include <thread>
 #include <unordered_set>
+#include <utility>
+#include <vector>
 
 #include "core/result.h"
 #include "mcp/guard.h"
@@ -32,6 +34,9 @@ struct Limits {
 };
 
 class Connection;
+
+// The most connections taken from the backlog at once, whose peers are looked up together.
+inline constexpr std::size_t kPeerBatch = 32;
 
 // One listener with its HTTP serving: an io_context thread for the sockets and a small pool
 // for the protocol handler, whose store writes may block on the disk.
@@ -63,6 +68,10 @@ class Serving : public std::enable_shared_from_this<Serving> {
  private:
   friend class Connection;
   void accept();
+  void startConnections(boost::asio::ip::tcp::socket accepted);
+  std::vector<Result<SocketOwner>> peerOwners(
+      const std::vector<std::pair<boost::asio::ip::tcp::socket, boost::asio::ip::tcp::endpoint>>&
+          batch) const;
   void endServing(const boost::system::error_code& ec);
   void closeAll(bool onlyIdle);
   void forget(Connection* conn);

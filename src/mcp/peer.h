@@ -2,7 +2,9 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "core/result.h"
 
@@ -33,6 +35,9 @@ struct SocketOwner {
 // source is the connection's remote end and whose destination is our local end. Fails with
 // the reason when the kernel cannot say (the peer is gone, the lookup is not permitted).
 Result<SocketOwner> PeerOwner(const Connection4& connection);
+// The same for several connections at once, in their order: where the platform allows, one
+// exchange with the kernel for all of them.
+std::vector<Result<SocketOwner>> PeerOwners(std::span<const Connection4> connections);
 
 // The owner of the socket listening on port of 127.0.0.1 or of every IPv4 address.
 Result<SocketOwner> ListenerOwner(std::uint16_t port);

@@ -10,6 +10,7 @@
 #include <netinet/tcp.h>
 #include <pwd.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <array>
@@ -18,6 +19,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <span>
 #include <sstream>
 #include <string_view>
 #include <vector>
@@ -48,7 +50,11 @@ class DiagSocket {
  public:
   ~DiagSocket() { reset(); }
   int Get() {
-    if (fd_ < 0) fd_ = socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG);
+    if (fd_ >= 0) return fd_;
+    fd_ = socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG);
+    // The kernel answers at once; should it ever not, the serving thread must not wait on it.
+    timeval timeout{1, 0};
+    if (fd_ >= 0) setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
     return fd_;
   }
   void reset() {
@@ -56,6 +62,12 @@ class DiagSocket {
     fd_ = -1;
   }
   std::uint32_t NextSequence() { return ++sequence_; }
+  // The first of count fresh sequence numbers.
+  std::uint32_t NextSequences(std::size_t count) {
+    std::uint32_t first = sequence_ + 1;
+    sequence_ += static_cast<std::uint32_t>(count);
+    return first;
+  }
 
  private:
   int fd_ = -1;
@@ -183,24 +195,103 @@ bool tableListenerTakesLoopback(const std::string& local, std::uint16_t port) {
          address == fmt::format("{:08X}", htonl(kLoopback)) || address == kMappedLoopback;
 }
 
-}  // namespace
-
-namespace linux_peer {
-
-Result<SocketOwner> NetlinkPeerOwner(const Connection4& connection) {
+// The exact lookup of a peer's socket: its source is our remote end, its destination our
+// local end.
+DiagRequest peerRequest(const Connection4& connection, std::uint32_t sequence) {
   DiagRequest request = diagRequest(AF_INET, 0);
-  // The peer's socket: its source is our remote end, its destination our local end.
+  request.header.nlmsg_seq = sequence;
   request.body.idiag_states = ~0u;
   request.body.id.idiag_src[0] = htonl(connection.remote.address);
   request.body.id.idiag_sport = htons(connection.remote.port);
   request.body.id.idiag_dst[0] = htonl(connection.local.address);
   request.body.id.idiag_dport = htons(connection.local.port);
-  std::optional<Result<SocketOwner>> found;
-  TRY(exchange(request, [&](const inet_diag_msg& msg) {
-    found = liveOwner(msg.idiag_uid, msg.idiag_inode);
-  }));
-  if (!found) return Fail("sock_diag: no answer");
-  return *found;
+  return request;
+}
+
+// Files the answers in one received datagram under their requests (sequence numbers from
+// first on); returns how many requests it answered. An answer to an earlier batch that gave
+// up waiting belongs to none of them.
+std::size_t takeAnswers(const char* data, unsigned length, std::uint32_t first,
+                        std::vector<std::optional<Result<SocketOwner>>>& found) {
+  std::size_t answered = 0;
+  for (auto* msg = reinterpret_cast<const nlmsghdr*>(data); NLMSG_OK(msg, length);
+       msg = NLMSG_NEXT(msg, length)) {
+    const std::size_t index = msg->nlmsg_seq - first;
+    if (index >= found.size() || found[index]) continue;
+    if (msg->nlmsg_type == NLMSG_ERROR) {
+      const auto* err = static_cast<const nlmsgerr*>(NLMSG_DATA(msg));
+      found[index] = Fail(errnoText("sock_diag", err->error == 0 ? ENOENT : -err->error));
+    } else if (msg->nlmsg_type == SOCK_DIAG_BY_FAMILY &&
+               msg->nlmsg_len >= NLMSG_LENGTH(sizeof(inet_diag_msg))) {
+      const auto* diag = static_cast<const inet_diag_msg*>(NLMSG_DATA(msg));
+      found[index] = liveOwner(diag->idiag_uid, diag->idiag_inode);
+    } else {
+      continue;
+    }
+    ++answered;
+  }
+  return answered;
+}
+
+}  // namespace
+
+namespace linux_peer {
+
+Result<SocketOwner> NetlinkPeerOwner(const Connection4& connection) {
+  return NetlinkPeerOwners({&connection, 1}).front();
+}
+
+std::vector<Result<SocketOwner>> NetlinkPeerOwners(std::span<const Connection4> connections) {
+  const std::size_t count = connections.size();
+  auto failAll = [count](const std::string& why) {
+    return std::vector<Result<SocketOwner>>(count, Result<SocketOwner>(Fail(why)));
+  };
+  int fd = diagSocket.Get();
+  if (fd < 0) return failAll(errnoText("sock_diag socket", errno));
+  const std::uint32_t first = diagSocket.NextSequences(count);
+  std::vector<DiagRequest> requests;
+  requests.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    requests.push_back(peerRequest(connections[i], first + static_cast<std::uint32_t>(i)));
+  }
+  // One send carries every request; the kernel answers each with a message of its own.
+  sockaddr_nl kernel{};
+  kernel.nl_family = AF_NETLINK;
+  if (sendto(fd, requests.data(), count * sizeof(DiagRequest), 0,
+             reinterpret_cast<sockaddr*>(&kernel), sizeof kernel) < 0) {
+    int error = errno;
+    diagSocket.reset();
+    return failAll(errnoText("sock_diag send", error));
+  }
+  std::vector<std::optional<Result<SocketOwner>>> found(count);
+  std::size_t answered = 0;
+  std::vector<std::array<char, 1024>> buffers(count);
+  std::vector<iovec> slots(count);
+  std::vector<mmsghdr> messages(count);
+  while (answered < count) {
+    const std::size_t wanted = count - answered;
+    for (std::size_t i = 0; i < wanted; ++i) {
+      slots[i] = iovec{buffers[i].data(), buffers[i].size()};
+      messages[i] = mmsghdr{};
+      messages[i].msg_hdr.msg_iov = &slots[i];
+      messages[i].msg_hdr.msg_iovlen = 1;
+    }
+    int received =
+        recvmmsg(fd, messages.data(), static_cast<unsigned>(wanted), MSG_WAITFORONE, nullptr);
+    if (received < 0) {
+      if (errno == EINTR) continue;
+      int error = errno;
+      diagSocket.reset();
+      return failAll(errnoText("sock_diag receive", error));
+    }
+    for (int i = 0; i < received; ++i) {
+      answered += takeAnswers(buffers[i].data(), messages[i].msg_len, first, found);
+    }
+  }
+  std::vector<Result<SocketOwner>> owners;
+  owners.reserve(count);
+  for (auto& owner : found) owners.push_back(std::move(*owner));
+  return owners;
 }
 
 Result<SocketOwner> NetlinkListenerOwner(std::uint16_t port) {
@@ -243,11 +334,20 @@ Result<SocketOwner> TableListenerOwner(std::uint16_t port, const std::string& ro
 }  // namespace linux_peer
 
 Result<SocketOwner> PeerOwner(const Connection4& connection) {
-  auto owner = linux_peer::NetlinkPeerOwner(connection);
-  if (owner) return owner;
-  auto fromTable = linux_peer::TablePeerOwner(connection);
-  if (fromTable) return fromTable;
-  return Fail(fmt::format("{}; {}", owner.error().Message(), fromTable.error().Message()));
+  return PeerOwners({&connection, 1}).front();
+}
+
+std::vector<Result<SocketOwner>> PeerOwners(std::span<const Connection4> connections) {
+  auto owners = linux_peer::NetlinkPeerOwners(connections);
+  for (std::size_t i = 0; i < owners.size(); ++i) {
+    if (owners[i]) continue;
+    auto fromTable = linux_peer::TablePeerOwner(connections[i]);
+    owners[i] = fromTable
+                    ? std::move(fromTable)
+                    : Result<SocketOwner>(Fail(fmt::format("{}; {}", owners[i].error().Message(),
+                                                           fromTable.error().Message())));
+  }
+  return owners;
 }
 
 Result<SocketOwner> ListenerOwner(std::uint16_t port) {

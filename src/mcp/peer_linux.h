@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "mcp/peer.h"
 
@@ -10,6 +12,7 @@ namespace mirol::mcp::linux_peer {
 
 // The kernel's socket-diagnostics netlink interface: an exact lookup by four-tuple.
 Result<SocketOwner> NetlinkPeerOwner(const Connection4& connection);
+std::vector<Result<SocketOwner>> NetlinkPeerOwners(std::span<const Connection4> connections);
 Result<SocketOwner> NetlinkListenerOwner(std::uint16_t port);
 
 // The text tables (/proc/net/tcp and /proc/net/tcp6, or copies of them under root).

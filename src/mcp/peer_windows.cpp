@@ -113,6 +113,13 @@ Result<SocketOwner> PeerOwner(const Connection4& connection) {
   return windows_peer::ProcessOwner(pid);
 }
 
+std::vector<Result<SocketOwner>> PeerOwners(std::span<const Connection4> connections) {
+  std::vector<Result<SocketOwner>> owners;
+  owners.reserve(connections.size());
+  for (const Connection4& connection : connections) owners.push_back(PeerOwner(connection));
+  return owners;
+}
+
 Result<SocketOwner> ListenerOwner(std::uint16_t port) {
   auto pid = TRY(owningPid(
       [&](const MIB_TCPROW_OWNER_PID& row) {

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -102,6 +103,41 @@ TEST(PeerLookup, ConnectionFromAnotherUserResolvesToThatUser) {
     EXPECT_FALSE(owner->sameUser);
     EXPECT_EQ(owner->uid, kNobody);
     EXPECT_EQ(OwnerName(*owner), "nobody");
+  }
+}
+
+// Several connections looked up in one exchange each get their own peer's answer: ours, gone
+// and (as root) another user's, in any order.
+TEST(PeerLookup, BatchAnswersEachConnectionWithItsOwnPeer) {
+  Listening server;
+  tcp::socket ownClient(server.ioc), goneClient(server.ioc);
+  ownClient.connect(server.acceptor.local_endpoint());
+  tcp::socket own = server.acceptor.accept();
+  goneClient.connect(server.acceptor.local_endpoint());
+  tcp::socket gone = server.acceptor.accept();
+  goneClient.close();
+  std::vector<Connection4> batch{acceptedAs(gone), acceptedAs(own), acceptedAs(own)};
+  std::optional<ForeignSocket> foreign;
+  std::optional<tcp::socket> foreignAccepted;
+  if (testing::CanActAsAnotherUser()) {
+    foreign.emplace(ForeignSocket::kConnect, server.Port());
+    foreignAccepted.emplace(server.acceptor.accept());
+    batch.insert(batch.begin() + 1, acceptedAs(*foreignAccepted));
+  }
+  using BatchLookup = std::vector<Result<SocketOwner>> (*)(std::span<const Connection4>);
+  const std::vector<std::pair<const char*, BatchLookup>> batchLookups{
+      {"netlink", linux_peer::NetlinkPeerOwners}, {"either", PeerOwners}};
+  for (const auto& [name, lookUp] : batchLookups) {
+    SCOPED_TRACE(name);
+    std::vector<Result<SocketOwner>> owners = lookUp(batch);
+    ASSERT_EQ(owners.size(), batch.size());
+    EXPECT_FALSE(owners.front());
+    EXPECT_TRUE(owners.back() && owners.back()->sameUser);
+    EXPECT_TRUE(owners[owners.size() - 2] && owners[owners.size() - 2]->sameUser);
+    if (foreign) {
+      ASSERT_TRUE(owners[1]) << owners[1].error().Message();
+      EXPECT_EQ(owners[1]->uid, kNobody);
+    }
   }
 }
 
