@@ -121,17 +121,15 @@ json::array catalogue() {
                        "and command summaries.",
                        {}));
   tools.push_back(
-      tool("get_project", reading("Get project"),
-           "Get detailed Mirol project information by projectId or projectName.",
+      tool("get_project", reading("Get project"), "Get detailed Mirol project information by projectId or projectName.",
            {projectSelectors[0], projectSelectors[1], projectSelectors[2], projectSelectors[3]}));
   tools.push_back(tool("list_categories", reading("List categories"),
                        "Get Mirol project categories with ids, names, and project counts.", {}));
   tools.push_back(tool(
       "list_editors", reading("List editors"),
       "Get configured Mirol editors with ids, names, commands, args, and default status.", {}));
-  tools.push_back(tool("create_category", {"Create category", false, false, true},
-                       "Create a Mirol project category.", {{"name", "string", "Category name."}},
-                       {"name"}));
+  tools.push_back(tool("create_category", {"Create category", false, false, true}, "Create a Mirol project category.",
+                       {{"name", "string", "Category name."}}, {"name"}));
   tools.push_back(tool("update_category", {"Rename category", false, true, true},
                        "Rename an existing Mirol project category by categoryId/id or "
                        "categoryName/currentName.",
@@ -210,8 +208,7 @@ json::array catalogue() {
        {"commands", "commands", "Replacement launch commands."}},
       {}, {"projectId", "id", "projectName", "name"}));
   tools.push_back(
-      tool("delete_project", {"Delete project", false, true, true},
-           "Delete a Mirol project card by projectId/id or projectName/name.",
+      tool("delete_project", {"Delete project", false, true, true}, "Delete a Mirol project card by projectId/id or projectName/name.",
            {projectSelectors[0], projectSelectors[1], projectSelectors[2], projectSelectors[3]}, {},
            {"projectId", "id", "projectName", "name"}));
   return tools;

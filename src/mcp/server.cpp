@@ -34,10 +34,10 @@ struct Server::Impl {
   std::shared_ptr<Handler> handler;
   std::shared_ptr<Handler> commands;
   std::vector<std::uint16_t> ports;
+  std::shared_ptr<Serving> serving;  // listener and HTTP server, present while running
+  std::shared_ptr<Serving> retired;  // ended by itself; its thread is joined later
   PeerCheck peerCheck = PeerCheck::kOwnUser;
   std::optional<mcp::Status::HeldPort> heldPort;  // found by the last Start
-  std::shared_ptr<Serving> serving;               // listener and HTTP server, present while running
-  std::shared_ptr<Serving> retired;               // ended by itself; its thread is joined later
   bool stopping = false;
   std::string lastError;
 

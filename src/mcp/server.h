@@ -81,7 +81,8 @@ struct RequestContext {
 class Handler {
  public:
   virtual ~Handler() = default;
-  virtual Reply ServeMCP(const std::optional<std::string>& body, const RequestContext& context) = 0;
+  virtual Reply ServeMCP(const std::optional<std::string>& body,
+                         const RequestContext& context) = 0;
   // A request with no headers and no connection.
   Reply ServeMCP(const std::optional<std::string>& body) { return ServeMCP(body, {}); }
 };

@@ -76,7 +76,7 @@ Answer curlPost(std::uint16_t port, const std::string& path, const std::string& 
   return answer;
 }
 
-class PeerCheck : public ::testing::Test {
+class WhoMayConnect : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!testing::CanActAsAnotherUser()) GTEST_SKIP() << "needs root to act as another user";
@@ -111,7 +111,7 @@ const std::string kInitialize =
     R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":"2025-06-18",)"
     R"("capabilities":{},"clientInfo":{"name":"curl","version":"1"}}})";
 
-TEST_F(PeerCheck, AnotherUsersClientIsRefusedOnEveryRouteAndChangesNothing) {
+TEST_F(WhoMayConnect, AnotherUsersClientIsRefusedOnEveryRouteAndChangesNothing) {
   StartServer(mcp::PeerCheck::kOwnUser);
   const std::string revision = store->Snapshot()->Revision;
   const std::string file = readFile(dir.path / "mirol.json");
@@ -137,7 +137,7 @@ TEST_F(PeerCheck, AnotherUsersClientIsRefusedOnEveryRouteAndChangesNothing) {
 }
 
 // The baseline the benchmark measures against: no check at all.
-TEST_F(PeerCheck, TurnedOffAdmitsEveryLocalUser) {
+TEST_F(WhoMayConnect, TurnedOffAdmitsEveryLocalUser) {
   StartServer(mcp::PeerCheck::kNone);
   EXPECT_EQ(curlPost(port, "/mcp", kInitialize, true).status, 200);
 }
