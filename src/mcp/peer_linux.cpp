@@ -249,8 +249,17 @@ std::vector<Result<SocketOwner>> NetlinkPeerOwners(std::span<const Connection4> 
   int fd = diagSocket.Get();
   if (fd < 0) return failAll(errnoText("sock_diag socket", errno));
   const std::uint32_t first = diagSocket.NextSequences(count);
-  std::vector<DiagRequest> requests;
-  requests.reserve(count);
+  // Kept per thread: this runs for every accepted connection.
+  thread_local std::vector<DiagRequest> requests;
+  thread_local std::vector<std::array<char, 1024>> buffers;
+  thread_local std::vector<iovec> slots;
+  thread_local std::vector<mmsghdr> messages;
+  if (buffers.size() < count) {
+    buffers.resize(count);
+    slots.resize(count);
+    messages.resize(count);
+  }
+  requests.clear();
   for (std::size_t i = 0; i < count; ++i) {
     requests.push_back(peerRequest(connections[i], first + static_cast<std::uint32_t>(i)));
   }
@@ -265,9 +274,6 @@ std::vector<Result<SocketOwner>> NetlinkPeerOwners(std::span<const Connection4> 
   }
   std::vector<std::optional<Result<SocketOwner>>> found(count);
   std::size_t answered = 0;
-  std::vector<std::array<char, 1024>> buffers(count);
-  std::vector<iovec> slots(count);
-  std::vector<mmsghdr> messages(count);
   while (answered < count) {
     const std::size_t wanted = count - answered;
     for (std::size_t i = 0; i < wanted; ++i) {
