@@ -353,7 +353,8 @@ void Serving::accept() {
 // Any local user can reach the loopback port; only this user's own processes may use it. The
 // connections waiting behind the accepted one are taken too, so that one exchange with the
 // kernel names the owners of all their peers: a lookup each would cost every connection its
-// time on this thread.
+// time on this thread. (Handing the lookup to a worker while the header comes in measured
+// slower still: the two thread hand-offs cost more than the lookup.)
 void Serving::startConnections(tcp::socket accepted) {
   std::vector<std::pair<tcp::socket, tcp::endpoint>> batch;
   batch.emplace_back(std::move(accepted), acceptedPeer_);
