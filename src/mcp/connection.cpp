@@ -31,6 +31,8 @@ using error_code = boost::system::error_code;
 
 namespace {
 
+constexpr std::uint32_t kLoopbackAddress = 0x7f000001;  // 127.0.0.1, where Listen binds
+
 // Nothing a handler throws may end the process: the request gets a JSON-RPC internal error.
 Reply serveGuarded(Handler& handler, const std::optional<std::string>& body,
                    const RequestContext& context) {
@@ -104,9 +106,11 @@ class Connection : public std::enable_shared_from_this<Connection> {
       : stream_(std::move(socket)), serving_(serving) {}
   ~Connection() { serving_.forget(this); }
 
-  void Start() {
+  // owner: who holds the peer's socket, when the server checks it.
+  void Start(const std::optional<Result<SocketOwner>>& owner) {
     error_code ignored;
     stream_.socket().set_option(tcp::no_delay(true), ignored);
+    if (owner && !admitted(*owner)) return send(PlainError(403, "forbidden peer"), {}, false);
     readHeader();
   }
 
@@ -119,6 +123,21 @@ class Connection : public std::enable_shared_from_this<Connection> {
   }
 
  private:
+  // A peer whose owner cannot be told is refused too.
+  bool admitted(const Result<SocketOwner>& owner) {
+    if (!owner) {
+      log::Printf("MCP connection refused: owner of the peer unknown: {}", owner.error());
+      return false;
+    }
+    if (!owner->sameUser) {
+      log::Printf("MCP connection refused: the peer belongs to user {} (uid {})", OwnerName(*owner),
+                  owner->uid);
+      return false;
+    }
+    context_.session->peer = Session::Peer{owner->uid, owner->inode, owner->pid};
+    return true;
+  }
+
   void nextRequest() {
     if (buffer_.size() > 0) return readHeader();
     // Between requests the connection may sit idle; the header clock starts at the first byte.
@@ -266,10 +285,12 @@ class Connection : public std::enable_shared_from_this<Connection> {
 
 Result<std::shared_ptr<Serving>> Serving::Listen(std::uint16_t port,
                                                  std::shared_ptr<Handler> handler, Hooks hooks,
-                                                 std::shared_ptr<Handler> commands) {
+                                                 std::shared_ptr<Handler> commands,
+                                                 PeerCheck peerCheck) {
   auto serving =
       std::make_shared<Serving>(std::move(handler), std::move(hooks), std::move(commands));
-  tcp::endpoint endpoint(net::ip::make_address_v4("127.0.0.1"), port);
+  serving->limits_.peerCheck = peerCheck;
+  tcp::endpoint endpoint(net::ip::address_v4(kLoopbackAddress), port);
   error_code ec;
   const char* op = "socket";
   auto& acceptor = serving->acceptor_;
@@ -284,6 +305,10 @@ Result<std::shared_ptr<Serving>> Serving::Listen(std::uint16_t port,
     }
   }
   if (ec) return Fail(fmt::format("listen tcp 127.0.0.1:{}: {}: {}", port, op, ec.message()));
+  // Only the synchronous accepts behind an asynchronous one use this: they must not wait.
+  if (acceptor.non_blocking(true, ec); ec) {
+    return Fail(fmt::format("listen tcp 127.0.0.1:{}: non-blocking: {}", port, ec.message()));
+  }
   serving->port_ = acceptor.local_endpoint().port();
   return serving;
 }
@@ -307,23 +332,60 @@ void Serving::Run() {
 }
 
 void Serving::accept() {
-  acceptor_.async_accept([self = shared_from_this()](error_code ec, tcp::socket socket) {
-    if (self->shuttingDown_) return;
-    if (!ec) {
-      auto conn = std::make_shared<Connection>(std::move(socket), *self);
-      self->connections_.insert(conn.get());
-      conn->Start();
-      return self->accept();
-    }
-    if (temporaryAcceptError(ec)) {
-      self->retry_.expires_after(std::chrono::milliseconds(50));
-      self->retry_.async_wait([self](error_code wait) {
-        if (!wait && !self->shuttingDown_) self->accept();
-      });
-      return;
-    }
-    self->endServing(ec);
-  });
+  acceptor_.async_accept(acceptedPeer_,
+                         [self = shared_from_this()](error_code ec, tcp::socket socket) {
+                           if (self->shuttingDown_) return;
+                           if (!ec) {
+                             self->startConnections(std::move(socket));
+                             return self->accept();
+                           }
+                           if (temporaryAcceptError(ec)) {
+                             self->retry_.expires_after(std::chrono::milliseconds(50));
+                             self->retry_.async_wait([self](error_code wait) {
+                               if (!wait && !self->shuttingDown_) self->accept();
+                             });
+                             return;
+                           }
+                           self->endServing(ec);
+                         });
+}
+
+// Any local user can reach the loopback port; only this user's own processes may use it. The
+// connections waiting behind the accepted one are taken too, so that one exchange with the
+// kernel names the owners of all their peers: a lookup each would cost every connection its
+// time on this thread. (Handing the lookup to a worker while the header comes in measured
+// slower still: the two thread hand-offs cost more than the lookup.)
+void Serving::startConnections(tcp::socket accepted) {
+  std::vector<std::pair<tcp::socket, tcp::endpoint>> batch;
+  batch.emplace_back(std::move(accepted), acceptedPeer_);
+  const bool check = limits_.peerCheck == PeerCheck::kOwnUser;
+  while (check && batch.size() < kPeerBatch) {
+    tcp::socket next(ioc_);
+    tcp::endpoint peer;
+    error_code ec;
+    acceptor_.accept(next, peer, ec);  // the acceptor does not block: ends when none waits
+    if (ec) break;
+    batch.emplace_back(std::move(next), peer);
+  }
+  std::vector<Result<SocketOwner>> owners;
+  if (check) owners = peerOwners(batch);
+  for (std::size_t i = 0; i < batch.size(); ++i) {
+    auto conn = std::make_shared<Connection>(std::move(batch[i].first), *this);
+    connections_.insert(conn.get());
+    conn->Start(check ? std::optional(owners[i]) : std::nullopt);
+  }
+}
+
+// Our end of each is the listener's own address: it listens on 127.0.0.1 only.
+std::vector<Result<SocketOwner>> Serving::peerOwners(
+    const std::vector<std::pair<tcp::socket, tcp::endpoint>>& batch) const {
+  std::vector<Connection4> connections;
+  connections.reserve(batch.size());
+  for (const auto& [socket, peer] : batch) {
+    std::uint32_t address = peer.address().is_v4() ? peer.address().to_v4().to_uint() : 0;
+    connections.push_back({{kLoopbackAddress, port_}, {address, peer.port()}});
+  }
+  return PeerOwners(connections);
 }
 
 // Serving stopped by itself: nothing is left to serve the open connections either.

@@ -13,6 +13,8 @@
 #include <string>
 #include <thread>
 #include <unordered_set>
+#include <utility>
+#include <vector>
 
 #include "core/result.h"
 #include "mcp/guard.h"
@@ -28,9 +30,13 @@ struct Limits {
   std::chrono::milliseconds idle{30000};
   std::uint32_t headerBytes = 16384;
   std::uint64_t bodyBytes = kMaxBodyBytes;
+  PeerCheck peerCheck = PeerCheck::kOwnUser;
 };
 
 class Connection;
+
+// The most connections taken from the backlog at once, whose peers are looked up together.
+inline constexpr std::size_t kPeerBatch = 32;
 
 // One listener with its HTTP serving: an io_context thread for the sockets and a small pool
 // for the protocol handler, whose store writes may block on the disk.
@@ -46,7 +52,8 @@ class Serving : public std::enable_shared_from_this<Serving> {
   // commands (may be null) serves POST kCommandPath.
   static Result<std::shared_ptr<Serving>> Listen(std::uint16_t port,
                                                  std::shared_ptr<Handler> handler, Hooks hooks,
-                                                 std::shared_ptr<Handler> commands = nullptr);
+                                                 std::shared_ptr<Handler> commands = nullptr,
+                                                 PeerCheck peerCheck = PeerCheck::kOwnUser);
   Serving(std::shared_ptr<Handler> handler, Hooks hooks,
           std::shared_ptr<Handler> commands = nullptr);
   ~Serving();
@@ -61,12 +68,17 @@ class Serving : public std::enable_shared_from_this<Serving> {
  private:
   friend class Connection;
   void accept();
+  void startConnections(boost::asio::ip::tcp::socket accepted);
+  std::vector<Result<SocketOwner>> peerOwners(
+      const std::vector<std::pair<boost::asio::ip::tcp::socket, boost::asio::ip::tcp::endpoint>>&
+          batch) const;
   void endServing(const boost::system::error_code& ec);
   void closeAll(bool onlyIdle);
   void forget(Connection* conn);
 
   boost::asio::io_context ioc_;
   boost::asio::ip::tcp::acceptor acceptor_{ioc_};
+  boost::asio::ip::tcp::endpoint acceptedPeer_;  // filled by each accept, serving thread only
   boost::asio::steady_timer retry_{ioc_};
   boost::asio::thread_pool workers_;
   std::shared_ptr<Handler> handler_;

@@ -12,6 +12,19 @@ std::optional<Session::Client> Session::ClientInfo() const {
   return client_;
 }
 
+std::optional<ProcessInfo> Session::PeerProcess() const {
+  if (!peer) return std::nullopt;
+  std::lock_guard lock(mu_);
+  if (!process_) {
+    SocketOwner owner;
+    owner.uid = peer->uid;
+    owner.inode = peer->inode;
+    owner.pid = peer->pid;
+    process_ = ProcessOf(owner);
+  }
+  return *process_;
+}
+
 std::vector<std::string_view> RequestContext::Values(std::string_view lowerName) const {
   std::vector<std::string_view> out;
   for (const auto& [name, value] : headers) {

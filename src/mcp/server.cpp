@@ -17,6 +17,18 @@ namespace mirol::mcp {
 namespace net = boost::asio;
 using tcp = net::ip::tcp;
 
+namespace {
+
+// Agents set up with a port that another user's program holds would talk to that program, so
+// the window must say so; a port held by one of our own programs is no such danger.
+std::optional<mcp::Status::HeldPort> heldByOtherUser(std::uint16_t port) {
+  Result<SocketOwner> owner = ListenerOwner(port);
+  if (!owner || owner->sameUser) return std::nullopt;
+  return mcp::Status::HeldPort{port, OwnerName(*owner)};
+}
+
+}  // namespace
+
 struct Server::Impl {
   mutable std::mutex mu;
   std::shared_ptr<Handler> handler;
@@ -24,6 +36,8 @@ struct Server::Impl {
   std::vector<std::uint16_t> ports;
   std::shared_ptr<Serving> serving;  // listener and HTTP server, present while running
   std::shared_ptr<Serving> retired;  // ended by itself; its thread is joined later
+  PeerCheck peerCheck = PeerCheck::kOwnUser;
+  std::optional<mcp::Status::HeldPort> heldPort;  // found by the last Start
   bool stopping = false;
   std::string lastError;
 
@@ -44,6 +58,7 @@ struct Server::Impl {
       s.configJson = boost::json::object{{"mcpServers", servers}};
     }
     if (!lastError.empty()) s.error = lastError;
+    s.heldPort = heldPort;
     return s;
   }
 
@@ -58,8 +73,9 @@ struct Server::Impl {
 };
 
 Server::Server(std::shared_ptr<Handler> handler, std::vector<std::uint16_t> ports,
-               std::shared_ptr<Handler> commands)
+               std::shared_ptr<Handler> commands, PeerCheck peerCheck)
     : impl_(std::make_unique<Impl>()) {
+  impl_->peerCheck = peerCheck;
   impl_->handler = std::move(handler);
   impl_->commands = std::move(commands);
   impl_->ports = std::move(ports);
@@ -96,10 +112,12 @@ mirol::Status Server::Start() {
       [impl](const Serving* s, const boost::system::error_code& ec) { impl->servingEnded(s, ec); },
   };
   std::optional<Error> failure;
+  impl_->heldPort.reset();
   for (std::uint16_t port : impl_->ports) {
-    auto serving = Serving::Listen(port, impl_->handler, hooks, impl_->commands);
+    auto serving = Serving::Listen(port, impl_->handler, hooks, impl_->commands, impl_->peerCheck);
     if (!serving) {
       failure = serving.error();
+      if (!impl_->heldPort) impl_->heldPort = heldByOtherUser(port);
       continue;
     }
     impl_->serving = std::move(*serving);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/result.h"
+#include "mcp/peer.h"
 
 namespace mirol::mcp {
 
@@ -32,15 +33,15 @@ struct Reply {
 // The plain-text refusal form: the message and a line feed, never sniffed.
 Reply PlainError(unsigned status, std::string_view message);
 
-// The program at the other end of one connection, as far as the server knows it. The peer is
-// looked up once when the connection is accepted; the client's own name and version arrive
-// with its initialize and stay for the connection's later requests.
+// The program at the other end of one connection, as far as the server knows it. The peer's
+// owner is looked up once when the connection is accepted; the client's own name and version
+// arrive with its initialize and stay for the connection's later requests.
 class Session {
  public:
   struct Peer {
     std::uint32_t uid = 0;
-    std::optional<std::int64_t> pid;
-    std::string process;  // the peer process's name, when it could be read
+    std::uint64_t inode = 0;          // the peer's socket, from which its process is found
+    std::optional<std::int64_t> pid;  // when the platform names it at once (Windows)
   };
   struct Client {
     std::string name;
@@ -52,9 +53,15 @@ class Session {
   void SetClient(Client client);
   std::optional<Client> ClientInfo() const;
 
+  // The peer's process (pid and short name), found on the first call and kept: finding it
+  // walks every process's descriptors, far too slow to do for each connection. nullopt when
+  // there is no peer or its process cannot be found.
+  std::optional<ProcessInfo> PeerProcess() const;
+
  private:
   mutable std::mutex mu_;
   std::optional<Client> client_;
+  mutable std::optional<std::optional<ProcessInfo>> process_;  // outer: looked up yet
 };
 
 // What a handler gets beside the body: the request's header fields and its connection.
@@ -88,22 +95,38 @@ struct Status {
   std::string url;                 // "http://127.0.0.1:<port>/mcp" when available
   boost::json::object configJson;  // the client configuration snippet, {} when not available
   std::optional<std::string> error;
+  // The wanted port another user's program held when the server started (not part of the
+  // record that /health serves; the window shows it).
+  struct HeldPort {
+    std::uint16_t port = 0;
+    std::string user;
+  };
+  std::optional<HeldPort> heldPort;
 };
 
 // The record as a JSON object with members in the documented order.
 boost::json::object StatusObject(const Status& status);
 // Compact JSON text of StatusObject.
 std::string SerializeStatus(const Status& status);
+// The record as the window gets it: StatusObject and, when a wanted port was held by another
+// user's program, "heldPort": {"port", "user"}.
+std::string SerializeWindowStatus(const Status& status);
 
-// The loopback MCP endpoint: listens on 127.0.0.1 on the first free port of its list, guards
-// every request by Host, Origin and protocol version, and hands POST "/mcp" to the handler.
+// Who may connect. Only a benchmark's baseline turns the check off.
+enum class PeerCheck { kOwnUser, kNone };
+
+// The loopback MCP endpoint: listens on 127.0.0.1 on the first free port of its list, admits
+// only this user's processes, guards every request by Host, Origin and protocol version, and
+// hands POST "/mcp" to the handler.
 // All operations are safe to call from any thread.
 class Server {
  public:
   // commands, when given, serves POST "/command": the application's own requests (its command
   // line), behind the same Host and Origin guard; it checks its own credentials.
+  // Every connection whose peer is not a process of this user is refused with 403 before
+  // anything it sends is read.
   Server(std::shared_ptr<Handler> handler, std::vector<std::uint16_t> ports,
-         std::shared_ptr<Handler> commands = nullptr);
+         std::shared_ptr<Handler> commands = nullptr, PeerCheck peerCheck = PeerCheck::kOwnUser);
   ~Server();  // stops with a short deadline if still running
   Server(const Server&) = delete;
   Server& operator=(const Server&) = delete;

@@ -28,4 +28,13 @@ std::string SerializeStatus(const Status& status) {
   return boost::json::serialize(StatusObject(status));
 }
 
+std::string SerializeWindowStatus(const Status& status) {
+  boost::json::object out = StatusObject(status);
+  if (status.heldPort) {
+    out["heldPort"] =
+        boost::json::object{{"port", status.heldPort->port}, {"user", status.heldPort->user}};
+  }
+  return boost::json::serialize(out);
+}
+
 }  // namespace mirol::mcp

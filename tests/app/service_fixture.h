@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,7 @@ class FakeMcp : public McpController {
   mcp::Status Status() override {
     mcp::Status status;
     status.available = running;
+    status.heldPort = heldPort;
     return status;
   }
   mirol::Status Stop(std::chrono::steady_clock::time_point) override {
@@ -66,6 +68,7 @@ class FakeMcp : public McpController {
   int starts = 0;
   int stops = 0;
   bool running = false;
+  std::optional<mcp::Status::HeldPort> heldPort;
 };
 
 const char* const kUpdated = "mirol-config-updated null";

@@ -196,6 +196,19 @@ TEST_F(ServiceTest, InstalledEditorsAreEditorRecords) {
   EXPECT_EQ(*editors, R"([{"id":"codium","name":"VSCodium","command":"codium","args":["{path}"]}])");
 }
 
+// The window learns of another user's program on the wanted port; the status record itself
+// (what /health serves) has no such member.
+TEST_F(ServiceTest, McpStatusNamesAHeldPortForTheWindow) {
+  EXPECT_EQ(call("get_mcp_status").value_or("").find("heldPort"), std::string::npos);
+  mcpServer->heldPort = mcp::Status::HeldPort{52501, "nobody"};
+  for (const char* operation : {"get_mcp_status", "restart_mcp"}) {
+    auto status = call(operation);
+    ASSERT_TRUE(status) << status.error().Message();
+    EXPECT_NE(status->find(R"("heldPort":{"port":52501,"user":"nobody"})"), std::string::npos)
+        << *status;
+  }
+}
+
 TEST_F(ServiceTest, McpRestartNeverStartsAfterClose) {
   ASSERT_TRUE(service->Mcp().Reconcile());
   EXPECT_EQ(mcpServer->starts, 1);

@@ -78,6 +78,7 @@ TEST(ServerLifecycle, SecondPortWhenFirstTakenAndHostMustNameIt) {
   mcp::Status status = server.Status();
   EXPECT_TRUE(status.available);
   EXPECT_EQ(status.address, fmt::format("127.0.0.1:{}", second));
+  EXPECT_FALSE(status.heldPort);  // held by one of our own programs: no warning
   EXPECT_EQ(status.url, fmt::format("http://127.0.0.1:{}/mcp", second));
   EXPECT_EQ(SerializeStatus(status),
             fmt::format(R"({{"name":"MIROL MCP","available":true,"address":"127.0.0.1:{0}",)"

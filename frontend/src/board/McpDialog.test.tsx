@@ -3,6 +3,7 @@ import userEvent from '@testing-library/user-event';
 import { describe, expect, it } from 'vitest';
 import { translate, type Translate } from '../i18n';
 import { clientSetups, McpDialog } from './McpDialog';
+import { readMcpStatus } from './useMcpStatus';
 
 const URL = 'http://127.0.0.1:52502/mcp';
 const configJson = { mcpServers: { mirol: { type: 'streamable-http', url: URL } } };
@@ -45,5 +46,39 @@ describe('McpDialog', () => {
     await user.click(screen.getByRole('tab', { name: 'Claude Desktop' }));
     expect(screen.getByTestId('mcp-setup-claude-desktop').textContent).toContain('"command": "mirol"');
     expect(screen.getByRole('button', { name: 'Copy for AI' })).toHaveProperty('disabled', false);
+  });
+
+  it('says plainly when another user holds the usual port, and sets clients up with the real one', async () => {
+    const user = userEvent.setup();
+    const held = readMcpStatus({ ...status, heldPort: { port: 52501, user: 'nobody' } });
+    const { unmount } = render(<McpDialog open onOpenChange={() => {}} status={held} onStatus={() => {}} t={t} />);
+    expect(screen.getByRole('alert').textContent).toBe(
+      'Port 52501 is held by a program of user nobody; Mirol listens on 52502. ' +
+        'Agents set up with 127.0.0.1:52501 would reach that program.',
+    );
+    for (const tab of ['Claude Code', 'VS Code', 'Cursor', 'Gemini CLI', 'Codex']) {
+      await user.click(screen.getByRole('tab', { name: tab }));
+      const shown = screen.getByRole('tabpanel').querySelector('pre')?.textContent ?? '';
+      expect(shown).toContain('127.0.0.1:52502');
+      expect(shown).not.toContain('52501');
+    }
+    unmount();
+
+    const zh: Translate = (key, params) => translate('zh-CN', key, params);
+    const down = { ...held, available: false, address: '', url: '', configJson: {} };
+    render(<McpDialog open onOpenChange={() => {}} status={down} onStatus={() => {}} t={zh} />);
+    expect(screen.getByRole('alert').textContent).toBe(
+      '端口 52501 被用户 nobody 的程序占用。按 127.0.0.1:52501 配置的智能体会连到那个程序。',
+    );
+  });
+
+  it('shows no warning for a status without a held port or with a malformed one', () => {
+    for (const heldPort of [undefined, null, { port: '52501', user: 'x' }, { port: 52501 }]) {
+      const read = readMcpStatus({ ...status, heldPort });
+      expect(read.heldPort).toBeUndefined();
+      const { unmount } = render(<McpDialog open onOpenChange={() => {}} status={read} onStatus={() => {}} t={t} />);
+      expect(screen.queryByRole('alert')).toBeNull();
+      unmount();
+    }
   });
 });

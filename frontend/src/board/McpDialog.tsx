@@ -5,7 +5,7 @@ import type { MessageKey, Translate } from '../i18n';
 import { notify } from '../state';
 import { Button, cn, Dialog, Tabs, TabsContent, TabsList, TabsTrigger, writeClipboard } from '../ui';
 import { mcpConfigText } from './logic';
-import { FALLBACK_MCP_NAME, readMcpStatus } from './useMcpStatus';
+import { FALLBACK_MCP_NAME, heldPortWarning, readMcpStatus } from './useMcpStatus';
 
 export interface ClientSetup {
   id: string;
@@ -114,6 +114,7 @@ export function McpDialog({
   };
 
   const unavailable = status !== null && !status.available;
+  const heldWarning = heldPortWarning(status, t);
 
   return (
     <Dialog
@@ -144,6 +145,11 @@ export function McpDialog({
         </span>
         <span className={cn('h-2 w-2 rounded-full', status?.available ? 'bg-emerald-500' : 'bg-red-500')} />
       </div>
+      {heldWarning ? (
+        <p role="alert" data-testid="mcp-port-held" className="mt-2 text-xs text-amber-600">
+          {heldWarning}
+        </p>
+      ) : null}
       <Tabs value={chosen.id} onValueChange={setClient} className="mt-3">
         <TabsList aria-label={t('mcpClientSetup')}>
           {setups.map((s) => (

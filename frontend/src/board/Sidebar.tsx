@@ -1,14 +1,14 @@
 import { useDndContext, useDroppable } from '@dnd-kit/core';
 import { SortableContext, useSortable, verticalListSortingStrategy } from '@dnd-kit/sortable';
 import { CSS } from '@dnd-kit/utilities';
-import { Folder, FolderOpen, FolderPlus, Info, LayoutGrid } from 'lucide-react';
+import { Folder, FolderOpen, FolderPlus, Info, LayoutGrid, TriangleAlert } from 'lucide-react';
 import { forwardRef, type CSSProperties, type HTMLAttributes, type MouseEvent, type ReactNode } from 'react';
 import type { Config, McpStatus } from '../bridge';
 import { categoryDisplayName, type Translate } from '../i18n';
 import { cn, Logo } from '../ui';
 import { sameView, type BoardView, type Counts, ALL_VIEW, UNCATEGORIZED_VIEW } from './logic';
 import { categorySortId, categoryTargetId, dragType, UNCATEGORIZED_TARGET } from './dnd';
-import { FALLBACK_MCP_NAME } from './useMcpStatus';
+import { FALLBACK_MCP_NAME, heldPortWarning } from './useMcpStatus';
 
 function FolderWithDot({ size }: { size: number }) {
   return (
@@ -117,6 +117,7 @@ export function Sidebar({
   mcpStatus: McpStatus | null;
   onOpenMcp: () => void;
 }) {
+  const heldWarning = heldPortWarning(mcpStatus, t);
   const silent = (event: MouseEvent) => {
     event.preventDefault();
     event.stopPropagation();
@@ -197,6 +198,11 @@ export function Sidebar({
             <div className="truncate text-xs font-semibold">{mcpStatus?.name || FALLBACK_MCP_NAME}</div>
             <div className="truncate text-[11px] text-fg-muted">{mcpStatus?.address || t('mcpNotRunning')}</div>
           </div>
+          {heldWarning ? (
+            <span role="img" aria-label={heldWarning} title={heldWarning} data-testid="mcp-card-port-held">
+              <TriangleAlert size={14} className="shrink-0 text-amber-600" />
+            </span>
+          ) : null}
           <button
             type="button"
             aria-label={t('mcpInfo')}

@@ -89,6 +89,13 @@ export interface McpStatus {
   url: string;
   configJson: unknown;
   error: string | null;
+  // The port Mirol wanted, when another user's program held it at start.
+  heldPort?: HeldPort;
+}
+
+export interface HeldPort {
+  port: number;
+  user: string;
 }
 
 export interface UpdateStatus {

@@ -23,6 +23,10 @@ export const enUS: Record<MessageKey, string> = {
   mcpInfo: 'MCP info',
   mcpConfigTitle: 'MCP configuration',
   mcpUnavailableHint: 'MCP is unavailable. The port may be in use.',
+  mcpPortHeld:
+    'Port {held} is held by a program of user {user}; Mirol listens on {port}. Agents set up with 127.0.0.1:{held} would reach that program.',
+  mcpPortHeldDown:
+    'Port {held} is held by a program of user {user}. Agents set up with 127.0.0.1:{held} would reach that program.',
   copyForAi: 'Copy for AI',
   mcpClientSetup: 'MCP client set-up',
   mcpSetupJson: 'Generic JSON',

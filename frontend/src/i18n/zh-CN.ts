@@ -22,6 +22,8 @@ export const zhCN = {
   mcpInfo: 'MCP 信息',
   mcpConfigTitle: 'MCP 配置',
   mcpUnavailableHint: 'MCP 不可用，端口可能被占用。',
+  mcpPortHeld: '端口 {held} 被用户 {user} 的程序占用；Mirol 监听端口 {port}。按 127.0.0.1:{held} 配置的智能体会连到那个程序。',
+  mcpPortHeldDown: '端口 {held} 被用户 {user} 的程序占用。按 127.0.0.1:{held} 配置的智能体会连到那个程序。',
   copyForAi: '复制给 AI',
   mcpClientSetup: 'MCP 客户端配置',
   mcpSetupJson: '通用 JSON',

@@ -29,7 +29,8 @@ std::string ToJson(const std::vector<std::string>& texts);
 inline std::string ToJson(const config::Snapshot& snapshot) { return SnapshotJson(snapshot); }
 // {snapshot, added}
 std::string ToJson(const project::ImportResult& result);
-inline std::string ToJson(const mcp::Status& status) { return mcp::SerializeStatus(status); }
+// The window also learns of a wanted port that another user's program holds.
+inline std::string ToJson(const mcp::Status& status) { return mcp::SerializeWindowStatus(status); }
 inline std::string ToJson(const update::Status& status) { return update::StatusJson(status); }
 // [{path, name}]
 std::string ToJson(const std::vector<DirInfo>& dirs);
