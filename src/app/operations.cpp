@@ -206,6 +206,35 @@ void addDiscoveryOperations(auto& add) {
       });
 }
 
+std::string activityJson(const std::vector<config::ActivityEntry>& entries) {
+  json::array list;
+  list.reserve(entries.size());
+  for (const auto& entry : entries) list.emplace_back(config::ActivityEntryJson(entry, true));
+  return json::serialize(json::object{{"entries", std::move(list)}});
+}
+
+Result<std::string> undoResult(const Result<project::UndoOutcome>& outcome) {
+  if (!outcome) return Fail(outcome.error());
+  if (outcome->Snapshot)
+    return "{\"ok\":true,\"snapshot\":" + SnapshotJson(*outcome->Snapshot) + "}";
+  json::array conflicts;
+  for (const auto& c : outcome->Conflicts) {
+    conflicts.emplace_back(json::object{{"kind", c.Kind}, {"id", c.ID}, {"name", c.Name}});
+  }
+  return json::serialize(json::object{{"ok", false}, {"conflicts", std::move(conflicts)}});
+}
+
+void addActivityOperations(auto& add) {
+  add("list_activity", "ListActivity", [](PrototypeService& s, const Args&) -> Result<std::string> {
+    return activityJson(s.ListActivity());
+  });
+  add("undo_activity", "UndoActivity",
+      [](PrototypeService& s, const Args& a) -> Result<std::string> {
+        auto id = TRY(a.text(0));
+        return undoResult(s.UndoActivity(id));
+      });
+}
+
 using Operation = std::function<Result<std::string>(PrototypeService&, const Args&)>;
 
 const std::unordered_map<std::string_view, Operation>& operations() {
@@ -346,6 +375,7 @@ const std::unordered_map<std::string_view, Operation>& operations() {
       return Result<std::string>(mcp::SerializeStatus(s.RestartMCP()));
     });
     addDiscoveryOperations(add);
+    addActivityOperations(add);
     add("load_recent_launches", "LoadRecentLaunches",
         [](PrototypeService& s, const Args&) -> Result<std::string> {
           return stringsJson(s.LoadRecentLaunches());

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <boost/json.hpp>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -10,6 +11,7 @@
 #include <system_error>
 #include <thread>
 
+#include "app/activity_log.h"
 #include "app/command_handler.h"
 #include "app/data_dir.h"
 #include "app/endpoint.h"
@@ -101,15 +103,21 @@ tl::expected<std::unique_ptr<PrototypeService>, StartupError> PrototypeService::
   service->legacyConfig = legacyConfig;
   service->store = std::move(opened->store);
   service->projects = std::make_unique<project::Service>(*service->store);
+  service->journal = std::make_unique<config::ActivityJournal>(ActivityFileOf(*service->store));
+  service->activity = std::make_unique<project::Activity>(*service->store, *service->journal);
   service->recentLaunches =
       std::make_unique<RecentLaunches>(std::filesystem::path(dataDir) / kRecentLaunchesFile);
   service->fontCatalog = std::make_unique<fonts::Catalog>();
   PrototypeService* self = service.get();
+  service->activity->OnRecorded([self](const config::ActivityEntry& entry) {
+    self->emit(kActivityRecorded, boost::json::serialize(config::ActivityEntryJson(entry, true)));
+  });
   service->mcpServer =
-      options.mcp ? std::move(options.mcp)
-                  : newMcpController(
-                        *service->store, [self] { self->emit(kConfigUpdated, "null"); },
-                        std::make_shared<CommandHandler>(*self, *token));
+      options.mcp
+          ? std::move(options.mcp)
+          : newMcpController(
+                *service->store, [self] { self->emit(kConfigUpdated, "null"); },
+                std::make_shared<CommandHandler>(*self, *token), RecorderOf(*service->activity));
   service->commandToken = std::move(*token);
   service->scans = std::make_unique<DiscoveryScans>(
       [self](const char* name, std::string data) { self->emit(name, std::move(data)); });
@@ -268,6 +276,16 @@ Result<project::ImportResult> PrototypeService::ImportProjects(const std::string
   return result;
 }
 
+Result<project::ImportResult> PrototypeService::ImportProjectsFromCommandLine(
+    const std::string& projectsJson) {
+  auto decoded = decodeProjects(projectsJson);
+  if (!decoded) return Fail(decoded.error());
+  project::Service recorded(activity->UpdaterFor(CommandLineActor(), kAddVerb));
+  auto result = recorded.Import(*decoded);
+  if (result && result->Added > 0) emit(kConfigUpdated, "null");
+  return result;
+}
+
 Result<config::Snapshot> PrototypeService::CreateCategory(const std::string& id,
                                                           const std::string& name) {
   return changed(projects->CreateCategory(model::Category{id, name}));
@@ -386,6 +404,14 @@ std::vector<std::string> PrototypeService::LoadRecentLaunches() { return recentL
 
 Result<std::vector<std::string>> PrototypeService::RecordLaunch(const std::string& projectID) {
   return recentLaunches->Record(projectID);
+}
+
+std::vector<config::ActivityEntry> PrototypeService::ListActivity() { return activity->Entries(); }
+
+Result<project::UndoOutcome> PrototypeService::UndoActivity(const std::string& id) {
+  auto outcome = activity->Undo(id, WindowActor());
+  if (outcome && outcome->Snapshot) emit(kConfigUpdated, "null");
+  return outcome;
 }
 
 // The command line finds this application through the record; it follows every (re)start,

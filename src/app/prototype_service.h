@@ -14,12 +14,14 @@
 #include "app/mcp_controller.h"
 #include "app/recent_launches.h"
 #include "app/startup_failure.h"
+#include "config/activity_journal.h"
 #include "config/store.h"
 #include "core/result.h"
 #include "fonts/catalog.h"
 #include "launcher/installed_editors.h"
 #include "mcp/server.h"
 #include "model/config.h"
+#include "project/activity.h"
 #include "project/service.h"
 #include "shell/dialogs.h"
 #include "update/manager.h"
@@ -30,6 +32,8 @@ inline const Error ErrUpdateUnavailable{"update service unavailable"};
 
 inline constexpr const char* kConfigUpdated = "mirol-config-updated";
 inline constexpr const char* kFilesDropped = "mirol-files-dropped";
+// After every recorded change, with its activity entry.
+inline constexpr const char* kActivityRecorded = "mirol-activity";
 
 // The updater's schedule and the deadlines of its operations.
 inline constexpr std::chrono::seconds kFirstUpdateDelay{15};
@@ -94,6 +98,8 @@ class PrototypeService {
                                          const std::string& expected);
   Result<config::Snapshot> DeleteProject(const std::string& id);
   Result<project::ImportResult> ImportProjects(const std::string& projectsJson);
+  // The same import made by the command line (`mirol add`), recorded as its change.
+  Result<project::ImportResult> ImportProjectsFromCommandLine(const std::string& projectsJson);
   Result<config::Snapshot> CreateCategory(const std::string& id, const std::string& name);
   Result<config::Snapshot> RenameCategory(const std::string& id, const std::string& name);
   Result<config::Snapshot> DeleteCategory(const std::string& id);
@@ -134,6 +140,9 @@ class PrototypeService {
   // Project ids, most recently launched first.
   std::vector<std::string> LoadRecentLaunches();
   Result<std::vector<std::string>> RecordLaunch(const std::string& projectID);
+  // What agents and the command line changed, newest first, and the undo of one entry.
+  std::vector<config::ActivityEntry> ListActivity();
+  Result<project::UndoOutcome> UndoActivity(const std::string& id);
 
   Result<std::vector<std::string>> OpenDialog(const shell::DialogOptions& options);
   Result<std::string> SaveDialog(const shell::DialogOptions& options);
@@ -167,6 +176,8 @@ class PrototypeService {
   std::string configJsonRevision;
   std::string configJson;
   std::unique_ptr<project::Service> projects;
+  std::unique_ptr<config::ActivityJournal> journal;
+  std::unique_ptr<project::Activity> activity;
   std::unique_ptr<RecentLaunches> recentLaunches;
   std::unique_ptr<fonts::Catalog> fontCatalog;
   std::mutex mcpLifecycle;

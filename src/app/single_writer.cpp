@@ -18,7 +18,7 @@ namespace http = beast::http;
 namespace net = boost::asio;
 
 Result<HttpAnswer> PostLoopback(std::uint16_t port, std::string_view target, std::string body,
-                                std::chrono::milliseconds timeout) {
+                                std::chrono::milliseconds timeout, const HeaderFields& headers) {
   net::io_context ioc;
   beast::tcp_stream stream(ioc);
   beast::error_code ec;
@@ -31,6 +31,7 @@ Result<HttpAnswer> PostLoopback(std::uint16_t port, std::string_view target, std
   request.set(http::field::host, fmt::format("127.0.0.1:{}", port));
   request.set(http::field::content_type, "application/json");
   request.set(http::field::accept, "application/json, text/event-stream");
+  for (const auto& [name, value] : headers) request.set(name, value);
   request.body() = std::move(body);
   request.prepare_payload();
   http::write(stream, request, ec);

@@ -6,6 +6,8 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "app/data_dir.h"
 #include "app/endpoint.h"
@@ -24,10 +26,12 @@ struct HttpAnswer {
   std::string Body;
 };
 
-// One POST to 127.0.0.1:port. A connection that cannot be made or breaks before the answer
-// fails with ErrAppUnreachable as its cause.
+// One POST to 127.0.0.1:port, with extra header fields. A connection that cannot be made or
+// breaks before the answer fails with ErrAppUnreachable as its cause.
+using HeaderFields = std::vector<std::pair<std::string, std::string>>;
 Result<HttpAnswer> PostLoopback(std::uint16_t port, std::string_view target, std::string body,
-                                std::chrono::milliseconds timeout);
+                                std::chrono::milliseconds timeout,
+                                const HeaderFields& headers = {});
 
 // A command to the running application on its endpoint, with its per-run secret: the result
 // as JSON text, or the application's error as this call's failure.

@@ -3,8 +3,10 @@
 #include <boost/json.hpp>
 #include <string>
 
+#include "app/activity_log.h"
 #include "app/single_writer.h"
 #include "core/log.h"
+#include "mcp/caller.h"
 #include "mcp/protocol.h"
 
 namespace mirol::app {
@@ -30,10 +32,24 @@ std::string lineOf(unsigned status, std::string_view contentType, std::string bo
   return body;
 }
 
-std::string serveLocally(const std::optional<mcp::StoreOps>& store, const std::string& message) {
-  mcp::ReadOnlyProtocol protocol(store, true, true, nullptr);
-  mcp::Reply reply = protocol.ServeMCP(message);
+std::string serveLocally(const std::optional<mcp::StoreOps>& store, const std::string& message,
+                         const mcp::RequestContext& context = {},
+                         mcp::Recorder recorder = nullptr) {
+  mcp::ReadOnlyProtocol protocol(store, true, true, nullptr, std::move(recorder));
+  mcp::Reply reply = protocol.ServeMCP(message, context);
   return lineOf(reply.status, reply.contentType, std::move(reply.body));
+}
+
+// The client an initialize line names, to be handed on with the lines after it.
+std::optional<mcp::Session::Client> initializeClient(const std::string& message) {
+  boost::system::error_code ec;
+  json::value parsed = json::parse(message, ec);
+  const json::object* request = ec ? nullptr : parsed.if_object();
+  const json::value* method = request ? request->if_contains("method") : nullptr;
+  if (!method || !method->is_string() || method->get_string() != "initialize") return std::nullopt;
+  const json::value* params = request->if_contains("params");
+  const json::object* p = params ? params->if_object() : nullptr;
+  return mcp::ClientOf(p ? p->if_contains("clientInfo") : nullptr);
 }
 
 // The tools then answer with the reason the catalogue cannot be reached, as the endpoint
@@ -51,11 +67,19 @@ int ServeStdioMcp(const DataLocation& location, std::istream& in, std::ostream& 
                   std::chrono::milliseconds wait) {
   WriterRoute route;
   std::string message;
-  route.local = [&message](config::Store& store) -> Result<std::string> {
-    return serveLocally(mcp::StoreOpsOf(store), message);
+  // This process's standard input is one client: one session for all its lines.
+  mcp::RequestContext local{{}, std::make_shared<mcp::Session>()};
+  std::optional<mcp::Session::Client> client;
+  route.local = [&](config::Store& store) -> Result<std::string> {
+    config::ActivityJournal journal(ActivityFileOf(store));
+    project::Activity activity(store, journal);
+    return serveLocally(mcp::StoreOpsOf(store), message, local, RecorderOf(activity));
   };
-  route.app = [&message](const Endpoint& endpoint) -> Result<std::string> {
-    auto answer = TRY(PostLoopback(endpoint.Port, "/mcp", message, kRequestTimeout));
+  route.app = [&](const Endpoint& endpoint) -> Result<std::string> {
+    HeaderFields headers;
+    if (client)
+      headers.emplace_back(mcp::kForwardedClientHeader, mcp::ForwardedClientValue(*client));
+    auto answer = TRY(PostLoopback(endpoint.Port, "/mcp", message, kRequestTimeout, headers));
     bool json = !answer.Body.empty() && answer.Body.front() == '{';
     return lineOf(answer.Status, json ? "application/json" : "text/plain", std::move(answer.Body));
   };
@@ -65,6 +89,10 @@ int ServeStdioMcp(const DataLocation& location, std::istream& in, std::ostream& 
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.find_first_not_of(" \t") == std::string::npos) continue;
     message = line;
+    if (auto named = initializeClient(message)) {
+      client = named;
+      local.session->SetClient(*named);
+    }
     Result<std::string> answer = WithWriter(location, route, wait);
     std::string text;
     if (answer) {

@@ -4,6 +4,7 @@
 
 #include <boost/json/parse.hpp>
 
+#include "mcp/caller.h"
 #include "mcp/catalogue.h"
 #include "mcp/json_text.h"
 #include "model/json_scanner.h"
@@ -71,16 +72,17 @@ json::object categoryObject(const model::Config& config, const model::Category& 
 }
 
 ReadOnlyProtocol::ReadOnlyProtocol(config::Store* store, bool categories, bool projects,
-                                   std::function<void()> onChange)
+                                   std::function<void()> onChange, Recorder recorder)
     : ReadOnlyProtocol(store ? std::optional<StoreOps>(StoreOpsOf(*store)) : std::nullopt,
-                       categories, projects, std::move(onChange)) {}
+                       categories, projects, std::move(onChange), std::move(recorder)) {}
 
 ReadOnlyProtocol::ReadOnlyProtocol(std::optional<StoreOps> store, bool categories, bool projects,
-                                   std::function<void()> onChange)
+                                   std::function<void()> onChange, Recorder recorder)
     : store_(std::move(store)),
       categories_(categories),
       projects_(projects),
-      onChange_(std::move(onChange)) {}
+      onChange_(std::move(onChange)),
+      recorder_(std::move(recorder)) {}
 
 json::object projectDetail(const model::Config& config, const model::Project& project,
                            bool withDescription) {
@@ -167,6 +169,12 @@ Reply ReadOnlyProtocol::ServeMCP(const std::optional<std::string>& body,
   const Level level = LevelOf(categories_, projects_);
   if (name == "ping") return rpcResult(rawID, json::object{});
   if (name == "initialize") {
+    if (const auto* params = request.if_contains("params"); params && context.session) {
+      const json::object* p = params->if_object();
+      if (auto client = ClientOf(p ? p->if_contains("clientInfo") : nullptr)) {
+        context.session->SetClient(std::move(*client));
+      }
+    }
     return rpcResult(
         rawID, json::object{
                    {"protocolVersion", "2025-06-18"},
@@ -191,19 +199,20 @@ Reply ReadOnlyProtocol::ServeMCP(const std::optional<std::string>& body,
   if (toolName->get_string() == "list_projects" && store_) {
     if (auto text = listProjectsResult()) return rpcResultText(rawID, *text);
   }
-  auto outcome = Call(toolName->get_string(), args);
+  auto outcome = Call(toolName->get_string(), args, ActorOf(context, request));
   return rpcResult(
       rawID, outcome ? toolResult(std::move(*outcome)) : toolFailure(outcome.error().Message()));
 }
 
-Result<json::object> ReadOnlyProtocol::Call(std::string_view name, const Args& args) {
+Result<json::object> ReadOnlyProtocol::Call(std::string_view name, const Args& args,
+                                            const project::Actor& actor) {
   if (projects_ &&
       (name == "create_project" || name == "update_project" || name == "delete_project")) {
-    return mutateProject(name, args);
+    return mutateProject(name, args, actor);
   }
   if (categories_ && (name == "create_category" || name == "update_category" ||
                       name == "delete_category" || name == "move_project_to_category")) {
-    return mutateCategory(name, args);
+    return mutateCategory(name, args, actor);
   }
   if (!store_) return Fail("configuration store unavailable");
   if (name != "list_projects" && name != "get_project" && name != "list_categories" &&
@@ -265,15 +274,17 @@ std::shared_ptr<const std::string> ReadOnlyProtocol::listProjectsResult() {
 }
 
 Result<json::object> ReadOnlyProtocol::mutate(
+    std::string_view name, const project::Actor& actor,
     const std::function<Result<json::object>(model::Config&)>& tool) {
   if (!store_) return Fail("configuration store unavailable");
   json::object result;
-  auto updated = store_->update([&](model::Config& config) -> mirol::Status {
+  const config::Mutation mutation = [&](model::Config& config) -> mirol::Status {
     auto outcome = tool(config);
     if (!outcome) return Fail(outcome.error());
     result = std::move(*outcome);
     return {};
-  });
+  };
+  auto updated = recorder_ ? recorder_(actor, name, mutation) : store_->update(mutation);
   if (!updated) return Fail(updated.error());
   if (onChange_) onChange_();
   return result;
