@@ -11,7 +11,8 @@ import { useActivityList } from './useActivityList';
 // The view stays in the list after an undo: the entry's row takes the focus its Undo had.
 function focusEntry(id: string) {
   setTimeout(() => {
-    const row = document.querySelector<HTMLElement>(`[data-entry-id="${CSS.escape(id)}"]`);
+    const rows = document.querySelectorAll<HTMLElement>('[data-entry-id]');
+    const row = Array.from(rows).find((r) => r.dataset.entryId === id);
     if (row && !row.contains(document.activeElement)) row.focus();
   }, 0);
 }
@@ -64,6 +65,7 @@ export default function ActivityDialog({ onClosed }: { onClosed: () => void }) {
       title={t('agentActivity')}
       description={t('activityHint')}
       maxWidth="40rem"
+      stacked
       // The focus starts on the dialog itself, not on the first Undo, where an Enter meant for
       // something else would take back an agent's change.
       onOpenAutoFocus={(event) => {
