@@ -11,6 +11,7 @@ import {
 } from './operations';
 import {
   PREVIEW_MCP_RESTART_MESSAGE,
+  previewUndoRefusal,
   loadPreviewSnapshot,
   previewMcpStatus,
   savePreviewSnapshot,
@@ -39,6 +40,11 @@ const previewHandlers: Partial<Record<OperationName, PreviewHandler>> = {
   read_editor_recents: () => ({ folders: [], remoteSkipped: 0, vanished: 0, home: '' }),
   missing_folders: () => [],
   cancel_repository_scan: () => undefined,
+  // No agent reaches a browser tab: nothing was recorded, so there is nothing to undo.
+  list_activity: () => ({ entries: [] }),
+  undo_activity: (args) => {
+    throw previewUndoRefusal(String(args.id ?? ''));
+  },
 };
 
 export type Dispatch = <N extends OperationName>(name: N, ...args: ArgsParam<N>) => Promise<OperationResult<N>>;

@@ -1,4 +1,5 @@
 import type {
+  ActivityList,
   Config,
   DirInfo,
   Editor,
@@ -10,6 +11,7 @@ import type {
   ScanOptions,
   Snapshot,
   TerminalConfig,
+  UndoActivityResult,
 } from './types';
 
 // Every back-end operation the screens may name, with the order in which its arguments are
@@ -74,6 +76,8 @@ export const operations = {
   read_editor_recents: { method: 'ReadEditorRecents', args: [] },
   import_discovered: { method: 'ImportDiscovered', args: ['projects', 'expected'] },
   missing_folders: { method: 'MissingFolders', args: ['paths'] },
+  list_activity: { method: 'ListActivity', args: [] },
+  undo_activity: { method: 'UndoActivity', args: ['id'] },
 } as const satisfies Record<string, OperationEntry>;
 
 export type OperationName = keyof typeof operations;
@@ -121,6 +125,10 @@ export interface OperationTypes {
   import_discovered: { args: { projects: Project[]; expected: string }; result: ImportResult };
   // Those of the paths that are not existing folders.
   missing_folders: { args: { paths: string[] }; result: string[] };
+  // The journal of agents' and the command line's changes, newest first.
+  list_activity: { args: None; result: ActivityList };
+  // Applies the inverse of one entry; refused, naming them, when its records changed since.
+  undo_activity: { args: { id: string }; result: UndoActivityResult };
 }
 
 export type OperationArgs<N extends OperationName> = OperationTypes[N]['args'];
