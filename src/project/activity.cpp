@@ -265,7 +265,7 @@ Result<UndoOutcome> Activity::Undo(const std::string& id, const Actor& actor) {
   UndoOutcome outcome;
   bool refused = false;
   auto snapshot = updateLocked(
-      actor, "undo_activity", "",
+      actor, kUndoTool, "",
       [&](model::Config& config) -> Status {
         Status failure;
         outcome.Conflicts = conflictsOf(config, *entry, failure);

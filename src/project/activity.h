@@ -14,6 +14,9 @@
 
 namespace mirol::project {
 
+// The tool name under which an undo is recorded.
+inline constexpr char kUndoTool[] = "undo";
+
 // Who made a change: where it came from ("mcp", "cli", "window") and the client's own name and
 // version as far as they are known.
 struct Actor {

@@ -139,7 +139,7 @@ TEST_F(ActivityTest, EveryWriteToolIsRecordedAndItsUndoGivesTheDocumentBack) {
     // The undo is itself an entry, and the undone entry cannot be undone again.
     auto entries = activity_->Entries();
     EXPECT_EQ(entries.front().Source, "window");
-    EXPECT_EQ(entries.front().Tool, "undo_activity");
+    EXPECT_EQ(entries.front().Tool, project::kUndoTool);
     EXPECT_TRUE(journal_->Find(entry.ID)->Undone);
     const std::string rev = revision();
     auto again = activity_->Undo(entry.ID, kWindow);
