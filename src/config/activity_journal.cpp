@@ -181,10 +181,23 @@ Status ActivityJournal::Append(ActivityEntry entry, std::string_view undoneID) {
 }
 
 Status ActivityJournal::save() {
-  json::array list;
-  list.reserve(entries_.size());
-  for (const ActivityEntry& entry : entries_) list.emplace_back(ActivityEntryJson(entry));
-  const std::string bytes = json::serialize(json::object{{"entries", std::move(list)}});
+  std::vector<std::string> written;
+  std::size_t total = 0;
+  std::size_t kept = 0;
+  for (auto it = entries_.rbegin(); it != entries_.rend(); ++it, ++kept) {
+    std::string text = json::serialize(ActivityEntryJson(*it));
+    if (kept > 0 && total + text.size() > kActivityMaxBytes) break;
+    total += text.size() + 1;
+    written.push_back(std::move(text));
+  }
+  entries_.erase(entries_.begin(), entries_.end() - static_cast<std::ptrdiff_t>(kept));
+  std::string bytes = "{\"entries\":[";
+  bytes.reserve(total + 16);
+  for (auto it = written.rbegin(); it != written.rend(); ++it) {
+    if (it != written.rbegin()) bytes += ',';
+    bytes += *it;
+  }
+  bytes += "]}";
   auto temp = TempFile::Create(file_.parent_path(), kActivityTempPrefix);
   if (!temp) return Fail(Error::Wrap("create temporary activity journal", temp.error()));
   if (auto written = temp->WriteAndClose(bytes); !written) {

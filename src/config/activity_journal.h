@@ -16,6 +16,10 @@ namespace mirol::config {
 inline constexpr char kActivityFileName[] = "activity.json";
 // Only the newest entries are kept; older ones fall off as new ones arrive.
 inline constexpr std::size_t kActivityLimit = 500;
+// Entries hold whole records, and one change can touch many (a category's projects): beyond
+// this size the oldest entries fall off too, so that every change does not rewrite megabytes.
+// The newest entry is always kept.
+inline constexpr std::size_t kActivityMaxBytes = 4 * 1024 * 1024;
 
 // One record that a change touched, in its configuration form: absent before means it was
 // created, absent after that it was removed. The positions are the record's index in its list

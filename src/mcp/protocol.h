@@ -51,7 +51,7 @@ class ReadOnlyProtocol : public Handler {
 
   // Runs one tool: its structured result, or a failure whose message the agent sees.
   Result<boost::json::object> Call(std::string_view name, const Args& args,
-                                   const project::Actor& actor = {});
+                                   const project::Actor& actor = {"mcp", "", ""});
 
  private:
   Result<boost::json::object> mutateCategory(std::string_view name, const Args& args,

@@ -62,6 +62,25 @@ TEST(ActivityJournal, KeepsTheNewestEntriesAcrossReopening) {
   EXPECT_EQ(testing::CountPrefixed(dir.path(), ".mirol-activity-"), 0);
 }
 
+// Entries carry whole records: large ones push old entries out before the count does, but the
+// newest always stays, even alone beyond the bound.
+TEST(ActivityJournal, KeepsItsSizeBoundedByDroppingTheOldest) {
+  TempDir dir;
+  ActivityJournal journal(dir / kActivityFileName);
+  auto large = [](int n, std::size_t bytes) {
+    ActivityEntry e = entry(n);
+    e.Changes[0].After = boost::json::object{{"description", std::string(bytes, 'x')}};
+    return e;
+  };
+  for (int i = 0; i < 6; ++i) ASSERT_TRUE(journal.Append(large(i, kActivityMaxBytes / 4)));
+  EXPECT_EQ(ids(ActivityJournal(dir / kActivityFileName).Entries()),
+            (std::vector<std::string>{"entry-5", "entry-4", "entry-3"}));
+  ASSERT_TRUE(journal.Append(large(6, kActivityMaxBytes + 1)));
+  EXPECT_EQ(ids(journal.Entries()), std::vector<std::string>{"entry-6"});
+  EXPECT_EQ(ids(ActivityJournal(dir / kActivityFileName).Entries()),
+            std::vector<std::string>{"entry-6"});
+}
+
 TEST(ActivityJournal, MarksAnEntryUndoneInTheSameWriteAsTheUndo) {
   TempDir dir;
   ActivityJournal journal(dir / kActivityFileName);
