@@ -141,6 +141,8 @@ void ActivityJournal::loadOnce() {
     if (entries_.size() > kActivityLimit) {
       entries_.erase(entries_.begin(), entries_.end() - kActivityLimit);
     }
+    texts_.clear();
+    for (const ActivityEntry& e : entries_) texts_.push_back(json::serialize(ActivityEntryJson(e)));
     return;
   }
   // Kept for whoever wants to look at it; the next write starts a fresh journal.
@@ -171,31 +173,36 @@ Status ActivityJournal::Append(ActivityEntry entry, std::string_view undoneID) {
   std::lock_guard guard(mu_);
   loadOnce();
   if (!undoneID.empty()) {
-    for (ActivityEntry& e : entries_) {
-      if (e.ID == undoneID) e.Undone = true;
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+      if (entries_[i].ID != undoneID) continue;
+      entries_[i].Undone = true;
+      texts_[i] = json::serialize(ActivityEntryJson(entries_[i]));
     }
   }
+  texts_.push_back(json::serialize(ActivityEntryJson(entry)));
   entries_.push_back(std::move(entry));
-  if (entries_.size() > kActivityLimit) entries_.erase(entries_.begin());
+  if (entries_.size() > kActivityLimit) {
+    entries_.erase(entries_.begin());
+    texts_.erase(texts_.begin());
+  }
   return save();
 }
 
 Status ActivityJournal::save() {
-  std::vector<std::string> written;
   std::size_t total = 0;
   std::size_t kept = 0;
-  for (auto it = entries_.rbegin(); it != entries_.rend(); ++it, ++kept) {
-    std::string text = json::serialize(ActivityEntryJson(*it));
-    if (kept > 0 && total + text.size() > kActivityMaxBytes) break;
-    total += text.size() + 1;
-    written.push_back(std::move(text));
+  for (auto it = texts_.rbegin(); it != texts_.rend(); ++it, ++kept) {
+    if (kept > 0 && total + it->size() > kActivityMaxBytes) break;
+    total += it->size() + 1;
   }
-  entries_.erase(entries_.begin(), entries_.end() - static_cast<std::ptrdiff_t>(kept));
+  const auto dropped = static_cast<std::ptrdiff_t>(entries_.size() - kept);
+  entries_.erase(entries_.begin(), entries_.begin() + dropped);
+  texts_.erase(texts_.begin(), texts_.begin() + dropped);
   std::string bytes = "{\"entries\":[";
   bytes.reserve(total + 16);
-  for (auto it = written.rbegin(); it != written.rend(); ++it) {
-    if (it != written.rbegin()) bytes += ',';
-    bytes += *it;
+  for (std::size_t i = 0; i < texts_.size(); ++i) {
+    if (i > 0) bytes += ',';
+    bytes += texts_[i];
   }
   bytes += "]}";
   auto temp = TempFile::Create(file_.parent_path(), kActivityTempPrefix);

@@ -75,6 +75,7 @@ class ActivityJournal {
   std::filesystem::path file_;
   bool loaded_ = false;
   std::vector<ActivityEntry> entries_;
+  std::vector<std::string> texts_;  // each entry's written form, made once
 };
 
 }  // namespace mirol::config

@@ -29,13 +29,14 @@ json::object configForm(const Record& record) {
   return json::parse(model::SerializeCompact(record)).as_object();
 }
 
-// Records keyed by id and by how many earlier records carry the same id, so that a document
-// with a repeated id still pairs each record with its own counterpart.
+// The records in [from, to) keyed by id and by how many earlier ones carry the same id, so that
+// a document with a repeated id still pairs each record with its own counterpart.
 template <typename Record>
-std::map<std::string, std::size_t> positions(const std::vector<Record>& records) {
+std::map<std::string, std::size_t> positions(const std::vector<Record>& records, std::size_t from,
+                                             std::size_t to) {
   std::map<std::string, std::size_t> out;
   std::map<std::string, int> seen;
-  for (std::size_t i = 0; i < records.size(); ++i) {
+  for (std::size_t i = from; i < to; ++i) {
     const std::string& id = records[i].ID;
     out.emplace(id + '\0' + std::to_string(seen[id]++), i);
   }
@@ -45,8 +46,16 @@ std::map<std::string, std::size_t> positions(const std::vector<Record>& records)
 template <typename Record>
 void diffList(std::string_view kind, const std::vector<Record>& before,
               const std::vector<Record>& after, std::vector<ActivityChange>& out) {
-  const auto afterAt = positions(after);
-  const auto beforeAt = positions(before);
+  // A change touches a few records: the equal ones before and after them need no pairing.
+  std::size_t head = 0;
+  while (head < before.size() && head < after.size() && before[head] == after[head]) ++head;
+  std::size_t tail = 0;
+  while (tail < before.size() - head && tail < after.size() - head &&
+         before[before.size() - 1 - tail] == after[after.size() - 1 - tail]) {
+    ++tail;
+  }
+  const auto beforeAt = positions(before, head, before.size() - tail);
+  const auto afterAt = positions(after, head, after.size() - tail);
   std::vector<std::pair<std::size_t, ActivityChange>> removedOrChanged;
   for (const auto& [key, i] : beforeAt) {
     auto found = afterAt.find(key);
