@@ -12,7 +12,7 @@
 #include <map>
 #include <string>
 
-#include "config/activity_journal.h"
+#include "project/activity_journal.h"
 #include "config/store.h"
 #include "core/random.h"
 #include "model/config.h"
@@ -90,7 +90,7 @@ void BM_RecordedUpdate(benchmark::State& state) {
     return;
   }
   Store& store = *opened->store;
-  mirol::config::ActivityJournal journal(dir / mirol::config::kActivityFileName);
+  mirol::project::ActivityJournal journal(dir / mirol::project::kActivityFileName);
   mirol::project::Activity activity(store, journal);
   const mirol::project::Actor agent{"mcp", "bench agent", "1.0"};
   const Config base = baseDocument();
@@ -107,7 +107,7 @@ void BM_RecordedUpdate(benchmark::State& state) {
       return {};
     });
   };
-  for (std::size_t i = 0; i < mirol::config::kActivityLimit; ++i) {
+  for (std::size_t i = 0; i < mirol::project::kActivityLimit; ++i) {
     if (!reset() || !append()) {
       state.SkipWithError("filling the journal failed");
       return;
@@ -122,7 +122,7 @@ void BM_RecordedUpdate(benchmark::State& state) {
   }
   std::error_code ec;
   state.counters["journal bytes"] =
-      static_cast<double>(fs::file_size(dir / mirol::config::kActivityFileName, ec));
+      static_cast<double>(fs::file_size(dir / mirol::project::kActivityFileName, ec));
   (void)store.Close();
   fs::remove_all(dir.parent_path());
 }

@@ -19,7 +19,7 @@ project::Actor CommandLineActor() { return {"cli", "command line", versionOrEmpt
 project::Actor WindowActor() { return {"window", "Mirol", versionOrEmpty()}; }
 
 std::filesystem::path ActivityFileOf(const config::Store& store) {
-  return config::toPath(store.Path()).parent_path() / config::kActivityFileName;
+  return config::toPath(store.Path()).parent_path() / project::kActivityFileName;
 }
 
 mcp::Recorder RecorderOf(project::Activity& activity) {

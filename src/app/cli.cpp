@@ -197,7 +197,7 @@ int runAdd(const Parsed& args, CliIo& io) {
   WriterRoute route;
   route.local = [&](config::Store& store) -> Result<std::string> {
     auto projects = TRY(decodeProjects(json::serialize(batch)));
-    config::ActivityJournal journal(ActivityFileOf(store));
+    project::ActivityJournal journal(ActivityFileOf(store));
     project::Activity activity(store, journal);
     auto imported =
         TRY(project::Service(activity.UpdaterFor(CommandLineActor(), kAddVerb)).Import(projects));

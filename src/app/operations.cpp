@@ -206,10 +206,10 @@ void addDiscoveryOperations(auto& add) {
       });
 }
 
-std::string activityJson(const std::vector<config::ActivityEntry>& entries) {
+std::string activityJson(const std::vector<project::ActivityEntry>& entries) {
   json::array list;
   list.reserve(entries.size());
-  for (const auto& entry : entries) list.emplace_back(config::ActivityEntryJson(entry, true));
+  for (const auto& entry : entries) list.emplace_back(project::ActivityEntryJson(entry, true));
   return json::serialize(json::object{{"entries", std::move(list)}});
 }
 

@@ -103,14 +103,14 @@ tl::expected<std::unique_ptr<PrototypeService>, StartupError> PrototypeService::
   service->legacyConfig = legacyConfig;
   service->store = std::move(opened->store);
   service->projects = std::make_unique<project::Service>(*service->store);
-  service->journal = std::make_unique<config::ActivityJournal>(ActivityFileOf(*service->store));
+  service->journal = std::make_unique<project::ActivityJournal>(ActivityFileOf(*service->store));
   service->activity = std::make_unique<project::Activity>(*service->store, *service->journal);
   service->recentLaunches =
       std::make_unique<RecentLaunches>(std::filesystem::path(dataDir) / kRecentLaunchesFile);
   service->fontCatalog = std::make_unique<fonts::Catalog>();
   PrototypeService* self = service.get();
-  service->activity->OnRecorded([self](const config::ActivityEntry& entry) {
-    self->emit(kActivityRecorded, boost::json::serialize(config::ActivityEntryJson(entry, true)));
+  service->activity->OnRecorded([self](const project::ActivityEntry& entry) {
+    self->emit(kActivityRecorded, boost::json::serialize(project::ActivityEntryJson(entry, true)));
   });
   service->mcpServer =
       options.mcp
@@ -406,7 +406,7 @@ Result<std::vector<std::string>> PrototypeService::RecordLaunch(const std::strin
   return recentLaunches->Record(projectID);
 }
 
-std::vector<config::ActivityEntry> PrototypeService::ListActivity() { return activity->Entries(); }
+std::vector<project::ActivityEntry> PrototypeService::ListActivity() { return activity->Entries(); }
 
 Result<project::UndoOutcome> PrototypeService::UndoActivity(const std::string& id) {
   auto outcome = activity->Undo(id, WindowActor());

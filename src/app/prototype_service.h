@@ -14,7 +14,7 @@
 #include "app/mcp_controller.h"
 #include "app/recent_launches.h"
 #include "app/startup_failure.h"
-#include "config/activity_journal.h"
+#include "project/activity_journal.h"
 #include "config/store.h"
 #include "core/result.h"
 #include "fonts/catalog.h"
@@ -141,7 +141,7 @@ class PrototypeService {
   std::vector<std::string> LoadRecentLaunches();
   Result<std::vector<std::string>> RecordLaunch(const std::string& projectID);
   // What agents and the command line changed, newest first, and the undo of one entry.
-  std::vector<config::ActivityEntry> ListActivity();
+  std::vector<project::ActivityEntry> ListActivity();
   Result<project::UndoOutcome> UndoActivity(const std::string& id);
 
   Result<std::vector<std::string>> OpenDialog(const shell::DialogOptions& options);
@@ -176,7 +176,7 @@ class PrototypeService {
   std::string configJsonRevision;
   std::string configJson;
   std::unique_ptr<project::Service> projects;
-  std::unique_ptr<config::ActivityJournal> journal;
+  std::unique_ptr<project::ActivityJournal> journal;
   std::unique_ptr<project::Activity> activity;
   std::unique_ptr<RecentLaunches> recentLaunches;
   std::unique_ptr<fonts::Catalog> fontCatalog;

@@ -71,7 +71,7 @@ int ServeStdioMcp(const DataLocation& location, std::istream& in, std::ostream& 
   mcp::RequestContext local{{}, std::make_shared<mcp::Session>()};
   std::optional<mcp::Session::Client> client;
   route.local = [&](config::Store& store) -> Result<std::string> {
-    config::ActivityJournal journal(ActivityFileOf(store));
+    project::ActivityJournal journal(ActivityFileOf(store));
     project::Activity activity(store, journal);
     return serveLocally(mcp::StoreOpsOf(store), message, local, RecorderOf(activity));
   };

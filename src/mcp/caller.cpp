@@ -11,14 +11,19 @@ namespace json = boost::json;
 namespace {
 
 constexpr char kMetaClientInfo[] = "io.modelcontextprotocol/clientInfo";
-// Client names are shown in the window; a longer one is cut rather than refused.
+// Client names are shown in the window; a longer one is cut rather than refused (in bytes).
 constexpr std::size_t kLongestName = 200;
 
 std::string textMember(const json::object& o, std::string_view key) {
   const json::value* v = o.if_contains(key);
   if (v == nullptr || !v->is_string()) return {};
   std::string text(TrimSpace(v->get_string()));
-  if (text.size() > kLongestName) text.resize(kLongestName);
+  if (text.size() > kLongestName) {
+    // Cut before a character, never inside one: the journal holds UTF-8 only.
+    std::size_t cut = kLongestName;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    text.resize(cut);
+  }
   return text;
 }
 

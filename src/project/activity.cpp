@@ -13,8 +13,6 @@
 namespace mirol::project {
 
 namespace json = boost::json;
-using config::ActivityChange;
-using config::ActivityEntry;
 
 namespace {
 
@@ -24,9 +22,14 @@ constexpr char kCategory[] = "category";
 std::string nameOf(const model::Project& p) { return p.Title; }
 std::string nameOf(const model::Category& c) { return c.Name; }
 
+// The writer escapes whatever is not UTF-8, so its text always parses; the fallback only keeps
+// the id should that ever change.
 template <typename Record>
 json::object configForm(const Record& record) {
-  return json::parse(model::SerializeCompact(record)).as_object();
+  boost::system::error_code ec;
+  json::value parsed = json::parse(model::SerializeCompact(record), ec);
+  if (ec || !parsed.is_object()) return json::object{{"id", record.ID}};
+  return std::move(parsed.get_object());
 }
 
 // The records in [from, to) keyed by id and by how many earlier ones carry the same id, so that

@@ -7,10 +7,10 @@
 #include <string_view>
 #include <vector>
 
-#include "config/activity_journal.h"
 #include "config/store.h"
 #include "core/result.h"
 #include "model/config.h"
+#include "project/activity_journal.h"
 
 namespace mirol::project {
 
@@ -27,8 +27,8 @@ struct Actor {
 
 // The touched records of one change: projects and categories that were added, removed or
 // changed between the two documents, with their positions. Records are matched by id.
-std::vector<config::ActivityChange> DiffCatalogue(const model::Config& before,
-                                                  const model::Config& after);
+std::vector<project::ActivityChange> DiffCatalogue(const model::Config& before,
+                                                   const model::Config& after);
 
 // A record an undo would overwrite because it changed after the entry was recorded.
 struct UndoConflict {
@@ -47,11 +47,11 @@ struct UndoOutcome {
 // in between loses an entry, never invents one. Safe to call from any thread.
 class Activity {
  public:
-  Activity(config::Store& store, config::ActivityJournal& journal)
+  Activity(config::Store& store, project::ActivityJournal& journal)
       : store_(store), journal_(journal) {}
 
   // Called after every recorded entry, outside the store's lock.
-  void OnRecorded(std::function<void(const config::ActivityEntry&)> listener);
+  void OnRecorded(std::function<void(const project::ActivityEntry&)> listener);
 
   // One store update whose changes, if it made any, become an entry by actor under tool.
   Result<config::Snapshot> Update(const Actor& actor, std::string_view tool,
@@ -61,7 +61,7 @@ class Activity {
       Actor actor, std::string tool);
 
   // Newest first.
-  std::vector<config::ActivityEntry> Entries() { return journal_.Entries(); }
+  std::vector<project::ActivityEntry> Entries() { return journal_.Entries(); }
 
   // Puts back what the entry changed, as one store update under the catalogue's rules, and
   // records that as an entry of actor. Refused (with nothing changed) when any of its records
@@ -74,10 +74,10 @@ class Activity {
                                         std::string_view undoneID);
 
   config::Store& store_;
-  config::ActivityJournal& journal_;
+  project::ActivityJournal& journal_;
   // Held across a change and its entry, so that entries follow the order of the changes.
   std::mutex mu_;
-  std::function<void(const config::ActivityEntry&)> listener_;
+  std::function<void(const project::ActivityEntry&)> listener_;
 };
 
 }  // namespace mirol::project

@@ -21,7 +21,7 @@
 #include "app/prototype_service.h"
 #include "app/single_writer.h"
 #include "app/stdio_mcp.h"
-#include "config/activity_journal.h"
+#include "project/activity_journal.h"
 #include "config/errors.h"
 #include "config/store.h"
 #include "mcp/caller.h"
@@ -478,7 +478,7 @@ TEST_F(CommandLineTest, StdioMcpServesOnTheStoreWithoutTheApplication) {
   EXPECT_EQ(stored().at("categories").as_array().back().at("name"), "Agents");
   EXPECT_TRUE(config::Store::Open(location.DataDir, location.LegacyConfig));
 
-  auto journal = config::ActivityJournal(dataDir / config::kActivityFileName).Entries();
+  auto journal = project::ActivityJournal(dataDir / project::kActivityFileName).Entries();
   ASSERT_EQ(journal.size(), 1u);
   EXPECT_EQ(journal[0].Source, "mcp");
   EXPECT_EQ(journal[0].ClientName, "stdio agent");
@@ -489,20 +489,20 @@ TEST_F(CommandLineTest, StdioMcpServesOnTheStoreWithoutTheApplication) {
 // Without an application, `mirol add` records its change in the journal beside the catalogue.
 TEST_F(CommandLineTest, AddIsRecordedAsTheCommandLine) {
   ASSERT_EQ(run({"add", work("alpha")}).code, kExitOk);
-  auto journal = config::ActivityJournal(dataDir / config::kActivityFileName).Entries();
+  auto journal = project::ActivityJournal(dataDir / project::kActivityFileName).Entries();
   ASSERT_EQ(journal.size(), 1u);
   EXPECT_EQ(journal[0].Source, "cli");
   EXPECT_EQ(journal[0].ClientName, "command line");
   EXPECT_EQ(journal[0].Tool, "add");
   ASSERT_EQ(journal[0].Changes.size(), 1u);
-  const config::ActivityChange& change = journal[0].Changes[0];
+  const project::ActivityChange& change = journal[0].Changes[0];
   EXPECT_EQ(change.Kind, "project");
   EXPECT_EQ(change.Name, "alpha");
   EXPECT_FALSE(change.Before);
   EXPECT_EQ(std::string(change.After->at("path").as_string()), work("alpha"));
   // A folder that is already there changes nothing, and nothing is recorded.
   EXPECT_EQ(run({"add", work("alpha")}).code, kExitRefused);
-  EXPECT_EQ(config::ActivityJournal(dataDir / config::kActivityFileName).Entries().size(), 1u);
+  EXPECT_EQ(project::ActivityJournal(dataDir / project::kActivityFileName).Entries().size(), 1u);
 }
 
 }  // namespace

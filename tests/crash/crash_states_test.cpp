@@ -17,7 +17,7 @@
 #include <memory>
 
 #include "app/recent_launches.h"
-#include "config/activity_journal.h"
+#include "project/activity_journal.h"
 #include "config/create_once.h"
 #include "config/migrate.h"
 #include "config/store.h"
@@ -393,7 +393,7 @@ TEST(CrashStates, RecentLaunches) { expectEveryStateSound(recentPath()); }
 // old or the new document and a journal that reads whole (never set aside as damaged), and the
 // new entry only beside the new document: a crash may lose an entry, never invent a change.
 WritePath recordedChangePath() {
-  const fs::path journal = fs::path("data") / config::kActivityFileName;
+  const fs::path journal = fs::path("data") / project::kActivityFileName;
   const project::Actor agent{"mcp", "agent", "1"};
   auto changeTo = [](const std::string& bytes) {
     return [doc = *model::Decode(bytes)](model::Config& c) -> Status {
@@ -407,7 +407,7 @@ WritePath recordedChangePath() {
         saveDocument(live / "data", kOld);
         auto opened = config::Store::Open((live / "data").string(), "");
         ASSERT_TRUE(opened);
-        config::ActivityJournal entries(live / journal);
+        project::ActivityJournal entries(live / journal);
         project::Activity activity(*opened->store, entries);
         // An earlier entry, so that a torn journal would lose something.
         ASSERT_TRUE(activity.Update(agent, "update_project", "", [](model::Config& c) -> Status {
@@ -419,7 +419,7 @@ WritePath recordedChangePath() {
       [=](const fs::path& live) {
         auto opened = config::Store::Open((live / "data").string(), "");
         ASSERT_TRUE(opened);
-        config::ActivityJournal entries(live / journal);
+        project::ActivityJournal entries(live / journal);
         project::Activity activity(*opened->store, entries);
         ASSERT_TRUE(activity.Update(agent, "create_project", "", changeTo(kNew)));
       },
@@ -428,7 +428,7 @@ WritePath recordedChangePath() {
         if (std::string sound = documentIsOldOrNew(state / "data", kOld, kNew); !sound.empty()) {
           return sound;
         }
-        const auto entries = config::ActivityJournal(state / journal).Entries();
+        const auto entries = project::ActivityJournal(state / journal).Entries();
         if (fs::exists(state / "data" / "activity.json.damaged")) return "the journal was torn";
         if (entries.size() != 2 && entries.size() != 3) {
           return fmt::format("the journal holds {} entries", entries.size());

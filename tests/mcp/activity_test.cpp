@@ -53,7 +53,7 @@ class ActivityTest : public ::testing::Test {
     store_ = std::move(opened->store);
     auto revision = store_->Snapshot()->Revision;
     ASSERT_TRUE(store_->Replace(revision, seed()));
-    journal_ = std::make_unique<config::ActivityJournal>(dir_ / "data" / "activity.json");
+    journal_ = std::make_unique<project::ActivityJournal>(dir_ / "data" / "activity.json");
     activity_ = std::make_unique<project::Activity>(*store_, *journal_);
     protocol_ = std::make_unique<ReadOnlyProtocol>(
         store_.get(), true, true, nullptr,
@@ -84,7 +84,7 @@ class ActivityTest : public ::testing::Test {
 
   TempDir dir_;
   std::unique_ptr<config::Store> store_;
-  std::unique_ptr<config::ActivityJournal> journal_;
+  std::unique_ptr<project::ActivityJournal> journal_;
   std::unique_ptr<project::Activity> activity_;
   std::unique_ptr<ReadOnlyProtocol> protocol_;
   std::shared_ptr<Session> session_;
@@ -118,7 +118,7 @@ TEST_F(ActivityTest, EveryWriteToolIsRecordedAndItsUndoGivesTheDocumentBack) {
     call(c.tool, c.arguments);
     ASSERT_FALSE(current() == before);
 
-    const config::ActivityEntry entry = activity_->Entries().front();
+    const project::ActivityEntry entry = activity_->Entries().front();
     EXPECT_EQ(entry.Source, "mcp");
     EXPECT_EQ(entry.ClientName, "Claude Code");
     EXPECT_EQ(entry.ClientVersion, "2.1.0");
@@ -165,6 +165,16 @@ TEST_F(ActivityTest, TheClientIsNamedByMetaElseByTheConnectionsPeer) {
   entry = activity_->Entries().front();
   EXPECT_EQ(entry.ClientName, "python3");
   EXPECT_EQ(entry.ClientVersion, "");
+
+  // The connection's initialize names it once for all its requests; a name past the length
+  // shown is cut between characters, and the journal still reads back whole.
+  std::string longName = "a";  // so that the 200th byte falls inside a character
+  for (int i = 0; i < 150; ++i) longName += "é";
+  initialize(longName, "9");
+  call("create_category", R"({"name":"Long"})");
+  entry = activity_->Entries().front();
+  EXPECT_EQ(entry.ClientName, longName.substr(0, 199));
+  EXPECT_EQ(project::ActivityJournal(dir_ / "data" / "activity.json").Entries().size(), 3u);
 
   // A failed tool changes nothing and records nothing.
   const std::size_t count = activity_->Entries().size();

@@ -1,4 +1,4 @@
-#include "config/activity_journal.h"
+#include "project/activity_journal.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -7,12 +7,12 @@
 
 #include "config/temp_dir.h"
 
-namespace mirol::config {
+namespace mirol::project {
 namespace {
 
-using testing::ReadAll;
-using testing::TempDir;
-using testing::WriteAll;
+using config::testing::ReadAll;
+using config::testing::TempDir;
+using config::testing::WriteAll;
 
 ActivityEntry entry(int n) {
   ActivityEntry e;
@@ -59,7 +59,7 @@ TEST(ActivityJournal, KeepsTheNewestEntriesAcrossReopening) {
   struct stat info {};
   ASSERT_EQ(::stat(file.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0600u);
-  EXPECT_EQ(testing::CountPrefixed(dir.path(), ".mirol-activity-"), 0);
+  EXPECT_EQ(config::testing::CountPrefixed(dir.path(), ".mirol-activity-"), 0);
 }
 
 // Entries carry whole records: large ones push old entries out before the count does, but the
@@ -129,4 +129,4 @@ TEST(ActivityJournal, AFailedWriteKeepsTheEntryInMemory) {
 }
 
 }  // namespace
-}  // namespace mirol::config
+}  // namespace mirol::project

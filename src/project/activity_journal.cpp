@@ -1,4 +1,4 @@
-#include "config/activity_journal.h"
+#include "project/activity_journal.h"
 
 #include <boost/json.hpp>
 
@@ -6,7 +6,7 @@
 #include "config/replace.h"
 #include "core/log.h"
 
-namespace mirol::config {
+namespace mirol::project {
 
 namespace json = boost::json;
 
@@ -128,9 +128,9 @@ Result<std::vector<ActivityEntry>> parseJournal(const std::string& bytes) {
 void ActivityJournal::loadOnce() {
   if (loaded_) return;
   loaded_ = true;
-  auto bytes = readFile(file_);
+  auto bytes = config::readFile(file_);
   if (!bytes) {
-    if (!Is(bytes.error(), ErrNotExist)) {
+    if (!Is(bytes.error(), config::ErrNotExist)) {
       log::Printf("activity journal unreadable, starting anew: {}", bytes.error());
     }
     return;
@@ -148,9 +148,9 @@ void ActivityJournal::loadOnce() {
   // Kept for whoever wants to look at it; the next write starts a fresh journal.
   std::filesystem::path aside = file_;
   aside += kSetAsideSuffix;
-  Status moved = renameFile(file_, aside);
-  log::Printf("activity journal {} is damaged ({}); {}", fromPath(file_), entries.error(),
-              moved ? "set aside as " + fromPath(aside)
+  Status moved = config::renameFile(file_, aside);
+  log::Printf("activity journal {} is damaged ({}); {}", config::fromPath(file_), entries.error(),
+              moved ? "set aside as " + config::fromPath(aside)
                     : "could not set it aside: " + moved.error().Message());
 }
 
@@ -205,16 +205,16 @@ Status ActivityJournal::save() {
     bytes += texts_[i];
   }
   bytes += "]}";
-  auto temp = TempFile::Create(file_.parent_path(), kActivityTempPrefix);
+  auto temp = config::TempFile::Create(file_.parent_path(), config::kActivityTempPrefix);
   if (!temp) return Fail(Error::Wrap("create temporary activity journal", temp.error()));
   if (auto written = temp->WriteAndClose(bytes); !written) {
     return Fail(Error::Wrap("write activity journal", written.error()));
   }
-  if (auto replaced = replaceFile(temp->Path(), file_); !replaced) {
-    if (Is(replaced.error(), ErrReplacedNotFlushed)) return {};
+  if (auto replaced = config::replaceFile(temp->Path(), file_); !replaced) {
+    if (Is(replaced.error(), config::ErrReplacedNotFlushed)) return {};
     return Fail(Error::Wrap("replace activity journal", replaced.error()));
   }
   return {};
 }
 
-}  // namespace mirol::config
+}  // namespace mirol::project

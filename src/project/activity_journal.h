@@ -11,7 +11,7 @@
 
 #include "core/result.h"
 
-namespace mirol::config {
+namespace mirol::project {
 
 inline constexpr char kActivityFileName[] = "activity.json";
 // Only the newest entries are kept; older ones fall off as new ones arrive.
@@ -78,4 +78,4 @@ class ActivityJournal {
   std::vector<std::string> texts_;  // each entry's written form, made once
 };
 
-}  // namespace mirol::config
+}  // namespace mirol::project
