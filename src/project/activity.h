@@ -25,11 +25,6 @@ struct Actor {
   std::string ClientVersion;
 };
 
-// The touched records of one change: projects and categories that were added, removed or
-// changed between the two documents, with their positions. Records are matched by id.
-std::vector<project::ActivityChange> DiffCatalogue(const model::Config& before,
-                                                   const model::Config& after);
-
 // A record an undo would overwrite because it changed after the entry was recorded.
 struct UndoConflict {
   std::string Kind;
