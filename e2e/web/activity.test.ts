@@ -14,6 +14,7 @@ test('the preview opens an empty activity view from the MCP dialog and gives the
   await open(page);
   await page.getByRole('button', { name: 'MCP 信息' }).click();
   const opener = page.getByRole('button', { name: '智能体活动' });
+  await snap(page, 'mcp-dialog-with-activity');
   await opener.focus();
   await page.keyboard.press('Enter');
   const view = page.getByRole('dialog', { name: '智能体活动' });

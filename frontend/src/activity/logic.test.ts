@@ -124,6 +124,7 @@ describe('conflictMessage', () => {
     const two = [...one, { kind: 'category' as const, id: 'c1', name: '' }];
     expect(conflictMessage(two, en)).toBe('Cannot undo: project "shop", category "c1" were changed since');
     expect(conflictMessage(two, zh)).toBe('无法撤销：项目“shop”、分类“c1”之后已被修改');
+    expect(conflictMessage([], en)).toBe('Cannot undo: its records were changed since');
   });
 });
 

@@ -133,6 +133,7 @@ export function summarize(entry: ActivityEntry, t: Translate, categoryName: Cate
 
 // Why an undo was refused, naming every record that changed since.
 export function conflictMessage(conflicts: ActivityRecordRef[], t: Translate): string {
+  if (conflicts.length === 0) return t('activityConflictUnnamed');
   const records = conflicts
     .map((c) => t(c.kind === 'category' ? 'activityConflictCategory' : 'activityConflictProject', { name: c.name || c.id }))
     .join(t('activityListSeparator'));
@@ -184,8 +185,8 @@ export function groupTime(time: string, language: string, now = new Date()): str
   if (Number.isNaN(date.getTime())) return time;
   const sameDay = date.toDateString() === now.toDateString();
   const options: Intl.DateTimeFormatOptions = sameDay
-    ? { hour: '2-digit', minute: '2-digit' }
-    : { year: 'numeric', month: 'short', day: 'numeric', hour: '2-digit', minute: '2-digit' };
+    ? { hour: 'numeric', minute: '2-digit' }
+    : { year: 'numeric', month: 'short', day: 'numeric', hour: 'numeric', minute: '2-digit' };
   return date.toLocaleString(language, options);
 }
 

@@ -305,6 +305,7 @@ export const enUS: Record<MessageKey, string> = {
   activityUndoFailed: 'Undo failed: {error}',
   activityConflictOne: 'Cannot undo: {records} was changed since',
   activityConflictMany: 'Cannot undo: {records} were changed since',
+  activityConflictUnnamed: 'Cannot undo: its records were changed since',
   activityConflictProject: 'project "{name}"',
   activityConflictCategory: 'category "{name}"',
   activityListSeparator: ', ',

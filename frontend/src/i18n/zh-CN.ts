@@ -303,6 +303,7 @@ export const zhCN = {
   activityUndoFailed: '撤销失败: {error}',
   activityConflictOne: '无法撤销：{records}之后已被修改',
   activityConflictMany: '无法撤销：{records}之后已被修改',
+  activityConflictUnnamed: '无法撤销：相关记录之后已被修改',
   activityConflictProject: '项目“{name}”',
   activityConflictCategory: '分类“{name}”',
   activityListSeparator: '、',
