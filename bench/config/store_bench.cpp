@@ -12,11 +12,11 @@
 #include <map>
 #include <string>
 
-#include "project/activity_journal.h"
 #include "config/store.h"
 #include "core/random.h"
 #include "model/config.h"
 #include "project/activity.h"
+#include "project/activity_journal.h"
 
 namespace {
 

@@ -21,11 +21,11 @@
 #include "app/prototype_service.h"
 #include "app/single_writer.h"
 #include "app/stdio_mcp.h"
-#include "project/activity_journal.h"
 #include "config/errors.h"
 #include "config/store.h"
 #include "mcp/caller.h"
 #include "mcp/server.h"
+#include "project/activity_journal.h"
 
 namespace mirol::app {
 namespace {
@@ -432,10 +432,11 @@ TEST_F(CommandLineTest, ChangesGoThroughTheRunningApplication) {
   ASSERT_TRUE(forged);
   EXPECT_EQ(forged->Status, 403u);
 
-  Ran mcp = run({"mcp"}, "{\"id\":1,\"method\":\"initialize\",\"params\":{\"clientInfo\":"
-                        "{\"name\":\"Agent \u00e9\",\"version\":\"2.0\"}}}\n\n"
-                        "{\"method\":\"notifications/initialized\"}\n"
-                        "{\"id\":2,\"method\":\"tools/list\"}\n");
+  Ran mcp = run({"mcp"},
+                "{\"id\":1,\"method\":\"initialize\",\"params\":{\"clientInfo\":"
+                "{\"name\":\"Agent \u00e9\",\"version\":\"2.0\"}}}\n\n"
+                "{\"method\":\"notifications/initialized\"}\n"
+                "{\"id\":2,\"method\":\"tools/list\"}\n");
   EXPECT_EQ(mcp.code, kExitOk);
   EXPECT_EQ(mcp.out, "{\"answer\":1}\n{\"answer\":3}\n");
   EXPECT_EQ(echo->bodies.size(), 3u);

@@ -17,13 +17,13 @@
 #include <memory>
 
 #include "app/recent_launches.h"
-#include "project/activity_journal.h"
 #include "config/create_once.h"
 #include "config/migrate.h"
 #include "config/store.h"
 #include "config/temp_dir.h"
 #include "crash/crash_model.h"
 #include "project/activity.h"
+#include "project/activity_journal.h"
 #include "update/archive_builder.h"
 #include "update/engine.h"
 #include "update/handover_files.h"
