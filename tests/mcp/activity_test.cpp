@@ -10,6 +10,7 @@
 
 #include "config/store.h"
 #include "config/temp_dir.h"
+#include "http_client.h"
 #include "mcp/protocol.h"
 
 namespace mirol::mcp {
@@ -55,12 +56,20 @@ class ActivityTest : public ::testing::Test {
     ASSERT_TRUE(store_->Replace(revision, seed()));
     journal_ = std::make_unique<project::ActivityJournal>(dir_ / "data" / "activity.json");
     activity_ = std::make_unique<project::Activity>(*store_, *journal_);
-    protocol_ = std::make_unique<ReadOnlyProtocol>(
-        store_.get(), true, true, nullptr,
-        [this](const project::Actor& actor, std::string_view tool, const config::Mutation& m) {
-          return activity_->Update(actor, tool, "", m);
-        });
+    protocol_ = std::make_unique<ReadOnlyProtocol>(store_.get(), true, true, nullptr, recorder());
     session_ = std::make_shared<Session>();
+  }
+
+  Recorder recorder() {
+    return [this](const project::Actor& actor, std::string_view tool, const config::Mutation& m) {
+      return activity_->Update(actor, tool, "", m);
+    };
+  }
+  static std::string initializeBody(std::string_view name, std::string_view version) {
+    return fmt::format(R"({{"jsonrpc":"2.0","id":1,"method":"initialize","params":{{)"
+                       R"("protocolVersion":"2025-06-18","capabilities":{{}},)"
+                       R"("clientInfo":{{"name":"{}","version":"{}"}}}}}})",
+                       name, version);
   }
 
   json::value send(const std::string& body) {
@@ -68,10 +77,7 @@ class ActivityTest : public ::testing::Test {
     return reply.body.empty() ? json::value() : json::parse(reply.body);
   }
   void initialize(std::string_view name, std::string_view version) {
-    send(fmt::format(R"({{"jsonrpc":"2.0","id":1,"method":"initialize","params":{{)"
-                     R"("protocolVersion":"2025-06-18","capabilities":{{}},)"
-                     R"("clientInfo":{{"name":"{}","version":"{}"}}}}}})",
-                     name, version));
+    send(initializeBody(name, version));
   }
   // The tool's structured result; fails the test when the tool failed.
   json::value call(std::string_view tool, std::string_view arguments) {
@@ -181,6 +187,32 @@ TEST_F(ActivityTest, TheClientIsNamedByMetaElseByTheConnectionsPeer) {
   json::value failed = send(toolCall("delete_project", R"({"id":"nope"})"));
   EXPECT_TRUE(failed.at("result").at("isError").as_bool());
   EXPECT_EQ(activity_->Entries().size(), count);
+}
+
+// Over real connections: the initialize names the client of its own connection only, whose
+// later requests are recorded under that name.
+TEST_F(ActivityTest, TheInitializeNamesTheClientOfItsConnection) {
+  auto handler = std::make_shared<ReadOnlyProtocol>(store_.get(), true, true, nullptr, recorder());
+  Server server(handler, {0});
+  ASSERT_TRUE(server.Start());
+  const std::string address = server.Status().address;
+  const auto port = static_cast<std::uint16_t>(std::stoi(address.substr(address.rfind(':') + 1)));
+
+  testing::Client first(port);
+  ASSERT_TRUE(first.Exchange(testing::Post(port, initializeBody("Connected agent", "4.2"))));
+  auto created =
+      first.Exchange(testing::Post(port, toolCall("create_category", R"({"name":"A"})")));
+  ASSERT_TRUE(created);
+  EXPECT_NE(created->body().find("\"isError\":false"), std::string::npos) << created->body();
+  EXPECT_EQ(activity_->Entries().front().ClientName, "Connected agent");
+  EXPECT_EQ(activity_->Entries().front().ClientVersion, "4.2");
+
+  testing::Client second(port);
+  ASSERT_TRUE(second.Exchange(testing::Post(port, toolCall("create_category", R"({"name":"B"})"))));
+  EXPECT_NE(activity_->Entries().front().ClientName, "Connected agent");
+  ASSERT_TRUE(first.Exchange(testing::Post(port, toolCall("create_category", R"({"name":"C"})"))));
+  EXPECT_EQ(activity_->Entries().front().ClientName, "Connected agent");
+  EXPECT_TRUE(server.Stop(std::chrono::seconds(2)));
 }
 
 // A record changed after the entry would be overwritten by the undo: refused, naming it, and
