@@ -7,6 +7,7 @@
 
 #include <boost/json.hpp>
 #include <filesystem>
+#include <thread>
 
 #include "config/store.h"
 #include "config/temp_dir.h"
@@ -213,6 +214,29 @@ TEST_F(ActivityTest, TheInitializeNamesTheClientOfItsConnection) {
   ASSERT_TRUE(first.Exchange(testing::Post(port, toolCall("create_category", R"({"name":"C"})"))));
   EXPECT_EQ(activity_->Entries().front().ClientName, "Connected agent");
   EXPECT_TRUE(server.Stop(std::chrono::seconds(2)));
+}
+
+// Agents writing at once: every change has its own entry, in the order the changes were made,
+// and the journal on disk holds them all.
+TEST_F(ActivityTest, ConcurrentWritersEachGetTheirEntry) {
+  constexpr int kThreads = 8, kEach = 10;
+  {
+    std::vector<std::jthread> agents;
+    for (int t = 0; t < kThreads; ++t) {
+      agents.emplace_back([this, t] {
+        for (int i = 0; i < kEach; ++i) {
+          send(toolCall("create_category", fmt::format(R"({{"name":"t{}-{}"}})", t, i)));
+        }
+      });
+    }
+  }
+  const auto reopened = project::ActivityJournal(dir_ / "data" / "activity.json").Entries();
+  ASSERT_EQ(reopened.size(), static_cast<std::size_t>(kThreads * kEach));
+  const model::Config now = current();
+  // Newest first, and the categories were appended in the same order.
+  for (std::size_t i = 0; i < reopened.size(); ++i) {
+    EXPECT_EQ(reopened[i].Changes.at(0).ID, now.Categories[now.Categories.size() - 1 - i].ID);
+  }
 }
 
 // A record changed after the entry would be overwritten by the undo: refused, naming it, and
