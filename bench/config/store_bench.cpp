@@ -1,6 +1,8 @@
 // Store::Update appending one project to a 1,000-project document, against a bare durable
 // write of the same bytes (write, fsync, rename, folder fsync) in the same folder and run, and
-// against that write plus the one strict decode of the same bytes that validation needs.
+// against that write plus the one strict decode of the same bytes that validation needs; and the
+// same append made as an agent's recorded change (its diff and its entry in a full activity
+// journal), against the plain update.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -13,6 +15,8 @@
 #include "config/store.h"
 #include "core/random.h"
 #include "model/config.h"
+#include "project/activity.h"
+#include "project/activity_journal.h"
 
 namespace {
 
@@ -76,6 +80,53 @@ void BM_StoreUpdate(benchmark::State& state) {
   fs::remove_all(dir.parent_path());
 }
 
+// The journal is full from the start, as it is after a while of use: every change rewrites 500
+// entries.
+void BM_RecordedUpdate(benchmark::State& state) {
+  const fs::path dir = benchDir("data");
+  auto opened = Store::Open(dir.string(), "");
+  if (!opened) {
+    state.SkipWithError(opened.error().Message().c_str());
+    return;
+  }
+  Store& store = *opened->store;
+  mirol::project::ActivityJournal journal(dir / mirol::project::kActivityFileName);
+  mirol::project::Activity activity(store, journal);
+  const mirol::project::Actor agent{"mcp", "bench agent", "1.0"};
+  const Config base = baseDocument();
+  const Project extra = projectNumber(kProjects);
+  auto reset = [&] {
+    return store.Update("", [&](Config& c) -> mirol::Status {
+      c = base;
+      return {};
+    });
+  };
+  auto append = [&] {
+    return activity.Update(agent, "create_project", "", [&](Config& c) -> mirol::Status {
+      c.Projects.push_back(extra);
+      return {};
+    });
+  };
+  for (std::size_t i = 0; i < mirol::project::kActivityLimit; ++i) {
+    if (!reset() || !append()) {
+      state.SkipWithError("filling the journal failed");
+      return;
+    }
+  }
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto undone = reset();
+    state.ResumeTiming();
+    auto done = append();
+    if (!undone || !done) state.SkipWithError("update failed");
+  }
+  std::error_code ec;
+  state.counters["journal bytes"] =
+      static_cast<double>(fs::file_size(dir / mirol::project::kActivityFileName, ec));
+  (void)store.Close();
+  fs::remove_all(dir.parent_path());
+}
+
 bool bareDurableWrite(const fs::path& dir, const std::string& bytes) {
   const fs::path temp = dir / ".bare-save";
   const fs::path target = dir / "mirol.json";
@@ -119,6 +170,7 @@ void BM_BareWriteAndDecode(benchmark::State& state) {
 }
 
 BENCHMARK(BM_StoreUpdate)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5);
+BENCHMARK(BM_RecordedUpdate)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5);
 BENCHMARK(BM_BareDurableWrite)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5);
 BENCHMARK(BM_BareWriteAndDecode)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5);
 
@@ -156,6 +208,13 @@ class RatioReporter : public benchmark::ConsoleReporter {
         "CPU time: Store::Update %.3f ms, bare write %.3f ms, bare write + decode %.3f ms "
         "(%.2fx)\n",
         updateCpu, cpuTime_.at("BM_BareDurableWrite"), floorCpu, updateCpu / floorCpu);
+    // Recording adds a diff of the two documents and a second durable write (the journal);
+    // no goal is set for it, the figure shows what the record costs.
+    if (auto recorded = realTime_.find("BM_RecordedUpdate"); recorded != realTime_.end()) {
+      std::printf(
+          "Recorded change (full activity journal) / Store::Update: %.3f ms / %.3f ms = %.2fx\n",
+          recorded->second, update->second, recorded->second / update->second);
+    }
   }
 
  private:

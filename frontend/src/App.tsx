@@ -7,6 +7,7 @@ import type { Language } from './i18n';
 import { applyTheme } from './theme';
 import { UpdatePanel } from './update';
 import { useQuickOpenKeys, useQuickOpenRequests } from './quickopen';
+import { ActivityToasts } from './activity';
 import { TooltipLayer, useFocusCycle, useReturnFocus } from './ui';
 
 // The board paints first; the settings code is fetched when the gear is first pressed.
@@ -18,6 +19,8 @@ const ProjectEditor = lazy(loadProjectEditor);
 const DiscoverDialog = lazy(() => import('./discover/DiscoverDialog'));
 // The quick-open palette, fetched on its first shortcut.
 const QuickOpen = lazy(() => import('./quickopen/QuickOpen'));
+// What agents changed, fetched when it is first opened.
+const ActivityDialog = lazy(() => import('./activity/ActivityDialog'));
 
 // The software-update panel shown on the settings' about page (desktop app only).
 function renderUpdatePanel(language: Language, version: string): ReactNode {
@@ -66,6 +69,12 @@ export function App({ store }: { store: AppStore }) {
   const [quickOpen, setQuickOpen] = useState(false);
   // The category discovery imports into by default, or undefined while it is closed.
   const [discoverInto, setDiscoverInto] = useState<string | null | undefined>(undefined);
+  const [activityOpen, setActivityOpen] = useState(false);
+  const activityFocus = useReturnFocus();
+  const openActivity = useCallback(() => {
+    activityFocus.remember();
+    setActivityOpen(true);
+  }, [activityFocus]);
   const openQuickOpen = useCallback(() => setQuickOpen(true), []);
   useQuickOpenKeys(openQuickOpen);
   useQuickOpenRequests(openQuickOpen);
@@ -86,6 +95,7 @@ export function App({ store }: { store: AppStore }) {
           setSettingsOpen(true);
         }}
         onDiscover={setDiscoverInto}
+        onOpenActivity={openActivity}
       />
       {editing !== undefined ? (
         <Suspense fallback={null}>
@@ -121,6 +131,17 @@ export function App({ store }: { store: AppStore }) {
           <QuickOpen windows={windows} onClosed={() => setQuickOpen(false)} />
         </Suspense>
       ) : null}
+      {activityOpen ? (
+        <Suspense fallback={null}>
+          <ActivityDialog
+            onClosed={() => {
+              setActivityOpen(false);
+              activityFocus.restore();
+            }}
+          />
+        </Suspense>
+      ) : null}
+      <ActivityToasts viewing={activityOpen} onView={openActivity} />
       <TooltipLayer />
       <ThemedToaster />
     </AppStateProvider>

@@ -14,6 +14,7 @@
 #include <set>
 #include <string_view>
 
+#include "app/activity_log.h"
 #include "app/cli_catalogue.h"
 #include "app/cli_messages.h"
 #include "app/data_dir.h"
@@ -215,7 +216,10 @@ int runAdd(const Parsed& args, CliIo& io) {
   WriterRoute route;
   route.local = [&](config::Store& store) -> Result<std::string> {
     auto projects = TRY(decodeProjects(json::serialize(batch)));
-    auto imported = TRY(project::Service(store).Import(projects));
+    project::ActivityJournal journal(ActivityFileOf(store));
+    project::Activity activity(store, journal);
+    auto imported =
+        TRY(project::Service(activity.UpdaterFor(CommandLineActor(), kAddVerb)).Import(projects));
     return json::serialize(json::object{{"added", imported.Added}});
   };
   route.app = [&](const Endpoint& endpoint) {

@@ -46,7 +46,7 @@ mcp::Reply CommandHandler::ServeMCP(const std::optional<std::string>& body,
   if (method == "import_projects") {
     const json::value* projects = request.if_contains("projects");
     if (projects == nullptr || !projects->is_array()) return failure("projects must be a list");
-    auto imported = service_.Projects().ImportProjects({json::serialize(*projects)});
+    auto imported = service_.Activity().ImportProjectsFromCommandLine({json::serialize(*projects)});
     if (!imported) return failure(imported.error().Message());
     return answer(json::object{{"result", json::object{{"added", imported->Added}}}});
   }

@@ -25,9 +25,11 @@ class ServerController : public McpController {
 
 std::unique_ptr<McpController> newMcpController(config::Store& store,
                                                 std::function<void()> onChange,
-                                                std::shared_ptr<mcp::Handler> commands) {
+                                                std::shared_ptr<mcp::Handler> commands,
+                                                mcp::Recorder recorder) {
   // Agents may write both categories and projects.
-  auto handler = std::make_shared<mcp::ReadOnlyProtocol>(&store, true, true, std::move(onChange));
+  auto handler = std::make_shared<mcp::ReadOnlyProtocol>(&store, true, true, std::move(onChange),
+                                                         std::move(recorder));
   handler->SetRanker(McpRanker());
   return std::make_unique<ServerController>(std::move(handler), std::move(commands));
 }

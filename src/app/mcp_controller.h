@@ -4,8 +4,9 @@
 #include <functional>
 #include <memory>
 
-#include "core/result.h"
 #include "config/store.h"
+#include "core/result.h"
+#include "mcp/protocol.h"
 #include "mcp/server.h"
 
 namespace mirol::app {
@@ -20,9 +21,11 @@ class McpController {
 };
 
 // The loopback MCP server on its usual ports, not yet started. onChange runs after every
-// configuration change an agent made; commands serves the application's command line.
+// configuration change an agent made; commands serves the application's command line; recorder
+// records the agents' changes.
 std::unique_ptr<McpController> newMcpController(config::Store& store,
                                                 std::function<void()> onChange,
-                                                std::shared_ptr<mcp::Handler> commands = nullptr);
+                                                std::shared_ptr<mcp::Handler> commands = nullptr,
+                                                mcp::Recorder recorder = nullptr);
 
 }  // namespace mirol::app

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "app/activity_log.h"
 #include "app/command_handler.h"
 #include "app/data_dir.h"
 #include "app/version.h"
@@ -62,10 +63,12 @@ tl::expected<std::unique_ptr<PrototypeService>, StartupError> PrototypeService::
   s.launches_ =
       std::make_unique<RecentLaunches>(std::filesystem::path(dataDir) / kRecentLaunchesFile);
   s.fonts_ = std::make_unique<fonts::Catalog>();
+  s.activity_ = std::make_unique<ActivityApi>(*s.store_, s.events_);
   auto mcpServer = options.mcp ? std::move(options.mcp)
                                : newMcpController(
                                      *s.store_, [&s] { s.events_.CatalogueChanged(); },
-                                     std::make_shared<CommandHandler>(s, *token));
+                                     std::make_shared<CommandHandler>(s, *token),
+                                     s.activity_->Recorder());
   s.mcp_ = std::make_unique<McpApi>(std::move(mcpServer), dataDir, std::move(*token));
   s.window_ = std::make_unique<WindowApi>(s.events_);
   s.discovery_ = std::make_unique<DiscoveryApi>(*s.catalogue_, s.events_);

@@ -7,6 +7,7 @@
 #include <string>
 #include <type_traits>
 
+#include "app/activity_api.h"
 #include "app/config_api.h"
 #include "app/desktop.h"
 #include "app/discovery_api.h"
@@ -65,6 +66,7 @@ class PrototypeService {
   McpApi& Mcp() { return *mcp_; }
   UpdateApi& Updates() { return *updates_; }
   WindowApi& Window() { return *window_; }
+  ActivityApi& Activity() { return *activity_; }
 
   // The part that owns methods of Part, for the bridge's table.
   template <typename Part>
@@ -88,6 +90,7 @@ class PrototypeService {
   std::unique_ptr<McpApi> mcp_;
   std::unique_ptr<UpdateApi> updates_;
   std::unique_ptr<WindowApi> window_;
+  std::unique_ptr<ActivityApi> activity_;
   // Last, so that running scans stop before anything they report through goes away.
   std::unique_ptr<DiscoveryApi> discovery_;
 };
@@ -108,6 +111,8 @@ Part& PrototypeService::PartOf() {
     return Mcp();
   } else if constexpr (std::is_same_v<Part, UpdateApi>) {
     return Updates();
+  } else if constexpr (std::is_same_v<Part, ActivityApi>) {
+    return Activity();
   } else {
     static_assert(std::is_same_v<Part, WindowApi>, "not a part of the service");
     return Window();

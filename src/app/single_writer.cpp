@@ -18,8 +18,7 @@ namespace http = beast::http;
 namespace net = boost::asio;
 
 Result<HttpAnswer> PostLoopback(std::uint16_t port, std::string_view target, std::string body,
-                                std::chrono::milliseconds timeout,
-                                const std::vector<std::pair<std::string, std::string>>& headers) {
+                                std::chrono::milliseconds timeout, const HeaderFields& headers) {
   net::io_context ioc;
   beast::tcp_stream stream(ioc);
   beast::error_code ec;

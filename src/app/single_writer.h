@@ -26,12 +26,12 @@ struct HttpAnswer {
   std::string Body;
 };
 
-// One POST to 127.0.0.1:port, with any further header fields. A connection that cannot be
-// made or breaks before the answer fails with ErrAppUnreachable as its cause.
-Result<HttpAnswer> PostLoopback(
-    std::uint16_t port, std::string_view target, std::string body,
-    std::chrono::milliseconds timeout,
-    const std::vector<std::pair<std::string, std::string>>& headers = {});
+// One POST to 127.0.0.1:port, with extra header fields. A connection that cannot be made or
+// breaks before the answer fails with ErrAppUnreachable as its cause.
+using HeaderFields = std::vector<std::pair<std::string, std::string>>;
+Result<HttpAnswer> PostLoopback(std::uint16_t port, std::string_view target, std::string body,
+                                std::chrono::milliseconds timeout,
+                                const HeaderFields& headers = {});
 
 // A command to the running application on its endpoint, with its per-run secret: the result
 // as JSON text, or the application's error as this call's failure.

@@ -4,10 +4,12 @@
 #include <boost/json.hpp>
 #include <string>
 
+#include "app/activity_log.h"
 #include "app/mcp_ranker.h"
 #include "app/single_writer.h"
 #include "core/log.h"
 #include "core/text.h"
+#include "mcp/caller.h"
 #include "mcp/eras.h"
 #include "mcp/protocol.h"
 
@@ -34,16 +36,30 @@ std::string lineOf(unsigned status, std::string_view contentType, std::string bo
   return body;
 }
 
-using Fields = std::vector<std::pair<std::string, std::string>>;
+using Fields = HeaderFields;
 
+// session is this process's one client (null: none to remember).
 std::string serveLocally(const std::optional<mcp::StoreOps>& store, const std::string& message,
-                         const Fields& fields) {
-  mcp::ReadOnlyProtocol protocol(store, true, true, nullptr);
+                         const Fields& fields, std::shared_ptr<mcp::Session> session = nullptr,
+                         mcp::Recorder recorder = nullptr) {
+  mcp::ReadOnlyProtocol protocol(store, true, true, nullptr, std::move(recorder));
   protocol.SetRanker(McpRanker());
-  mcp::RequestContext context;
+  mcp::RequestContext context{{}, std::move(session)};
   for (const auto& [name, value] : fields) context.headers.emplace_back(AsciiLower(name), value);
   mcp::Reply reply = protocol.ServeMCP(message, context);
   return lineOf(reply.status, reply.contentType, std::move(reply.body));
+}
+
+// The client an initialize line names, to be handed on with the lines after it.
+std::optional<mcp::Session::Client> initializeClient(const std::string& message) {
+  boost::system::error_code ec;
+  json::value parsed = json::parse(message, ec);
+  const json::object* request = ec ? nullptr : parsed.if_object();
+  const json::value* method = request ? request->if_contains("method") : nullptr;
+  if (!method || !method->is_string() || method->get_string() != "initialize") return std::nullopt;
+  const json::value* params = request->if_contains("params");
+  const json::object* p = params ? params->if_object() : nullptr;
+  return mcp::ClientOf(p ? p->if_contains("clientInfo") : nullptr);
 }
 
 // Only a handshake's answer is read again: the others may be large.
@@ -73,11 +89,23 @@ int ServeStdioMcp(const DataLocation& location, std::istream& in, std::ostream& 
   // one, so that the answers stay in that revision.
   std::string negotiated;
   Fields fields;
+  // This process's standard input is one client: one session for all its lines.
+  auto session = std::make_shared<mcp::Session>();
+  std::optional<mcp::Session::Client> client;
   route.local = [&](config::Store& store) -> Result<std::string> {
-    return serveLocally(mcp::StoreOpsOf(store), message, fields);
+    project::ActivityJournal journal(ActivityFileOf(store));
+    project::Activity activity(store, journal);
+    return serveLocally(mcp::StoreOpsOf(store), message, fields, session, RecorderOf(activity));
   };
   route.app = [&](const Endpoint& endpoint) -> Result<std::string> {
-    auto answer = TRY(PostLoopback(endpoint.Port, "/mcp", message, kRequestTimeout, fields));
+    // The application names the client of each forwarded line from it; the connection is
+    // accepted only from this user's processes, so the header claims no more than an initialize
+    // on the same connection could.
+    Fields headers = fields;
+    if (client) {
+      headers.emplace_back(mcp::kForwardedClientHeader, mcp::ForwardedClientValue(*client));
+    }
+    auto answer = TRY(PostLoopback(endpoint.Port, "/mcp", message, kRequestTimeout, headers));
     bool json = !answer.Body.empty() && answer.Body.front() == '{';
     return lineOf(answer.Status, json ? "application/json" : "text/plain", std::move(answer.Body));
   };
@@ -88,6 +116,10 @@ int ServeStdioMcp(const DataLocation& location, std::istream& in, std::ostream& 
     if (line.find_first_not_of(" \t") == std::string::npos) continue;
     message = line;
     fields = mcp::ForwardHeaders(message, negotiated);
+    if (auto named = initializeClient(message)) {
+      client = named;
+      session->SetClient(*named);
+    }
     Result<std::string> answer = WithWriter(location, route, wait);
     std::string text;
     if (answer) {

@@ -96,13 +96,15 @@ Status renameFile(const fs::path& source, const fs::path& target);
 // Removes a file's name; a missing name fails with ErrNotExist in the cause chain.
 Status removeFile(const fs::path& path);
 
-// Prefixes of the temporary files of the writers: saves, migration and backup copies, and the
-// recent-launch list in the data directory and its backups; exports beside their target.
+// Prefixes of the temporary files of the writers: saves, migration and backup copies, the
+// recent-launch list and the activity journal in the data directory and its backups; exports
+// beside their target.
 inline constexpr std::string_view kSaveTempPrefix = ".mirol-save-";
 inline constexpr std::string_view kMigrateTempPrefix = ".mirol-migrate-";
 inline constexpr std::string_view kRecentTempPrefix = ".mirol-recent-";
+inline constexpr std::string_view kActivityTempPrefix = ".mirol-activity-";
 inline constexpr std::string_view kDataDirTempPrefixes[] = {kSaveTempPrefix, kMigrateTempPrefix,
-                                                            kRecentTempPrefix};
+                                                            kRecentTempPrefix, kActivityTempPrefix};
 inline constexpr std::string_view kExportTempPrefix = ".mirol-export-";
 
 // Removes, from one folder, the regular files that TempFile made with prefix (the prefix and

@@ -64,8 +64,9 @@ Result<json::object> moveProject(model::Config& config, const Args& args) {
 
 }  // namespace
 
-Result<json::object> ReadOnlyProtocol::mutateCategory(std::string_view name, const Args& args) {
-  return mutate([&](model::Config& config) -> Result<json::object> {
+Result<json::object> ReadOnlyProtocol::mutateCategory(std::string_view name, const Args& args,
+                                                      const project::Actor& actor) {
+  return mutate(name, actor, [&](model::Config& config) -> Result<json::object> {
     if (name == "create_category") return createCategory(config, args);
     if (name == "update_category") return updateCategory(config, args);
     if (name == "delete_category") return deleteCategory(config, args);

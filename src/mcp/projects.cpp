@@ -128,8 +128,9 @@ Result<json::object> deleteProject(model::Config& config, const Args& args) {
 
 }  // namespace
 
-Result<json::object> ReadOnlyProtocol::mutateProject(std::string_view name, const Args& args) {
-  return mutate([&](model::Config& config) -> Result<json::object> {
+Result<json::object> ReadOnlyProtocol::mutateProject(std::string_view name, const Args& args,
+                                                     const project::Actor& actor) {
+  return mutate(name, actor, [&](model::Config& config) -> Result<json::object> {
     if (name == "create_project") return createProject(config, args);
     if (name == "update_project") return updateProject(config, args);
     return deleteProject(config, args);

@@ -4,6 +4,7 @@
 
 #include <boost/json/parse.hpp>
 
+#include "mcp/caller.h"
 #include "mcp/catalogue.h"
 #include "mcp/eras.h"
 #include "mcp/json_text.h"
@@ -115,16 +116,17 @@ json::object categoryObject(const model::Config& config, const model::Category& 
 }
 
 ReadOnlyProtocol::ReadOnlyProtocol(config::Store* store, bool categories, bool projects,
-                                   std::function<void()> onChange)
+                                   std::function<void()> onChange, Recorder recorder)
     : ReadOnlyProtocol(store ? std::optional<StoreOps>(StoreOpsOf(*store)) : std::nullopt,
-                       categories, projects, std::move(onChange)) {}
+                       categories, projects, std::move(onChange), std::move(recorder)) {}
 
 ReadOnlyProtocol::ReadOnlyProtocol(std::optional<StoreOps> store, bool categories, bool projects,
-                                   std::function<void()> onChange)
+                                   std::function<void()> onChange, Recorder recorder)
     : store_(std::move(store)),
       categories_(categories),
       projects_(projects),
-      onChange_(std::move(onChange)) {}
+      onChange_(std::move(onChange)),
+      recorder_(std::move(recorder)) {}
 
 json::object projectDetail(const model::Config& config, const model::Project& project,
                            bool withDescription) {
@@ -207,16 +209,32 @@ Reply ReadOnlyProtocol::ServeMCP(const std::optional<std::string>& body,
   if (!id) return Reply{202, "", "", false};
 
   const Exchange exchange{request, EscapeRawHTML(RawMember(text, "id").value_or("null")),
-                          method->get_string(), EraOf(request, context)};
+                          method->get_string(), EraOf(request, context), context};
   if (exchange.era == Era::Stateless2026) return serveStateless(exchange, context);
   return serveHandshake(exchange);
 }
+
+namespace {
+
+// The activity journal names the agent by what its initialize said, for the connection's
+// later calls.
+void rememberClient(const ReadOnlyProtocol::Exchange& exchange) {
+  const auto* params = exchange.request.if_contains("params");
+  if (params == nullptr || !exchange.context.session) return;
+  const json::object* p = params->if_object();
+  if (auto client = ClientOf(p ? p->if_contains("clientInfo") : nullptr)) {
+    exchange.context.session->SetClient(std::move(*client));
+  }
+}
+
+}  // namespace
 
 Reply ReadOnlyProtocol::serveHandshake(const Exchange& exchange) {
   const std::string_view name = exchange.method;
   const Level level = LevelOf(categories_, projects_);
   if (name == "ping") return rpcResult(exchange.rawID, json::object{});
   if (name == "initialize") {
+    rememberClient(exchange);
     return rpcResult(exchange.rawID,
                      json::object{{"protocolVersion", NegotiatedVersion(exchange.request)},
                                   {"capabilities", capabilities()},
@@ -280,18 +298,19 @@ Reply ReadOnlyProtocol::serveCall(const Exchange& exchange) {
       return rpcResultText(exchange.rawID, stateless ? completedText(*text) : *text);
     }
   }
-  auto outcome = Call(toolName->get_string(), args);
+  auto outcome = Call(toolName->get_string(), args, ActorOf(exchange.context, exchange.request));
   return answer(outcome ? toolResult(std::move(*outcome)) : toolFailure(outcome.error().Message()));
 }
 
-Result<json::object> ReadOnlyProtocol::Call(std::string_view name, const Args& args) {
+Result<json::object> ReadOnlyProtocol::Call(std::string_view name, const Args& args,
+                                            const project::Actor& actor) {
   if (projects_ &&
       (name == "create_project" || name == "update_project" || name == "delete_project")) {
-    return mutateProject(name, args);
+    return mutateProject(name, args, actor);
   }
   if (categories_ && (name == "create_category" || name == "update_category" ||
                       name == "delete_category" || name == "move_project_to_category")) {
-    return mutateCategory(name, args);
+    return mutateCategory(name, args, actor);
   }
   if (!store_) return Fail("configuration store unavailable");
   if (name != "list_projects" && name != "get_project" && name != "list_categories" &&
@@ -354,15 +373,17 @@ std::shared_ptr<const std::string> ReadOnlyProtocol::listProjectsResult() {
 }
 
 Result<json::object> ReadOnlyProtocol::mutate(
+    std::string_view name, const project::Actor& actor,
     const std::function<Result<json::object>(model::Config&)>& tool) {
   if (!store_) return Fail("configuration store unavailable");
   json::object result;
-  auto updated = store_->update([&](model::Config& config) -> mirol::Status {
+  const config::Mutation mutation = [&](model::Config& config) -> mirol::Status {
     auto outcome = tool(config);
     if (!outcome) return Fail(outcome.error());
     result = std::move(*outcome);
     return {};
-  });
+  };
+  auto updated = recorder_ ? recorder_(actor, name, mutation) : store_->update(mutation);
   if (!updated) return Fail(updated.error());
   if (onChange_) onChange_();
   return result;

@@ -15,6 +15,7 @@
 #include "mcp/project_query.h"
 #include "mcp/server.h"
 #include "model/config.h"
+#include "project/activity.h"
 
 namespace mirol::mcp {
 
@@ -30,41 +31,52 @@ struct StoreOps {
 
 StoreOps StoreOpsOf(config::Store& store);
 
+// Runs a write tool's update and records it as the actor's change under the tool's name.
+using Recorder = std::function<Result<config::Snapshot>(
+    const project::Actor& actor, std::string_view tool, const config::Mutation& mutate)>;
+
 // The MCP message handler behind POST "/mcp": JSON-RPC 2.0 single messages, the tool catalogue
 // of its permission level, the read tools and (with the flags) the write tools. Keeps no state
 // between requests; safe to call concurrently.
 class ReadOnlyProtocol : public Handler {
  public:
   // store may be null: every tool then fails with "configuration store unavailable".
-  // onChange runs after every successful write tool, on the request's thread.
+  // onChange runs after every successful write tool, on the request's thread. recorder, when
+  // given, runs the write tools' updates in place of the store's own.
   ReadOnlyProtocol(config::Store* store, bool categories, bool projects,
-                   std::function<void()> onChange);
+                   std::function<void()> onChange, Recorder recorder = nullptr);
   ReadOnlyProtocol(std::optional<StoreOps> store, bool categories, bool projects,
-                   std::function<void()> onChange);
+                   std::function<void()> onChange, Recorder recorder = nullptr);
 
   Reply ServeMCP(const std::optional<std::string>& body, const RequestContext& context) override;
   using Handler::ServeMCP;
 
   // Runs one tool: its structured result, or a failure whose message the agent sees.
-  Result<boost::json::object> Call(std::string_view name, const Args& args);
+  Result<boost::json::object> Call(std::string_view name, const Args& args,
+                                   const project::Actor& actor = {"mcp", "", ""});
 
   // How list_projects ranks a query; without one, a query fails. Set before serving.
   void SetRanker(Ranker ranker) { ranker_ = std::move(ranker); }
 
- private:
   // One request that passed the envelope checks.
   struct Exchange {
     const boost::json::object& request;
     std::string rawID;  // the id's text as sent, to be echoed
     std::string_view method;
     Era era;
+    const RequestContext& context;  // its headers, and the connection it came on
   };
+
+ private:
   Reply serveHandshake(const Exchange& exchange);
   Reply serveStateless(const Exchange& exchange, const RequestContext& context);
   Reply serveCall(const Exchange& exchange);
-  Result<boost::json::object> mutateCategory(std::string_view name, const Args& args);
-  Result<boost::json::object> mutateProject(std::string_view name, const Args& args);
+  Result<boost::json::object> mutateCategory(std::string_view name, const Args& args,
+                                             const project::Actor& actor);
+  Result<boost::json::object> mutateProject(std::string_view name, const Args& args,
+                                            const project::Actor& actor);
   Result<boost::json::object> mutate(
+      std::string_view name, const project::Actor& actor,
       const std::function<Result<boost::json::object>(model::Config&)>& tool);
   // The whole project list is the heaviest answer and agents poll it; its written form is kept
   // for as long as the store's revision (which changes with every written change) stays, and
@@ -79,6 +91,7 @@ class ReadOnlyProtocol : public Handler {
   bool categories_;
   bool projects_;
   std::function<void()> onChange_;
+  Recorder recorder_;
 };
 
 // The project detail object; without the description for the list.

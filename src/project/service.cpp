@@ -55,17 +55,17 @@ class Importer {
 }  // namespace
 
 Result<config::Snapshot> Service::Create(const model::Project& project) {
-  return store_.Update("", [&](model::Config& c) { return CreateProjectIn(c, project); });
+  return update_("", [&](model::Config& c) { return CreateProjectIn(c, project); });
 }
 
 Result<config::Snapshot> Service::Update(const std::string& expected,
                                          const model::Project& project) {
   if (expected.empty()) return Fail(config::ErrRevisionConflict);
-  return store_.Update(expected, [&](model::Config& c) { return UpdateProjectIn(c, project); });
+  return update_(expected, [&](model::Config& c) { return UpdateProjectIn(c, project); });
 }
 
 Result<config::Snapshot> Service::Delete(const std::string& id) {
-  return store_.Update("", [&](model::Config& c) -> Status {
+  return update_("", [&](model::Config& c) -> Status {
     if (auto removed = DeleteProjectIn(c, id); !removed) return Fail(removed.error());
     return {};
   });
@@ -74,7 +74,7 @@ Result<config::Snapshot> Service::Delete(const std::string& id) {
 Result<ImportResult> Service::Import(const std::vector<model::Project>& projects,
                                      const std::string& expected) {
   int added = 0;
-  auto snapshot = store_.Update(expected, [&](model::Config& c) -> Status {
+  auto snapshot = update_(expected, [&](model::Config& c) -> Status {
     added = 0;  // only the count of the update that succeeds is reported
     Importer importer(c);
     for (const model::Project& project : projects) {
@@ -89,16 +89,16 @@ Result<ImportResult> Service::Import(const std::vector<model::Project>& projects
 }
 
 Result<config::Snapshot> Service::CreateCategory(const model::Category& category) {
-  return store_.Update(
-      "", [&](model::Config& c) { return CreateCategoryIn(c, category.ID, category.Name); });
+  return update_("",
+                 [&](model::Config& c) { return CreateCategoryIn(c, category.ID, category.Name); });
 }
 
 Result<config::Snapshot> Service::RenameCategory(const std::string& id, const std::string& name) {
-  return store_.Update("", [&](model::Config& c) { return RenameCategoryIn(c, id, name); });
+  return update_("", [&](model::Config& c) { return RenameCategoryIn(c, id, name); });
 }
 
 Result<config::Snapshot> Service::DeleteCategory(const std::string& id) {
-  return store_.Update("", [&](model::Config& c) -> Status {
+  return update_("", [&](model::Config& c) -> Status {
     if (auto released = DeleteCategoryIn(c, id); !released) return Fail(released.error());
     return {};
   });
@@ -106,14 +106,12 @@ Result<config::Snapshot> Service::DeleteCategory(const std::string& id) {
 
 Result<config::Snapshot> Service::MoveProject(const std::string& projectID,
                                               const model::OptionalText& categoryID) {
-  return store_.Update("",
-                       [&](model::Config& c) { return MoveProjectIn(c, projectID, categoryID); });
+  return update_("", [&](model::Config& c) { return MoveProjectIn(c, projectID, categoryID); });
 }
 
 Result<config::Snapshot> Service::ReorderCategories(const std::string& activeID,
                                                     const std::string& targetID) {
-  return store_.Update(
-      "", [&](model::Config& c) { return ReorderCategoriesIn(c, activeID, targetID); });
+  return update_("", [&](model::Config& c) { return ReorderCategoriesIn(c, activeID, targetID); });
 }
 
 Result<config::Snapshot> Service::ReorderProjects(const std::string& expected,
@@ -121,7 +119,7 @@ Result<config::Snapshot> Service::ReorderProjects(const std::string& expected,
                                                   const std::string& activeID,
                                                   const std::string& targetID) {
   if (expected.empty()) return Fail(config::ErrRevisionConflict);
-  return store_.Update(expected, [&](model::Config& c) {
+  return update_(expected, [&](model::Config& c) {
     return ReorderProjectsIn(c, visible, activeID, targetID);
   });
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,11 +18,19 @@ struct ImportResult {
 };
 
 // The catalogue operations of the desktop service, each applied as exactly one store update.
-// Holds no state besides the store, which it neither owns nor closes. Failures carry the
-// mutation's message, or the store's own error unchanged.
+// Holds no state besides the store's updater; it neither owns nor closes the store. Failures
+// carry the mutation's message, or the store's own error unchanged.
 class Service {
  public:
-  explicit Service(config::Store& store) : store_(store) {}
+  // Runs one update of the store: the store's own, or one that also records what it changed.
+  using Updater =
+      std::function<Result<config::Snapshot>(const std::string& expected, const config::Mutation&)>;
+
+  explicit Service(config::Store& store)
+      : update_([&store](const std::string& expected, const config::Mutation& mutate) {
+          return store.Update(expected, mutate);
+        }) {}
+  explicit Service(Updater update) : update_(std::move(update)) {}
 
   Result<config::Snapshot> Create(const model::Project& project);
   // Refuses an empty expected revision: an edit must name the revision it started from.
@@ -47,7 +56,7 @@ class Service {
                                            const std::string& targetID);
 
  private:
-  config::Store& store_;
+  Updater update_;
 };
 
 }  // namespace mirol::project

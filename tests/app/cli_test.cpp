@@ -23,7 +23,9 @@
 #include "app/stdio_mcp.h"
 #include "config/errors.h"
 #include "config/store.h"
+#include "mcp/caller.h"
 #include "mcp/server.h"
+#include "project/activity_journal.h"
 
 namespace mirol::app {
 namespace {
@@ -418,14 +420,17 @@ TEST_F(CommandLineTest, AnApplicationStartingDuringACommandWaitsForIt) {
 // An MCP handler that answers every message with a fixed line, and notifications with nothing.
 class EchoHandler : public mcp::Handler {
  public:
-  mcp::Reply ServeMCP(const std::optional<std::string>& body, const mcp::RequestContext&) override {
+  mcp::Reply ServeMCP(const std::optional<std::string>& body,
+                      const mcp::RequestContext& context) override {
     std::lock_guard lock(mu);
     bodies.push_back(body.value_or(""));
+    clients.emplace_back(context.Value(mcp::kForwardedClientHeader).value_or(""));
     if (body && body->find("\"id\"") == std::string::npos) return mcp::Reply{202, "", "", false};
     return mcp::Reply{200, "application/json", "{\"answer\":" + std::to_string(bodies.size()) + "}\n", false};
   }
   std::mutex mu;
   std::vector<std::string> bodies;
+  std::vector<std::string> clients;  // the forwarded client of each request
 };
 
 // With the application running, the command line's changes and MCP messages go to it, so its
@@ -450,7 +455,13 @@ TEST_F(CommandLineTest, ChangesGoThroughTheRunningApplication) {
   Ran added = run({"add", work("alpha")});
   ASSERT_EQ(added.code, kExitOk) << added.err;
   EXPECT_EQ((*service)->Config().LoadConfig()->Config.Projects.size(), 1u);
-  EXPECT_EQ(desktop.events, std::vector<std::string>{"mirol-config-updated null"});
+  auto activity = (*service)->Activity().ListActivity();
+  EXPECT_NE(activity.Text.find("\"source\":\"cli\""), std::string::npos) << activity.Text;
+  EXPECT_NE(activity.Text.find("\"name\":\"command line\""), std::string::npos) << activity.Text;
+  EXPECT_NE(activity.Text.find("\"tool\":\"add\""), std::string::npos) << activity.Text;
+  ASSERT_EQ(desktop.events.size(), 2u);
+  EXPECT_TRUE(desktop.events[0].starts_with("mirol-activity {\"id\":\"")) << desktop.events[0];
+  EXPECT_EQ(desktop.events[1], "mirol-config-updated null");
   Ran again = run({"add", work("alpha")});
   EXPECT_EQ(again.code, kExitRefused);
   EXPECT_EQ(again.err, "mirol: 所有文件夹已存在\n");
@@ -461,11 +472,18 @@ TEST_F(CommandLineTest, ChangesGoThroughTheRunningApplication) {
   ASSERT_TRUE(forged);
   EXPECT_EQ(forged->Status, 403u);
 
-  Ran mcp = run({"mcp"}, "{\"id\":1,\"method\":\"ping\"}\n\n{\"method\":\"notifications/initialized\"}\n"
-                        "{\"id\":2,\"method\":\"tools/list\"}\n");
+  Ran mcp = run({"mcp"},
+                "{\"id\":1,\"method\":\"initialize\",\"params\":{\"clientInfo\":"
+                "{\"name\":\"Agent \u00e9\",\"version\":\"2.0\"}}}\n\n"
+                "{\"method\":\"notifications/initialized\"}\n"
+                "{\"id\":2,\"method\":\"tools/list\"}\n");
   EXPECT_EQ(mcp.code, kExitOk);
   EXPECT_EQ(mcp.out, "{\"answer\":1}\n{\"answer\":3}\n");
   EXPECT_EQ(echo->bodies.size(), 3u);
+  // Each line is a request of its own: the client the initialize named travels with it and
+  // with every line after it.
+  const std::string forwarded = R"({"name":"Agent \u00e9","version":"2.0"})";
+  EXPECT_EQ(echo->clients, std::vector<std::string>(3, forwarded));
 
   // A record left behind by an application that ended is not followed.
   ASSERT_TRUE(server.Stop(2s));
@@ -537,7 +555,8 @@ TEST_F(CommandLineTest, AddRefusesAnApplicationAnswerItCannotRead) {
 // endpoint's own handler: the same texts and results, one line per answer.
 TEST_F(CommandLineTest, StdioMcpServesOnTheStoreWithoutTheApplication) {
   std::istringstream in(
-      "{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"initialize\",\"params\":{}}\n"
+      "{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"initialize\",\"params\":{\"clientInfo\":"
+      "{\"name\":\"stdio agent\",\"version\":\"0.3\"}}}\n"
       "{\"jsonrpc\":\"2.0\",\"method\":\"notifications/initialized\"}\r\n"
       "{\"jsonrpc\":\"2.0\",\"id\":\"c\",\"method\":\"tools/call\",\"params\":{\"name\":"
       "\"create_category\",\"arguments\":{\"name\":\"Agents\"}}}\n"
@@ -557,6 +576,32 @@ TEST_F(CommandLineTest, StdioMcpServesOnTheStoreWithoutTheApplication) {
   EXPECT_EQ(lines[3].at("result").at("content").at(0).at("text"), "Project not found");
   EXPECT_EQ(stored().at("categories").as_array().back().at("name"), "Agents");
   EXPECT_TRUE(config::Store::Open(location.DataDir, location.LegacyConfig));
+
+  auto journal = project::ActivityJournal(dataDir / project::kActivityFileName).Entries();
+  ASSERT_EQ(journal.size(), 1u);
+  EXPECT_EQ(journal[0].Source, "mcp");
+  EXPECT_EQ(journal[0].ClientName, "stdio agent");
+  EXPECT_EQ(journal[0].ClientVersion, "0.3");
+  EXPECT_EQ(journal[0].Tool, "create_category");
+}
+
+// Without an application, `mirol add` records its change in the journal beside the catalogue.
+TEST_F(CommandLineTest, AddIsRecordedAsTheCommandLine) {
+  ASSERT_EQ(run({"add", work("alpha")}).code, kExitOk);
+  auto journal = project::ActivityJournal(dataDir / project::kActivityFileName).Entries();
+  ASSERT_EQ(journal.size(), 1u);
+  EXPECT_EQ(journal[0].Source, "cli");
+  EXPECT_EQ(journal[0].ClientName, "command line");
+  EXPECT_EQ(journal[0].Tool, "add");
+  ASSERT_EQ(journal[0].Changes.size(), 1u);
+  const project::ActivityChange& change = journal[0].Changes[0];
+  EXPECT_EQ(change.Kind, "project");
+  EXPECT_EQ(change.Name, "alpha");
+  EXPECT_FALSE(change.Before);
+  EXPECT_EQ(std::string(change.After->at("path").as_string()), work("alpha"));
+  // A folder that is already there changes nothing, and nothing is recorded.
+  EXPECT_EQ(run({"add", work("alpha")}).code, kExitRefused);
+  EXPECT_EQ(project::ActivityJournal(dataDir / project::kActivityFileName).Entries().size(), 1u);
 }
 
 // Each line is served on its own, so the revision a handshake agreed on must travel with the

@@ -22,6 +22,8 @@
 #include "config/store.h"
 #include "config/temp_dir.h"
 #include "crash/crash_model.h"
+#include "project/activity.h"
+#include "project/activity_journal.h"
 #include "update/archive_builder.h"
 #include "update/engine.h"
 #include "update/handover_files.h"
@@ -391,6 +393,60 @@ WritePath recentPath() {
 }
 
 TEST(CrashStates, RecentLaunches) { expectEveryStateSound(recentPath()); }
+
+// A recorded change: the document, then its entry in the activity journal. Every state holds the
+// old or the new document and a journal that reads whole (never set aside as damaged), and the
+// new entry only beside the new document: a crash may lose an entry, never invent a change.
+WritePath recordedChangePath() {
+  const fs::path journal = fs::path("data") / project::kActivityFileName;
+  const project::Actor agent{"mcp", "agent", "1"};
+  auto changeTo = [](const std::string& bytes) {
+    return [doc = *model::Decode(bytes)](model::Config& c) -> Status {
+      c = doc;
+      return {};
+    };
+  };
+  return {
+      "recorded change and its activity entry",
+      [=](const fs::path& live) {
+        saveDocument(live / "data", kOld);
+        auto opened = config::Store::Open((live / "data").string(), "");
+        ASSERT_TRUE(opened);
+        project::ActivityJournal entries(live / journal);
+        project::Activity activity(*opened->store, entries);
+        // An earlier entry, so that a torn journal would lose something.
+        ASSERT_TRUE(activity.Update(agent, "update_project", "", [](model::Config& c) -> Status {
+          c.Projects[0].Description = "earlier";
+          return {};
+        }));
+        ASSERT_TRUE(activity.Update(agent, "update_project", "", changeTo(kOld)));
+      },
+      [=](const fs::path& live) {
+        auto opened = config::Store::Open((live / "data").string(), "");
+        ASSERT_TRUE(opened);
+        project::ActivityJournal entries(live / journal);
+        project::Activity activity(*opened->store, entries);
+        ASSERT_TRUE(activity.Update(agent, "create_project", "", changeTo(kNew)));
+      },
+      [=](const fs::path& state) -> std::string {
+        const bool newDocument = ReadAll(state / "data" / config::kConfigFileName) == kNew;
+        if (std::string sound = documentIsOldOrNew(state / "data", kOld, kNew); !sound.empty()) {
+          return sound;
+        }
+        const auto entries = project::ActivityJournal(state / journal).Entries();
+        if (fs::exists(state / "data" / "activity.json.damaged")) return "the journal was torn";
+        if (entries.size() != 2 && entries.size() != 3) {
+          return fmt::format("the journal holds {} entries", entries.size());
+        }
+        if (entries.size() == 3 && (entries.front().Tool != "create_project" || !newDocument)) {
+          return "the journal records a change the document does not hold";
+        }
+        return "";
+      },
+  };
+}
+
+TEST(CrashStates, RecordedChange) { expectEveryStateSound(recordedChangePath()); }
 
 // ---- the update: staging of the download, then the hand-over that installs it ----
 

@@ -35,9 +35,11 @@ export interface BoardProps {
   onOpenSettings: () => void;
   // Opens discovery; new projects join this category by default.
   onDiscover: (categoryId: string | null) => void;
+  // Opens the list of what agents changed.
+  onOpenActivity?: () => void;
 }
 
-export function Board({ windows, macDesktop, onEditProject, onOpenSettings, onDiscover }: BoardProps) {
+export function Board({ windows, macDesktop, onEditProject, onOpenSettings, onDiscover, onOpenActivity }: BoardProps) {
   const { config, loaded, t, language, store } = useAppState();
   const [view, setView] = useState<BoardView>(ALL_VIEW);
   const [search, setSearch] = useState('');
@@ -254,7 +256,14 @@ export function Board({ windows, macDesktop, onEditProject, onOpenSettings, onDi
         name={toDeleteName}
         projectCount={toDelete ? (counts.byCategory.get(toDelete) ?? 0) : 0}
       />
-      <McpDialog open={mcpOpen} onOpenChange={setMcpOpen} status={mcpStatus} onStatus={acceptMcpStatus} t={t} />
+      <McpDialog
+        open={mcpOpen}
+        onOpenChange={setMcpOpen}
+        status={mcpStatus}
+        onStatus={acceptMcpStatus}
+        onOpenActivity={onOpenActivity}
+        t={t}
+      />
     </div>
   );
 }

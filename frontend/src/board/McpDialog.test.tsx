@@ -1,6 +1,6 @@
 import { render, screen } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import { translate, type Translate } from '../i18n';
 import { clientSetups, McpDialog } from './McpDialog';
 import { readMcpStatus } from './useMcpStatus';
@@ -80,5 +80,13 @@ describe('McpDialog', () => {
       expect(screen.queryByRole('alert')).toBeNull();
       unmount();
     }
+  });
+
+  it('opens the agent activity from its own button', async () => {
+    const user = userEvent.setup();
+    const onOpenActivity = vi.fn();
+    render(<McpDialog open onOpenChange={() => {}} status={status} onStatus={() => {}} onOpenActivity={onOpenActivity} t={t} />);
+    await user.click(screen.getByRole('button', { name: 'Agent activity' }));
+    expect(onOpenActivity).toHaveBeenCalledTimes(1);
   });
 });

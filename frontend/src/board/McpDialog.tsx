@@ -1,4 +1,4 @@
-import { Copy, RotateCw } from 'lucide-react';
+import { Copy, History, RotateCw } from 'lucide-react';
 import { useState } from 'react';
 import { dispatch, errorText, type McpStatus } from '../bridge';
 import type { MessageKey, Translate } from '../i18n';
@@ -75,12 +75,15 @@ export function McpDialog({
   onOpenChange,
   status,
   onStatus,
+  onOpenActivity,
   t,
 }: {
   open: boolean;
   onOpenChange: (open: boolean) => void;
   status: McpStatus | null;
   onStatus: (status: McpStatus) => void;
+  // Opens what agents changed, over this dialog, which takes the focus back when it closes.
+  onOpenActivity?: () => void;
   t: Translate;
 }) {
   const [restarting, setRestarting] = useState(false);
@@ -144,6 +147,12 @@ export function McpDialog({
           {t('mcpAddress')}: {status?.address || t('mcpNotRunning')}
         </span>
         <span className={cn('h-2 w-2 rounded-full', status?.available ? 'bg-emerald-500' : 'bg-red-500')} />
+        {onOpenActivity ? (
+          <Button variant="ghost" size="sm" className="ml-auto" data-testid="mcp-activity" onClick={onOpenActivity}>
+            <History size={14} aria-hidden="true" />
+            {t('agentActivity')}
+          </Button>
+        ) : null}
       </div>
       {heldWarning ? (
         <p role="alert" data-testid="mcp-port-held" className="mt-2 text-xs text-amber-600">

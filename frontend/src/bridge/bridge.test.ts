@@ -137,6 +137,9 @@ describe('dispatch', () => {
       configJson: {},
       error: 'Desktop app only',
     });
+    // No agent reaches the preview: an empty journal, and an undo refused as for an unknown entry.
+    expect(await dispatch('list_activity')).toEqual({ entries: [] });
+    await expect(dispatch('undo_activity', { id: 'e1' })).rejects.toThrow('activity entry not found: "e1"');
   });
 
   it('passes arguments to the desktop bridge in table order and forwards its rejection text', async () => {
@@ -194,6 +197,8 @@ describe('dispatch', () => {
       download_update: '',
       restart_to_update: '',
       update_status: '',
+      list_activity: '',
+      undo_activity: 'id',
     });
     expect(orderedArguments('update_project', { expected: 'r' })).toEqual([null, 'r']);
   });

@@ -11,6 +11,7 @@ import {
 } from './operations';
 import {
   PREVIEW_MCP_RESTART_MESSAGE,
+  previewUndoRefusal,
   loadPreviewSnapshot,
   previewMcpStatus,
   savePreviewSnapshot,
@@ -42,6 +43,11 @@ const previewHandlers: Partial<Record<OperationName, PreviewHandler>> = {
   // The page's own background is all a browser tab has.
   set_window_background: () => undefined,
   version: () => 'unknown',
+  // No agent reaches a browser tab: nothing was recorded, so there is nothing to undo.
+  list_activity: () => ({ entries: [] }),
+  undo_activity: (args) => {
+    throw previewUndoRefusal(String(args.id ?? ''));
+  },
 };
 
 export type Dispatch = <N extends OperationName>(name: N, ...args: ArgsParam<N>) => Promise<OperationResult<N>>;

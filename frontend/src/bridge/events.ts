@@ -13,6 +13,8 @@ export const FILES_DROPPED = 'mirol-files-dropped';
 export const QUICK_OPEN_REQUESTED = 'mirol-quick-open';
 export const DISCOVER_PROGRESS = 'mirol-discover-progress';
 export const DISCOVER_DONE = 'mirol-discover-done';
+// Sent with the new entry after every recorded change (agents, the command line, an undo).
+export const ACTIVITY_EVENT = 'mirol-activity';
 
 // A release as the updater describes it.
 export interface UpdateRelease {
@@ -40,6 +42,8 @@ export interface EventPayloads {
   [QUICK_OPEN_REQUESTED]: null;
   [DISCOVER_PROGRESS]: ScanProgress;
   [DISCOVER_DONE]: ScanDone;
+  // Read defensively: the page takes only entries of the expected shape.
+  [ACTIVITY_EVENT]: unknown;
   'mirol:updater:check-started': null;
   'mirol:updater:update-available': UpdateRelease;
   'mirol:updater:no-update': null;

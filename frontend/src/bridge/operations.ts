@@ -1,4 +1,5 @@
 import type {
+  ActivityList,
   Config,
   DialogOptions,
   DirInfo,
@@ -12,6 +13,7 @@ import type {
   Snapshot,
   TerminalConfig,
   UpdateStatus,
+  UndoActivityResult,
 } from './types';
 
 // Every back-end operation the page may call: one row each, with its argument record and its
@@ -108,6 +110,10 @@ export const operations = {
   // On success the application quits into the new version.
   restart_to_update: op<None>([]),
   update_status: op<None, UpdateStatus>([]),
+  // The journal of agents' and the command line's changes, newest first.
+  list_activity: op<None, ActivityList>([]),
+  // Applies the inverse of one entry; refused, naming them, when its records changed since.
+  undo_activity: op<{ id: string }, UndoActivityResult>(['id']),
 };
 
 export type OperationName = keyof typeof operations;

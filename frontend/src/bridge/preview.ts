@@ -42,3 +42,8 @@ export function previewMcpStatus(): McpStatus {
 }
 
 export const PREVIEW_MCP_RESTART_MESSAGE = 'MCP restart requires the desktop app';
+
+// What the desktop answers for an entry its journal does not hold.
+export function previewUndoRefusal(id: string): Error {
+  return new Error(`activity entry not found: ${JSON.stringify(id)}`);
+}

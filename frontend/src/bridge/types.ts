@@ -168,3 +168,43 @@ export interface ScanDone extends ScanCounts {
   cancelled: boolean;
   error: string | null;
 }
+
+// The activity journal: every change made through the agent door or the command line, and the
+// window's undos of them. An entry's changes hold each touched record as it was before and after
+// (null where it did not exist).
+export type ActivitySource = 'mcp' | 'cli' | 'window';
+
+export interface ActivityChange {
+  kind: 'project' | 'category';
+  id: string;
+  name: string;
+  before: Record<string, unknown> | null;
+  after: Record<string, unknown> | null;
+}
+
+export interface ActivityEntry {
+  id: string;
+  // RFC 3339, UTC.
+  time: string;
+  client: { name: string; version: string };
+  source: ActivitySource;
+  // The MCP tool, the command-line verb, or "undo" for an undo made in the window.
+  tool: string;
+  changes: ActivityChange[];
+  undone: boolean;
+}
+
+export interface ActivityList {
+  entries: ActivityEntry[];
+}
+
+export interface ActivityRecordRef {
+  kind: 'project' | 'category';
+  id: string;
+  name: string;
+}
+
+// An undo is refused, naming the records that changed since, rather than overwrite them.
+export type UndoActivityResult =
+  | { ok: true; snapshot: Snapshot }
+  | { ok: false; conflicts: ActivityRecordRef[] };

@@ -16,6 +16,7 @@ import {
   type ImportResult,
   type Project,
   type Snapshot,
+  type UndoActivityResult,
 } from '../bridge';
 import { noteRemovedCategories } from './removedCategories';
 import { makeTranslator, normalizeLanguage, type Translate } from '../i18n';
@@ -41,7 +42,8 @@ export interface NotifyAction {
 export interface Notifier {
   success(message: string, action?: NotifyAction): void;
   error(message: string): void;
-  info(message: string): void;
+  // A quiet message; its action, if any, opens what it speaks of.
+  info(message: string, action?: NotifyAction): void;
 }
 
 export interface AppStoreDeps {
@@ -331,6 +333,24 @@ export class AppStore {
     }
     // A conflict is the caller's to settle (it sends the import again or asks the person).
     return this.mutate('import_discovered', { projects, expected }, true, 'not-conflict');
+  };
+
+  // Takes back one recorded change of an agent. A refusal (its records changed since) is an
+  // answer, not a failure; the caller names the records, and reports failures in its own words.
+  undoActivity = async (id: string): Promise<UndoActivityResult> => {
+    const basedOn = this.state.revision;
+    this.sequence++;
+    let result: UndoActivityResult;
+    try {
+      result = await this.deps.dispatch('undo_activity', { id });
+    } catch (error) {
+      await this.refresh();
+      throw error;
+    }
+    this.sequence++;
+    if (result.ok) this.accept(basedOn, result.snapshot);
+    await this.refresh();
+    return result;
   };
 
   projectAction = async <N extends SnapshotOperation>(

@@ -59,5 +59,5 @@ export function subscribeMessages(listener: Listener): () => void {
 export const notify: Notifier = {
   success: (message, action) => void showMessage('success', message, action),
   error: (message) => void showMessage('error', message),
-  info: (message) => void showMessage('info', message),
+  info: (message, action) => void showMessage('info', message, action),
 };

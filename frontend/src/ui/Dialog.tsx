@@ -4,7 +4,7 @@ import { cn } from './cn';
 
 // No backdrop blur: under software rendering the blurred board behind a dialog was drawn again
 // for every repaint inside it, about 35 ms per key typed in the project editor.
-const overlayClass = 'fixed inset-0 z-40 bg-black/40';
+const overlayClass = 'fixed inset-0 bg-black/40';
 // Messages float above every dialog; a click on one (to read, or to close it) is not a click
 // outside the dialog, and must not dismiss it with whatever it holds.
 function startedInToaster(event: Event): boolean {
@@ -17,7 +17,7 @@ function keepForToasts(event: Event) {
 }
 
 const contentClass =
-  'fixed top-1/2 left-1/2 z-50 max-h-[85vh] w-[calc(100vw-2rem)] -translate-x-1/2 -translate-y-1/2 overflow-auto rounded-2xl border border-line bg-card p-5 text-fg shadow-2xl outline-none';
+  'fixed top-1/2 left-1/2 max-h-[85vh] w-[calc(100vw-2rem)] -translate-x-1/2 -translate-y-1/2 overflow-auto rounded-2xl border border-line bg-card p-5 text-fg shadow-2xl outline-none';
 
 export function Dialog({
   open,
@@ -31,6 +31,7 @@ export function Dialog({
   style,
   bodyClassName,
   onOpenAutoFocus,
+  stacked = false,
 }: {
   open: boolean;
   onOpenChange: (open: boolean) => void;
@@ -44,13 +45,15 @@ export function Dialog({
   style?: CSSProperties;
   bodyClassName?: string;
   onOpenAutoFocus?: (event: Event) => void;
+  // Opened over another dialog: its backdrop dims that one too (messages still float above).
+  stacked?: boolean;
 }) {
   return (
     <DialogPrimitive.Root open={open} onOpenChange={onOpenChange}>
       <DialogPrimitive.Portal>
-        <DialogPrimitive.Overlay className={overlayClass} />
+        <DialogPrimitive.Overlay className={cn(overlayClass, stacked ? 'z-[54]' : 'z-40')} />
         <DialogPrimitive.Content
-          className={cn(contentClass, className)}
+          className={cn(contentClass, stacked ? 'z-[55]' : 'z-50', className)}
           style={{ maxWidth, ...style }}
           onOpenAutoFocus={onOpenAutoFocus}
           onInteractOutside={keepForToasts}
@@ -98,9 +101,9 @@ export function ConfirmDialog({
   return (
     <AlertPrimitive.Root open={open} onOpenChange={(next) => !busy && onOpenChange(next)}>
       <AlertPrimitive.Portal>
-        <AlertPrimitive.Overlay className={overlayClass} />
+        <AlertPrimitive.Overlay className={cn(overlayClass, 'z-40')} />
         <AlertPrimitive.Content
-          className={contentClass}
+          className={cn(contentClass, 'z-50')}
           style={{ maxWidth }}
           onEscapeKeyDown={(event) => busy && event.preventDefault()}
         >

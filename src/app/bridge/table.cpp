@@ -57,6 +57,8 @@ const std::vector<Operation>& table() {
       Bind("download_update", "DownloadUpdate", &UpdateApi::DownloadUpdate),
       Bind("restart_to_update", "RestartToUpdate", &UpdateApi::RestartToUpdate),
       Bind("update_status", "UpdateStatus", &UpdateApi::UpdateStatus),
+      Bind("list_activity", "ListActivity", &ActivityApi::ListActivity),
+      Bind("undo_activity", "UndoActivity", &ActivityApi::UndoActivity),
   };
   return rows;
 }

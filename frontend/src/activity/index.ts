@@ -1,0 +1,1 @@
+export { ActivityToasts } from './ActivityToasts';
