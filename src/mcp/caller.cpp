@@ -62,16 +62,34 @@ std::string ForwardedClientValue(const Session::Client& client) {
       json::serialize(json::object{{"name", client.name}, {"version", client.version}}));
 }
 
-project::Actor ActorOf(const RequestContext& context, const json::object& request) {
+void ClientsByProcess::Remember(const ProcessInfo& process, Session::Client client) {
+  std::lock_guard lock(mu_);
+  std::erase_if(known_, [&](const Known& k) { return k.process.pid == process.pid; });
+  known_.push_back(Known{process, std::move(client)});
+  if (known_.size() > kKept) known_.pop_front();
+}
+
+std::optional<Session::Client> ClientsByProcess::Find(const ProcessInfo& process) const {
+  std::lock_guard lock(mu_);
+  for (const Known& k : known_) {
+    if (k.process.pid == process.pid && k.process.name == process.name) return k.client;
+  }
+  return std::nullopt;
+}
+
+project::Actor ActorOf(const RequestContext& context, const json::object& request,
+                       const ClientsByProcess* known) {
   std::optional<Session::Client> client = MetaClientOf(request);
   if (!client) client = forwardedClient(context);
   if (!client && context.session) client = context.session->ClientInfo();
   if (client) return project::Actor{"mcp", client->name, client->version};
-  // A client that never said its name is named by its process; finding that walks the
-  // process table, which is done only now, for a change that is recorded.
+  // Otherwise the process tells: finding it walks the process table, which is done only now,
+  // for a change that is recorded.
   if (context.session) {
-    if (auto process = context.session->PeerProcess(); process && !process->name.empty()) {
-      return project::Actor{"mcp", process->name, ""};
+    if (auto process = context.session->PeerProcess(); process) {
+      if (known) client = known->Find(*process);
+      if (client) return project::Actor{"mcp", client->name, client->version};
+      if (!process->name.empty()) return project::Actor{"mcp", process->name, ""};
     }
   }
   return project::Actor{"mcp", "", ""};

@@ -217,13 +217,17 @@ Reply ReadOnlyProtocol::ServeMCP(const std::optional<std::string>& body,
 namespace {
 
 // The activity journal names the agent by what its initialize said, for the connection's
-// later calls.
-void rememberClient(const ReadOnlyProtocol::Exchange& exchange) {
+// later calls and, when its changes are recorded, for the other connections of its process.
+void rememberClient(const ReadOnlyProtocol::Exchange& exchange, ClientsByProcess* byProcess) {
   const auto* params = exchange.request.if_contains("params");
   if (params == nullptr || !exchange.context.session) return;
   const json::object* p = params->if_object();
-  if (auto client = ClientOf(p ? p->if_contains("clientInfo") : nullptr)) {
-    exchange.context.session->SetClient(std::move(*client));
+  auto client = ClientOf(p ? p->if_contains("clientInfo") : nullptr);
+  if (!client) return;
+  exchange.context.session->SetClient(*client);
+  if (byProcess == nullptr) return;
+  if (auto process = exchange.context.session->PeerProcess()) {
+    byProcess->Remember(*process, std::move(*client));
   }
 }
 
@@ -234,7 +238,7 @@ Reply ReadOnlyProtocol::serveHandshake(const Exchange& exchange) {
   const Level level = LevelOf(categories_, projects_);
   if (name == "ping") return rpcResult(exchange.rawID, json::object{});
   if (name == "initialize") {
-    rememberClient(exchange);
+    rememberClient(exchange, recorder_ ? &clients_ : nullptr);
     return rpcResult(exchange.rawID,
                      json::object{{"protocolVersion", NegotiatedVersion(exchange.request)},
                                   {"capabilities", capabilities()},
@@ -298,7 +302,8 @@ Reply ReadOnlyProtocol::serveCall(const Exchange& exchange) {
       return rpcResultText(exchange.rawID, stateless ? completedText(*text) : *text);
     }
   }
-  auto outcome = Call(toolName->get_string(), args, ActorOf(exchange.context, exchange.request));
+  auto outcome =
+      Call(toolName->get_string(), args, ActorOf(exchange.context, exchange.request, &clients_));
   return answer(outcome ? toolResult(std::move(*outcome)) : toolFailure(outcome.error().Message()));
 }
 

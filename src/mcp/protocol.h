@@ -11,6 +11,7 @@
 #include "config/store.h"
 #include "core/result.h"
 #include "mcp/args.h"
+#include "mcp/caller.h"
 #include "mcp/eras.h"
 #include "mcp/project_query.h"
 #include "mcp/server.h"
@@ -92,6 +93,7 @@ class ReadOnlyProtocol : public Handler {
   bool projects_;
   std::function<void()> onChange_;
   Recorder recorder_;
+  ClientsByProcess clients_;
 };
 
 // The project detail object; without the description for the list.

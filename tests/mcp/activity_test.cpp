@@ -199,6 +199,18 @@ TEST_F(ActivityTest, TheClientIsNamedByMetaElseByTheConnectionsPeer) {
   EXPECT_EQ(entry.ClientName, longName.substr(0, 199));
   EXPECT_EQ(project::ActivityJournal(dir_ / "data" / "activity.json").Entries().size(), 3u);
 
+  // A client that spreads its requests over several connections sends its initialize on one
+  // of them only: the others are named by the process they come from.
+  int otherSocket = ::socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(otherSocket, 0);
+  ASSERT_EQ(::fstat(otherSocket, &socketInfo), 0);
+  session_ = std::make_shared<Session>();
+  session_->peer = Session::Peer{::getuid(), static_cast<std::uint64_t>(socketInfo.st_ino), {}};
+  call("create_category", R"({"name":"Another connection"})");
+  ::close(otherSocket);
+  EXPECT_EQ(activity_->Entries().front().ClientName, longName.substr(0, 199));
+  EXPECT_EQ(activity_->Entries().front().ClientVersion, "9");
+
   // A failed tool changes nothing and records nothing.
   const std::size_t count = activity_->Entries().size();
   json::value failed = send(toolCall("delete_project", R"({"id":"nope"})"));
@@ -224,10 +236,15 @@ TEST_F(ActivityTest, TheInitializeNamesTheClientOfItsConnection) {
   EXPECT_EQ(activity_->Entries().front().ClientName, "Connected agent");
   EXPECT_EQ(activity_->Entries().front().ClientVersion, "4.2");
 
+  // Another connection of the same process without an initialize of its own (clients keep a
+  // pool of connections) is that client too; one that says its own name is named by it.
   testing::Client second(port);
   ASSERT_TRUE(second.Exchange(testing::Post(port, toolCall("create_category", R"({"name":"B"})"))));
-  EXPECT_NE(activity_->Entries().front().ClientName, "Connected agent");
-  ASSERT_TRUE(first.Exchange(testing::Post(port, toolCall("create_category", R"({"name":"C"})"))));
+  EXPECT_EQ(activity_->Entries().front().ClientName, "Connected agent");
+  ASSERT_TRUE(second.Exchange(testing::Post(port, initializeBody("Second agent", "1"))));
+  ASSERT_TRUE(second.Exchange(testing::Post(port, toolCall("create_category", R"({"name":"C"})"))));
+  EXPECT_EQ(activity_->Entries().front().ClientName, "Second agent");
+  ASSERT_TRUE(first.Exchange(testing::Post(port, toolCall("create_category", R"({"name":"D"})"))));
   EXPECT_EQ(activity_->Entries().front().ClientName, "Connected agent");
   EXPECT_TRUE(server.Stop(std::chrono::seconds(2)));
 }
