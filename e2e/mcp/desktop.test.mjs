@@ -3,7 +3,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
-import { existsSync, mkdtempSync, mkdirSync, rmSync } from 'node:fs';
+import { existsSync, mkdtempSync, mkdirSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
@@ -54,7 +54,13 @@ test('the MCP SDK client lists and calls every tool against the desktop applicat
     const url = await waitForEndpoint(app, 60);
     assert.equal(url, 'http://127.0.0.1:52501/mcp');
     client = await connect(url);
-    await exerciseAllTools(client, dataDir, home);
+    const writes = await exerciseAllTools(client, dataDir, home);
+    // The client keeps several connections and says its name on one of them only: every change
+    // it made is still recorded under its name, none under the name of its process.
+    const journal = JSON.parse(readFileSync(join(dataDir, 'activity.json'), 'utf8'));
+    const { entries } = journal;
+    assert.equal(entries.length, writes);
+    assert.deepEqual([...new Set(entries.map((e) => e.client.name))], ['mirol-e2e']);
   } finally {
     await client?.close();
     if (app.exitCode === null) {
