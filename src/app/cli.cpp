@@ -8,8 +8,10 @@
 
 #include <boost/json.hpp>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <iostream>
+#include <iterator>
 #include <map>
 #include <set>
 #include <string_view>
@@ -25,6 +27,7 @@
 #include "app/stdio_mcp.h"
 #include "app/system_open.h"
 #include "app/version.h"
+#include "config/store.h"
 #include "core/log.h"
 #include "core/random.h"
 #include "core/text.h"
@@ -61,6 +64,35 @@ constexpr std::string_view kUsage =
     "Exit status: 0 done, 1 not found or refused, 2 wrong usage.\n"
     "The data directory is MIROL_P0_DATA_DIR when set. While Mirol runs, changes go\n"
     "through it and its window follows.\n";
+
+constexpr std::string_view kUsageChinese =
+    "用法:\n"
+    "  mirol                         打开窗口（已在运行时把它带到最前）\n"
+    "  mirol --quick-open            同上，并打开快速打开面板\n"
+    "  mirol add [DIR] [--title T] [--category NAME] [--json]\n"
+    "                                把一个文件夹（默认为当前文件夹）添加为项目\n"
+    "  mirol list [--json] [QUERY]   列出项目（与 QUERY 匹配的）\n"
+    "  mirol open QUERY [--editor | --run PRESET | --folder | --url]\n"
+    "                                运行项目的默认启动命令，或在编辑器中打开它、\n"
+    "                                运行另一条命令、打开它的文件夹或网址\n"
+    "  mirol mcp                     通过标准输入和输出提供 MCP 服务\n"
+    "  mirol --version | --help\n"
+    "\n"
+    "退出状态: 0 完成，1 未找到或被拒绝，2 用法错误。\n"
+    "设置了 MIROL_P0_DATA_DIR 时，它就是数据目录。Mirol 运行时，更改经由它进行，\n"
+    "窗口随之更新。\n";
+
+// The usage in the catalogue's interface language, read from its file without taking the
+// store (asking for help must not create or lock anything); the default one's without a file.
+std::string_view usage() {
+  model::Config config = model::DefaultConfig();
+  if (auto location = ResolveDataLocation()) {
+    std::ifstream file(fs::path(location->DataDir) / config::kConfigFileName, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    if (auto decoded = model::Decode(text); file && decoded) config = std::move(*decoded);
+  }
+  return LanguageOf(config) == Language::English ? kUsage : kUsageChinese;
+}
 
 // A verb's arguments, split by its own option rules.
 struct Parsed {
@@ -369,7 +401,7 @@ std::optional<int> RunCommandLine(const std::vector<std::string>& args, CliIo io
   if (args.empty()) return std::nullopt;
   const std::string& first = args.front();
   if (first == "--help" || first == "-h" || first == "help") {
-    io.out << kUsage;
+    io.out << usage();
     return kExitOk;
   }
   if (first == "--version" || first == "-V") {
@@ -381,7 +413,7 @@ std::optional<int> RunCommandLine(const std::vector<std::string>& args, CliIo io
   for (const Verb& verb : verbs()) {
     if (verb.name != first) continue;
     if (std::find(args.begin() + 1, args.end(), "--help") != args.end()) {
-      io.out << kUsage;
+      io.out << usage();
       return kExitOk;
     }
     auto parsed = parse(verb, args, io.err);

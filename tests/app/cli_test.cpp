@@ -121,10 +121,17 @@ TEST_F(CommandLineTest, UsageErrorsExitTwoAndLeaveNoTrace) {
   std::ostringstream out, err;
   EXPECT_EQ(RunCommandLine({}, {in, out, err}), std::nullopt);  // the window
   EXPECT_EQ(run({"--version"}).out, std::string("mirol ") + MIROL_VERSION + "\n");
+  // Help speaks the interface's language: Chinese by default, English once the catalogue says
+  // so; asking for it creates nothing.
   Ran help = run({"--help"});
   EXPECT_EQ(help.code, kExitOk);
   EXPECT_NE(help.out.find("mirol open QUERY"), std::string::npos);
+  EXPECT_NE(help.out.find("用法:"), std::string::npos) << help.out;
   EXPECT_EQ(run({"list", "--help"}).out, help.out);
+  EXPECT_FALSE(fs::exists(dataDir / "mirol.json"));
+  fs::create_directories(dataDir);
+  std::ofstream(dataDir / "mirol.json") << R"({"appearance":{"language":"en-US"}})";
+  EXPECT_NE(run({"--help"}).out.find("Usage:"), std::string::npos);
 }
 
 TEST_F(CommandLineTest, AddMakesTheProjectAFolderDropMakes) {
