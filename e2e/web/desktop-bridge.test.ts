@@ -180,7 +180,13 @@ test('a category an agent deletes while it is shown gives way to all projects, a
 test('launches in the configured terminal and creates categories through the table', async ({ page }) => {
   await page.locator('[data-project-card="p1"]').getByRole('button', { name: 'Start' }).click();
   await expect(page.getByText('已启动 Api · Start')).toBeVisible();
-  expect(await calls(page)).toContainEqual(['run_in_terminal', { kind: 'custom', command: 'kitty' }, '/srv/api', './start.sh']);
+  expect(await calls(page)).toContainEqual([
+    'run_in_terminal',
+    { kind: 'custom', command: 'kitty' },
+    '/srv/api',
+    './start.sh',
+    'Api · Start',
+  ]);
   // A folder that is gone is named as such, and no terminal is tried.
   await page.evaluate(() => {
     const w = window as any;

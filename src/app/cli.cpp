@@ -367,7 +367,7 @@ int runOpen(const Parsed& args, CliIo& io) {
   }
   model::Terminal terminal = LaunchTerminal(*config);
   if (Status ran = launcher::RunTerminal(terminal.Kind, terminal.Command, project.Path,
-                                         preset->Command);
+                                         preset->Command, LaunchTitle(project, *preset));
       !ran) {
     return fail(io, Say(language, "launchFailed", {{"project", project.Title},
                                                    {"name", preset->Name},

@@ -94,6 +94,10 @@ const model::Category* FindCategory(const model::Config& config, std::string_vie
   });
 }
 
+std::string LaunchTitle(const model::Project& project, const model::LaunchPreset& preset) {
+  return project.Title + " · " + preset.Name;
+}
+
 const model::LaunchPreset* FindPreset(const model::Project& project, std::string_view nameOrId) {
   return byNameOrId(project.Presets, nameOrId,
                     [](const model::LaunchPreset& p) -> std::string_view { return p.Name; });

@@ -22,6 +22,10 @@ std::vector<const model::Project*> FilterProjects(const model::Config& config,
 
 // A category by its name (exactly, else ignoring letter case) or its id.
 const model::Category* FindCategory(const model::Config& config, std::string_view nameOrId);
+// The launched terminal window's title: the project and the command's name ("shop · dev"), as
+// the window's own launches name it.
+std::string LaunchTitle(const model::Project& project, const model::LaunchPreset& preset);
+
 // A launch preset by its name (exactly, else ignoring letter case) or its id.
 const model::LaunchPreset* FindPreset(const model::Project& project, std::string_view nameOrId);
 

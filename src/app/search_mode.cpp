@@ -31,7 +31,8 @@ Status launch(const model::Config& config, const model::Project& project) {
     return Fail(Say(LanguageOf(config), "launchCommandEmpty"));
   }
   model::Terminal terminal = LaunchTerminal(config);
-  return launcher::RunTerminal(terminal.Kind, terminal.Command, project.Path, preset->Command);
+  return launcher::RunTerminal(terminal.Kind, terminal.Command, project.Path, preset->Command,
+                               LaunchTitle(project, *preset));
 }
 
 Status openInEditor(const model::Config& config, const model::Project& project) {

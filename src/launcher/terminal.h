@@ -15,9 +15,10 @@ namespace mirol::launcher {
 // the kind "powershell", else the command prompt). Linux: the preset's program for the kind
 // "custom", else the user's default terminal (see systemTerminalChoices), each started with
 // its own argument conventions.
-// Every attempt is appended to the launch log "mirol-terminal.log".
+// Every attempt is appended to the launch log "mirol-terminal.log". title, when given, names the
+// window while the command runs ("shop · dev"), where the terminal honours it.
 Status RunTerminal(std::string_view kind, std::string_view presetCommand, std::string_view folder,
-                   std::string_view command);
+                   std::string_view command, std::string_view title = {});
 
 // The terminal the kind "system" would open now, by the name its users know it ("Xfce
 // Terminal"); empty when none is installed. Windows: "Windows Terminal".

@@ -17,23 +17,45 @@
 namespace mirol::launcher {
 namespace {
 
-// Ctrl+C stops the command, not the shell that keeps the window open.
+// Ctrl+C stops the command, not the shell that keeps the window open. A title ($3) is set with
+// the escape sequence every terminal reads (the xterm one), not with an option only some have.
 constexpr std::string_view kShellScript =
+    "if [ -n \"$3\" ]; then printf '\\033]0;%s\\007' \"$3\"; fi; "
     "if [ -n \"$1\" ]; then cd -- \"$1\" || exit 1; fi; "
     "trap : INT; \"${SHELL:-/bin/sh}\" -c \"$2\"; trap - INT; "
     "exec \"${SHELL:-/bin/sh}\" -i";
+
+// The title as it may reach the terminal: a control character in a project's name would let
+// the name send the terminal sequences of its own.
+std::string printableTitle(std::string_view title) {
+  std::string out;
+  for (unsigned char c : title) {
+    if (c < 0x20 || c == 0x7f) continue;
+    out += static_cast<char>(c);
+  }
+  // C1 controls in UTF-8 (U+0080..U+009F) start with 0xC2 0x80..0x9F.
+  for (std::size_t at = out.find('\xC2'); at != std::string::npos; at = out.find('\xC2', at)) {
+    if (at + 1 < out.size() && static_cast<unsigned char>(out[at + 1]) <= 0x9F &&
+        static_cast<unsigned char>(out[at + 1]) >= 0x80) {
+      out.erase(at, 2);
+    } else {
+      ++at;
+    }
+  }
+  return out;
+}
 
 constexpr std::chrono::milliseconds kEarlyExitWindow{300};
 
 bool isCustom(std::string_view kind) { return EqualFoldAscii(kind, "custom"); }
 
 Status startTerminal(const TerminalChoice& choice, std::string_view folder,
-                     std::string_view command) {
+                     std::string_view command, std::string_view title) {
   process::SpawnRequest request;
   request.program = choice.program;
   request.argv.push_back(choice.program);
   for (std::string& arg :
-       terminalArgs(conventionFor(choice.name), folder, terminalShellArgs(folder, command))) {
+       terminalArgs(conventionFor(choice.name), folder, terminalShellArgs(folder, command, title))) {
     request.argv.push_back(std::move(arg));
   }
   // Terminals without a folder option start where we start them.
@@ -58,10 +80,12 @@ Status startTerminal(const TerminalChoice& choice, std::string_view folder,
 
 }  // namespace
 
-std::vector<std::string> terminalShellArgs(std::string_view folder, std::string_view command) {
-  return {
-      "/bin/sh",           "-c", std::string(kShellScript), "mirol-terminal", std::string(folder),
-      std::string(command)};
+std::vector<std::string> terminalShellArgs(std::string_view folder, std::string_view command,
+                                           std::string_view title) {
+  std::vector<std::string> args{"/bin/sh",      "-c", std::string(kShellScript), "mirol-terminal",
+                                std::string(folder), std::string(command)};
+  if (std::string shown = printableTitle(title); !shown.empty()) args.push_back(std::move(shown));
+  return args;
 }
 
 std::string SystemTerminalName() {
@@ -80,7 +104,7 @@ std::string SystemTerminalName() {
 }
 
 Status RunTerminal(std::string_view kind, std::string_view presetCommand, std::string_view folder,
-                   std::string_view command) {
+                   std::string_view command, std::string_view title) {
   std::string_view trimmedKind = TrimSpace(kind);
   logTerminal("launch kind={} dir={} command={}", Quote(trimmedKind), Quote(folder),
               Quote(command));
@@ -104,7 +128,7 @@ Status RunTerminal(std::string_view kind, std::string_view presetCommand, std::s
     if (!isCustom(trimmedKind)) {
       logTerminal("system terminal {} ({}): {}", choice.name, choice.program, choice.reason);
     }
-    Status started = startTerminal(choice, folder, command);
+    Status started = startTerminal(choice, folder, command, title);
     logTerminal("start {} error={}", choice.name, outcomeText(started));
     if (started) return {};
     last = started.error();

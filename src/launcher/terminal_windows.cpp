@@ -63,8 +63,10 @@ Status startWithCmdStart(std::string_view folder, const std::vector<std::string>
 
 std::string SystemTerminalName() { return "Windows Terminal"; }
 
+// The window keeps the title the console gives it: cmd and PowerShell name their windows after
+// what runs in them.
 Status RunTerminal(std::string_view kind, std::string_view presetCommand, std::string_view folder,
-                   std::string_view command) {
+                   std::string_view command, std::string_view /*title*/) {
   const win::TerminalWays ways{win::startWindowsTerminal, win::launchShellWindow,
                                win::startWithCmdStart};
   return win::runWindowsTerminal(ways, kind, presetCommand, folder, command);

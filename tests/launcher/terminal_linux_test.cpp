@@ -66,6 +66,34 @@ TEST(TerminalShell, RunsTheCommandInTheFolderThenStaysInteractive) {
   EXPECT_FALSE(fs::exists(folder / "pwned"));
 }
 
+// The window is named with the terminal's title sequence, from a title that cannot carry
+// sequences of its own: control characters (C0, DEL, C1) are dropped, the rest is kept.
+TEST(TerminalShell, NamesTheWindowWithATitleStrippedOfControlCharacters) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"shop · dev", "shop · dev"},
+      {"a\x1b]0;evil\x07" "b", "a]0;evilb"},
+      // A C1 CSI goes, a no-break space stays.
+      {"x\x7fy\xc2\x9b" "2J\xc2\xa0z", "xy2J\xc2\xa0z"},
+      {"\x1b\x07", ""},
+  };
+  for (const auto& [title, shown] : cases) {
+    std::vector<std::string> args = terminalShellArgs("/tmp", "true", title);
+    EXPECT_EQ(args.size(), shown.empty() ? 6u : 7u) << title;
+    if (!shown.empty()) EXPECT_EQ(args.back(), shown);
+  }
+
+  ScratchDir dir;
+  EnvGuard env({"SHELL"});
+  testing::setEnv("SHELL", "/bin/sh");
+  // The interactive shell that stays reads "exit" and ends; what the script wrote is kept.
+  fs::path out = dir.path() / "out";
+  std::vector<std::string> argv = {"/bin/sh", "-c", "\"$@\" > '" + out.string() + "'", "wrap"};
+  for (const std::string& a : terminalShellArgs("", "true", "shop · dev")) argv.push_back(a);
+  int status = runWithInput(argv, "exit 0\n", dir.path());
+  EXPECT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_TRUE(testing::readFile(out).starts_with("\x1b]0;shop · dev\x07")) << testing::readFile(out);
+}
+
 class TerminalLaunch : public ::testing::Test {
  protected:
   void SetUp() override { testing::useTempDir(temp.path()); }

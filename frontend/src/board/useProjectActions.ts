@@ -67,6 +67,7 @@ export function useProjectActions(config: Config, t: Translate, windows: boolean
             terminal: launchTerminal(config, windows),
             dir: project.path,
             command: chosen.command,
+            title: `${project.title} · ${chosen.name}`,
           });
           notify.success(t('launched', names));
         } catch (error) {

@@ -149,8 +149,13 @@ describe('dispatch', () => {
     expect(call).toHaveBeenCalledWith('reorder_projects', 'r', ['x'], 'a', 't');
     await dispatch('move_project', { id: 'p', categoryId: null });
     expect(call).toHaveBeenLastCalledWith('move_project', 'p', null);
-    await dispatch('run_in_terminal', { command: 'npm start', dir: '/p', terminal: { kind: 'system', command: '' } });
-    expect(call).toHaveBeenLastCalledWith('run_in_terminal', { kind: 'system', command: '' }, '/p', 'npm start');
+    await dispatch('run_in_terminal', {
+      command: 'npm start',
+      dir: '/p',
+      terminal: { kind: 'system', command: '' },
+      title: 'p · Start',
+    });
+    expect(call).toHaveBeenLastCalledWith('run_in_terminal', { kind: 'system', command: '' }, '/p', 'npm start', 'p · Start');
 
     call.mockRejectedValueOnce(new Error('configuration revision conflict'));
     await expect(untyped('save_config')).rejects.toThrow('configuration revision conflict');
@@ -177,7 +182,7 @@ describe('dispatch', () => {
       list_installed_editors: '',
       get_system_terminal: '',
       open_in_editor: 'command,args,path',
-      run_in_terminal: 'terminal,dir,command',
+      run_in_terminal: 'terminal,dir,command,title',
       get_mcp_status: '',
       restart_mcp: '',
       load_recent_launches: '',

@@ -72,8 +72,9 @@ export const operations = {
     ['command', 'args', 'path'],
     '打开编辑器需要在桌面应用中使用',
   ),
-  run_in_terminal: op<{ terminal: TerminalConfig; dir: string; command: string }>(
-    ['terminal', 'dir', 'command'],
+  // title names the window while the command runs ("shop · dev"), where the terminal allows it.
+  run_in_terminal: op<{ terminal: TerminalConfig; dir: string; command: string; title: string }>(
+    ['terminal', 'dir', 'command', 'title'],
     '启动项目需要在桌面应用中使用',
   ),
   get_mcp_status: op<None, McpStatus>([]),
