@@ -34,9 +34,9 @@ export const ProjectCard = memo(
         <div className="flex items-start gap-3">
           <ProjectIcon project={project} size={44} />
           <div className="min-w-0 flex-1">
-            <h3 elementtiming={timing ? BOARD_PAINT_TIMING : undefined} title={project.title} className="truncate text-[15px] leading-6 font-semibold">{project.title}</h3>
+            <h3 elementtiming={timing ? BOARD_PAINT_TIMING : undefined} className="truncate text-[15px] leading-6 font-semibold">{project.title}</h3>
             <p className="flex min-w-0 items-center gap-1.5 text-xs leading-5 text-fg-muted" title={project.path}>
-              <span className="truncate" title={project.path}>{shortenHome(project.path)}</span>
+              <span className="truncate">{shortenHome(project.path)}</span>
               <MissingFolderMark path={project.path} label={t('folderNotFound')} />
             </p>
           </div>

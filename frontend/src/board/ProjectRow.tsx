@@ -33,7 +33,7 @@ export const ProjectRow = memo(
         <div role="cell" className="flex min-w-0 items-center gap-3">
           <ProjectIcon project={project} size={40} />
           <div className="min-w-0">
-            <div elementtiming={timing ? BOARD_PAINT_TIMING : undefined} title={project.title} className="truncate text-sm font-semibold">{project.title}</div>
+            <div elementtiming={timing ? BOARD_PAINT_TIMING : undefined} className="truncate text-sm font-semibold">{project.title}</div>
             <div className="truncate text-xs text-fg-muted">{project.description || t('noDescription')}</div>
           </div>
         </div>
@@ -45,7 +45,7 @@ export const ProjectRow = memo(
             className="flex max-w-full cursor-pointer items-center gap-1.5 rounded-md px-1.5 py-1 text-xs text-fg-muted hover:bg-muted hover:text-fg"
           >
             <Folder size={14} className="shrink-0" />
-            <span className="truncate" title={project.path}>{shortenHome(project.path)}</span>
+            <span className="truncate">{shortenHome(project.path)}</span>
             <MissingFolderMark path={project.path} label={t('folderNotFound')} />
           </button>
         </div>
