@@ -65,12 +65,12 @@ void BM_StoreUpdate(benchmark::State& state) {
   const Project extra = projectNumber(kProjects);
   for (auto _ : state) {
     state.PauseTiming();
-    auto reset = store.Update("", [&](Config& c) -> mirol::Status {
+    auto reset = store.UpdateLatest([&](Config& c) -> mirol::Status {
       c = base;
       return {};
     });
     state.ResumeTiming();
-    auto done = store.Update("", [&](Config& c) -> mirol::Status {
+    auto done = store.UpdateLatest([&](Config& c) -> mirol::Status {
       c.Projects.push_back(extra);
       return {};
     });
@@ -96,16 +96,17 @@ void BM_RecordedUpdate(benchmark::State& state) {
   const Config base = baseDocument();
   const Project extra = projectNumber(kProjects);
   auto reset = [&] {
-    return store.Update("", [&](Config& c) -> mirol::Status {
+    return store.UpdateLatest([&](Config& c) -> mirol::Status {
       c = base;
       return {};
     });
   };
   auto append = [&] {
-    return activity.Update(agent, "create_project", "", [&](Config& c) -> mirol::Status {
-      c.Projects.push_back(extra);
-      return {};
-    });
+    return activity.Update(agent, "create_project", mirol::config::Precondition::Latest(),
+                           [&](Config& c) -> mirol::Status {
+                             c.Projects.push_back(extra);
+                             return {};
+                           });
   };
   for (std::size_t i = 0; i < mirol::project::kActivityLimit; ++i) {
     if (!reset() || !append()) {

@@ -204,7 +204,7 @@ int measureAt(int projects, std::chrono::seconds seconds, int rounds) {
     return 1;
   }
   auto& store = *opened->store;
-  auto filled = store.Update("", [projects](model::Config& c) -> Status {
+  auto filled = store.UpdateLatest([projects](model::Config& c) -> Status {
     for (int i = 0; i < projects; ++i) c.Projects.push_back(sampleProject(i));
     return {};
   });

@@ -25,7 +25,7 @@ std::filesystem::path ActivityFileOf(const config::Store& store) {
 mcp::Recorder RecorderOf(project::Activity& activity) {
   return [&activity](const project::Actor& actor, std::string_view tool,
                      const config::Mutation& mutate) {
-    return activity.Update(actor, tool, "", mutate);
+    return activity.Update(actor, tool, config::Precondition::Latest(), mutate);
   };
 }
 

@@ -29,10 +29,10 @@
 #include "app/version.h"
 #include "config/store.h"
 #include "core/log.h"
-#include "core/random.h"
 #include "core/text.h"
 #include "launcher/editor.h"
 #include "launcher/terminal.h"
+#include "project/from_folder.h"
 #include "project/service.h"
 
 namespace mirol::app {
@@ -164,15 +164,6 @@ int fail(CliIo& io, const std::string& message) {
   return kExitRefused;
 }
 
-// A version-4 UUID, as the window gives the records it creates.
-Result<std::string> newUuid() {
-  std::string hex = TRY(RandomHex(16));
-  hex[12] = '4';
-  hex[16] = "89ab"[std::stoi(hex.substr(16, 1), nullptr, 16) & 3];
-  return hex.substr(0, 8) + "-" + hex.substr(8, 4) + "-" + hex.substr(12, 4) + "-" +
-         hex.substr(16, 4) + "-" + hex.substr(20);
-}
-
 // The folder as the window's drop hands it over: absolute, without "." parts or a trailing
 // separator.
 std::string folderPath(const std::string& given) {
@@ -183,25 +174,15 @@ std::string folderPath(const std::string& given) {
   return text;
 }
 
-// The record a folder dropped on the window becomes.
-Result<json::object> folderProject(const std::string& path, const std::string& title,
+// The record a folder dropped on the window becomes, as the JSON that both writers read.
+Result<json::object> folderProject(const std::string& path, const std::string* title,
                                    const model::OptionalText& categoryID) {
-  std::string presetID = TRY(newUuid());
-  std::string id = TRY(newUuid());
-  json::object preset{{"id", presetID}, {"name", "Start"}, {"command", "./start.sh"}};
-  return json::object{
-      {"id", id},
-      {"title", title},
-      {"description", ""},
-      {"path", path},
-      {"url", ""},
-      {"icon", "bot"},
-      {"iconColor", "blue"},
-      {"editorId", nullptr},
-      {"categoryId", categoryID ? json::value(*categoryID) : json::value(nullptr)},
-      {"presets", json::array{preset}},
-      {"defaultPresetId", presetID},
-  };
+  project::FolderOptions options;
+  if (title != nullptr) options.Title = *title;
+  options.Name = fs::path(path).filename().string();
+  options.CategoryID = categoryID;
+  const model::Project made = TRY(project::FromFolder(path, options));
+  return json::parse(model::SerializeCompact(made)).as_object();
 }
 
 // How many of the sent projects were added, from the answer of whoever wrote them: the running
@@ -240,8 +221,7 @@ int runAdd(const Parsed& args, CliIo& io) {
     categoryID = category->ID;
   }
   const std::string* title = args.value("--title");
-  auto project = folderProject(path, title ? *title : fs::path(path).filename().string(),
-                               categoryID);
+  auto project = folderProject(path, title, categoryID);
   if (!project) return fail(io, project.error().Message());
   const json::array batch{*project};
 

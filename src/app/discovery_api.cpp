@@ -51,9 +51,10 @@ Result<EditorRecents> DiscoveryApi::ReadEditorRecents() {
 
 Result<project::ImportResult> DiscoveryApi::ImportDiscovered(const RawJson& projects,
                                                              const std::string& expected) {
-  if (expected.empty()) return Fail(config::ErrRevisionConflict);
+  // A list without the revision it was marked against is refused before it is read.
+  const config::Precondition base = TRY(config::Precondition::At(expected));
   auto decoded = TRY(decodeProjects(projects.Text));
-  auto result = projects_.Import(decoded, expected);
+  auto result = projects_.Import(decoded, base);
   if (result && result->Added > 0) events_.CatalogueChanged();
   return result;
 }

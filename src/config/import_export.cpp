@@ -43,11 +43,12 @@ Result<fs::path> absolutePath(const std::string& path) {
 }  // namespace
 
 Result<Snapshot> Store::Import(const std::string& expected, const std::string& content) {
-  if (expected.empty()) return Fail(ErrRevisionConflict);
+  // An import that names no revision is refused before its content is looked at.
+  const Precondition base = TRY(Precondition::At(expected));
   auto imported = model::Decode(content);
   if (!imported) return Fail(Error::Wrap("配置文件格式不正确", imported.error()));
   const fs::path configPath = toPath(path_);
-  return Update(expected, [&](model::Config& working) -> Status {
+  return Update(base, [&](model::Config& working) -> Status {
     if (auto saved = backupBeforeImport(configPath, working); !saved) return saved;
     working = std::move(*imported);
     return {};

@@ -93,10 +93,14 @@ Result<Snapshot> Store::Snapshot() {
   return config::Snapshot{config_, revision_};
 }
 
-Result<Snapshot> Store::Update(const std::string& expected, const Mutation& mutate) {
+Result<Snapshot> Store::UpdateAt(const std::string& expected, const Mutation& mutate) {
+  return Update(TRY(Precondition::At(expected)), mutate);
+}
+
+Result<Snapshot> Store::Update(const Precondition& base, const Mutation& mutate) {
   std::lock_guard guard(mu_);
   if (closed_) return Fail(ErrStoreClosed);
-  if (!expected.empty() && expected != revision_) return Fail(ErrRevisionConflict);
+  if (!base.Admits(revision_)) return Fail(ErrRevisionConflict);
   // The current document passed the decoder when it was loaded or saved, so a plain copy is
   // as independent and as valid as a decoded one, for a fraction of the cost.
   model::Config working = config_;
@@ -126,8 +130,7 @@ Result<Snapshot> Store::Update(const std::string& expected, const Mutation& muta
 }
 
 Result<Snapshot> Store::Replace(const std::string& expected, const model::Config& config) {
-  if (expected.empty()) return Fail(ErrRevisionConflict);
-  return Update(expected, [&config](model::Config& working) -> Status {
+  return UpdateAt(expected, [&config](model::Config& working) -> Status {
     working = config;
     return {};
   });

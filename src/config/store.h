@@ -9,6 +9,7 @@
 
 #include "config/errors.h"
 #include "config/lock.h"
+#include "config/precondition.h"
 #include "config/replace.h"
 #include "core/error.h"
 #include "core/result.h"
@@ -54,9 +55,15 @@ class Store {
     const std::string& revision = revision_;
     return read(config, revision);
   }
-  // An empty expected revision skips the revision check. The mutation runs under the store's
+  // Applies mutate to the document the precondition admits. The mutation runs under the store's
   // lock and must not call back into this store.
-  Result<config::Snapshot> Update(const std::string& expected, const Mutation& mutate);
+  Result<config::Snapshot> Update(const Precondition& base, const Mutation& mutate);
+  // Applies mutate only to the document at the expected revision; refuses an empty one.
+  Result<config::Snapshot> UpdateAt(const std::string& expected, const Mutation& mutate);
+  // Applies mutate to the current document, whatever its revision.
+  Result<config::Snapshot> UpdateLatest(const Mutation& mutate) {
+    return Update(Precondition::Latest(), mutate);
+  }
   // Refuses an empty expected revision.
   Result<config::Snapshot> Replace(const std::string& expected, const model::Config& config);
   Status Close();

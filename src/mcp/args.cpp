@@ -75,13 +75,7 @@ std::optional<std::size_t> selectCategory(const model::Config& config, const Arg
   return std::nullopt;
 }
 
-std::string expanded(std::string_view path) {
-  if (path != "~" && path.substr(0, 2) != "~/") return std::string(path);
-  auto home = project::homeDir();
-  if (!home) return std::string(path);
-  if (path == "~") return *home;
-  return *home + "/" + std::string(path.substr(2));
-}
+std::string expanded(std::string_view path) { return project::ExpandHome(path); }
 
 std::string keyPath(std::string_view path) {
   std::string key(TrimSpace(expanded(path)));
@@ -112,7 +106,17 @@ std::string commandName(std::size_t position, bool english) {
   return english ? "Command" : "命令";
 }
 
-Result<std::vector<model::LaunchPreset>> parseCommands(const Args& args, bool english) {
+project::FolderOptions agentFolder(bool english) {
+  project::FolderOptions options;
+  options.IDPrefix = "mcp-";
+  options.HexIDs = true;
+  options.ExpandHome = true;
+  options.PresetName = commandName(0, english);
+  options.DefaultIcon = false;
+  return options;
+}
+
+Result<std::vector<model::LaunchPreset>> givenCommands(const Args& args, bool english) {
   std::vector<model::LaunchPreset> presets;
   const auto* commands = member(args, "commands");
   if (commands != nullptr && commands->is_array()) {
@@ -132,11 +136,12 @@ Result<std::vector<model::LaunchPreset>> parseCommands(const Args& args, bool en
       presets.push_back(model::LaunchPreset{*id, std::move(name), std::move(command)});
     }
   }
-  if (presets.empty()) {
-    auto id = newID();
-    if (!id) return Fail(id.error());
-    presets.push_back(model::LaunchPreset{*id, commandName(0, english), "./start.sh"});
-  }
+  return presets;
+}
+
+Result<std::vector<model::LaunchPreset>> parseCommands(const Args& args, bool english) {
+  auto presets = TRY(givenCommands(args, english));
+  if (presets.empty()) presets.push_back(TRY(project::StartPreset(agentFolder(english))));
   return presets;
 }
 
@@ -186,21 +191,6 @@ Result<model::OptionalText> editorID(const model::Config& config, const Args& ar
     return model::OptionalText{};
   }
   return model::OptionalText{};
-}
-
-std::string inferredProjectTitle(std::string_view path) {
-  std::string normal(path);
-  std::replace(normal.begin(), normal.end(), '\\', '/');
-  std::string_view rest = normal;
-  while (!rest.empty()) {
-    auto slash = rest.rfind('/');
-    std::string_view part = slash == std::string_view::npos ? rest : rest.substr(slash + 1);
-    rest = slash == std::string_view::npos ? std::string_view{} : rest.substr(0, slash);
-    if (part.empty() || part == ".") continue;
-    if (part == ".." || TrimSpace(part).empty()) return "Untitled Project";
-    return std::string(part);
-  }
-  return "Untitled Project";
 }
 
 Result<std::string> newID() {

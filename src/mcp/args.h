@@ -9,6 +9,7 @@
 
 #include "core/result.h"
 #include "model/config.h"
+#include "project/from_folder.h"
 
 // How tool arguments are read: agents name records by id or visible name, give paths with a
 // leading tilde and short command lists; these helpers turn that into the catalogue's terms.
@@ -48,6 +49,13 @@ std::optional<std::size_t> duplicatePath(const model::Config& config, std::strin
 bool englishCommands(const model::Config& config);
 std::string commandName(std::size_t position, bool english);
 
+// The agent tools' new records: "mcp-" ids, "~" expanded, the start preset named in the
+// interface language, no icon.
+project::FolderOptions agentFolder(bool english);
+
+// Launch presets from the "commands" member, in their order; possibly none.
+Result<std::vector<model::LaunchPreset>> givenCommands(const Args& args, bool english);
+
 // Launch presets from the "commands" member; never empty.
 Result<std::vector<model::LaunchPreset>> parseCommands(const Args& args, bool english);
 
@@ -59,9 +67,6 @@ model::OptionalText createCategoryID(const model::Config& config, const Args& ar
 
 // Editor choice; strict fails on unknown ids and names, lenient falls back to no editor.
 Result<model::OptionalText> editorID(const model::Config& config, const Args& args, bool strict);
-
-// The last meaningful path segment, or "Untitled Project".
-std::string inferredProjectTitle(std::string_view path);
 
 // "mcp-" and 32 lower-case hexadecimal digits from the secure random source.
 Result<std::string> newID();

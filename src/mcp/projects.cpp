@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "mcp/protocol.h"
+#include "project/from_folder.h"
 #include "project/mutations.h"
 
 namespace mirol::mcp {
@@ -29,37 +30,30 @@ Result<std::string> webAddress(const Args& args) {
   return Fail(fmt::format("Project URL must be an http:// or https:// address: {}", url));
 }
 
+// A new project is the folder's record with what the agent said about it.
 Result<json::object> createProject(model::Config& config, const Args& args) {
   std::string path = trimmed(args, "path");
   if (path.empty())
     return Fail("Project path is required. Ask the user for the local project path.");
-  path = expanded(path);
   if (auto clash = duplicatePath(config, path, "")) {
     return Fail(fmt::format("A Mirol project with this path already exists: {}",
                             config.Projects[*clash].Title));
   }
-  std::string title = trimmed(args, "title");
-  if (title.empty()) title = trimmed(args, "name");
-  if (title.empty()) title = inferredProjectTitle(path);
-  auto presets = parseCommands(args, englishCommands(config));
-  if (!presets) return Fail(presets.error());
-  auto id = newID();
-  if (!id) return Fail(id.error());
-  auto editor = editorID(config, args, false);
-  if (!editor) return Fail(editor.error());
-  auto url = webAddress(args);
-  if (!url) return Fail(url.error());
+  const bool english = englishCommands(config);
+  project::FolderOptions options = agentFolder(english);
+  if (std::string title = trimmed(args, "title"); !title.empty())
+    options.Title = title;
+  else if (std::string name = trimmed(args, "name"); !name.empty())
+    options.Title = name;
+  options.Presets = TRY(givenCommands(args, english));
+  options.CategoryID = createCategoryID(config, args);
+  model::OptionalText editor = TRY(editorID(config, args, false));
+  std::string url = TRY(webAddress(args));
 
-  model::Project project;
-  project.ID = *id;
-  project.Title = std::move(title);
+  model::Project project = TRY(project::FromFolder(path, options));
   project.Description = trimmed(args, "description");
-  project.Path = std::move(path);
-  project.URL = std::move(*url);
-  project.EditorID = *editor;
-  project.CategoryID = createCategoryID(config, args);
-  project.Presets = std::move(*presets);
-  project.DefaultPresetID = project.Presets.front().ID;
+  project.URL = std::move(url);
+  project.EditorID = std::move(editor);
   if (auto created = project::CreateProjectIn(config, project); !created) {
     return Fail(created.error());
   }

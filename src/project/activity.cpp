@@ -144,26 +144,26 @@ void Activity::OnRecorded(std::function<void(const ActivityEntry&)> listener) {
 }
 
 Result<config::Snapshot> Activity::Update(const Actor& actor, std::string_view tool,
-                                          const std::string& expected,
+                                          const config::Precondition& base,
                                           const config::Mutation& mutate) {
   std::lock_guard guard(mu_);
-  return updateLocked(actor, tool, expected, mutate, {});
+  return updateLocked(actor, tool, base, mutate, {});
 }
 
-std::function<Result<config::Snapshot>(const std::string&, const config::Mutation&)>
+std::function<Result<config::Snapshot>(const config::Precondition&, const config::Mutation&)>
 Activity::UpdaterFor(Actor actor, std::string tool) {
-  return [this, actor = std::move(actor), tool = std::move(tool)](const std::string& expected,
+  return [this, actor = std::move(actor), tool = std::move(tool)](const config::Precondition& base,
                                                                   const config::Mutation& mutate) {
-    return Update(actor, tool, expected, mutate);
+    return Update(actor, tool, base, mutate);
   };
 }
 
 Result<config::Snapshot> Activity::updateLocked(const Actor& actor, std::string_view tool,
-                                                const std::string& expected,
+                                                const config::Precondition& base,
                                                 const config::Mutation& mutate,
                                                 std::string_view undoneID) {
   std::optional<model::Config> before;
-  auto snapshot = store_.Update(expected, [&](model::Config& working) -> Status {
+  auto snapshot = store_.Update(base, [&](model::Config& working) -> Status {
     before = working;
     return mutate(working);
   });
@@ -197,7 +197,7 @@ Result<UndoOutcome> Activity::Undo(const std::string& id, const Actor& actor) {
   UndoOutcome outcome;
   bool refused = false;
   auto snapshot = updateLocked(
-      actor, kUndoTool, "",
+      actor, kUndoTool, config::Precondition::Latest(),
       [&](model::Config& config) -> Status {
         Status failure;
         outcome.Conflicts = conflictsOf(config, *entry, failure);

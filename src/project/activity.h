@@ -50,10 +50,10 @@ class Activity {
 
   // One store update whose changes, if it made any, become an entry by actor under tool.
   Result<config::Snapshot> Update(const Actor& actor, std::string_view tool,
-                                  const std::string& expected, const config::Mutation& mutate);
+                                  const config::Precondition& base, const config::Mutation& mutate);
   // The same, as the store's updater for code that takes one.
-  std::function<Result<config::Snapshot>(const std::string&, const config::Mutation&)> UpdaterFor(
-      Actor actor, std::string tool);
+  std::function<Result<config::Snapshot>(const config::Precondition&, const config::Mutation&)>
+  UpdaterFor(Actor actor, std::string tool);
 
   // Newest first.
   std::vector<project::ActivityEntry> Entries() { return journal_.Entries(); }
@@ -65,8 +65,8 @@ class Activity {
 
  private:
   Result<config::Snapshot> updateLocked(const Actor& actor, std::string_view tool,
-                                        const std::string& expected, const config::Mutation& mutate,
-                                        std::string_view undoneID);
+                                        const config::Precondition& base,
+                                        const config::Mutation& mutate, std::string_view undoneID);
 
   config::Store& store_;
   project::ActivityJournal& journal_;

@@ -23,12 +23,7 @@ bool namesCategory(const model::OptionalText& categoryID) {
 }  // namespace
 
 std::string pathKey(std::string_view path) {
-  std::string expanded(path);
-  if (path == "~" || path.starts_with("~/")) {
-    if (auto home = homeDir()) {
-      expanded = path == "~" ? *home : *home + "/" + std::string(path.substr(2));
-    }
-  }
+  const std::string expanded = ExpandHome(path);
   std::string_view key = TrimSpace(expanded);
   if (key == "/") return "/";
   while (key.ends_with('/')) key.remove_suffix(1);

@@ -55,26 +55,27 @@ class Importer {
 }  // namespace
 
 Result<config::Snapshot> Service::Create(const model::Project& project) {
-  return update_("", [&](model::Config& c) { return CreateProjectIn(c, project); });
+  return update_(config::Precondition::Latest(),
+                 [&](model::Config& c) { return CreateProjectIn(c, project); });
 }
 
 Result<config::Snapshot> Service::Update(const std::string& expected,
                                          const model::Project& project) {
-  if (expected.empty()) return Fail(config::ErrRevisionConflict);
-  return update_(expected, [&](model::Config& c) { return UpdateProjectIn(c, project); });
+  return update_(TRY(config::Precondition::At(expected)),
+                 [&](model::Config& c) { return UpdateProjectIn(c, project); });
 }
 
 Result<config::Snapshot> Service::Delete(const std::string& id) {
-  return update_("", [&](model::Config& c) -> Status {
+  return update_(config::Precondition::Latest(), [&](model::Config& c) -> Status {
     if (auto removed = DeleteProjectIn(c, id); !removed) return Fail(removed.error());
     return {};
   });
 }
 
 Result<ImportResult> Service::Import(const std::vector<model::Project>& projects,
-                                     const std::string& expected) {
+                                     const config::Precondition& base) {
   int added = 0;
-  auto snapshot = update_(expected, [&](model::Config& c) -> Status {
+  auto snapshot = update_(base, [&](model::Config& c) -> Status {
     added = 0;  // only the count of the update that succeeds is reported
     Importer importer(c);
     for (const model::Project& project : projects) {
@@ -89,16 +90,17 @@ Result<ImportResult> Service::Import(const std::vector<model::Project>& projects
 }
 
 Result<config::Snapshot> Service::CreateCategory(const model::Category& category) {
-  return update_("",
+  return update_(config::Precondition::Latest(),
                  [&](model::Config& c) { return CreateCategoryIn(c, category.ID, category.Name); });
 }
 
 Result<config::Snapshot> Service::RenameCategory(const std::string& id, const std::string& name) {
-  return update_("", [&](model::Config& c) { return RenameCategoryIn(c, id, name); });
+  return update_(config::Precondition::Latest(),
+                 [&](model::Config& c) { return RenameCategoryIn(c, id, name); });
 }
 
 Result<config::Snapshot> Service::DeleteCategory(const std::string& id) {
-  return update_("", [&](model::Config& c) -> Status {
+  return update_(config::Precondition::Latest(), [&](model::Config& c) -> Status {
     if (auto released = DeleteCategoryIn(c, id); !released) return Fail(released.error());
     return {};
   });
@@ -106,20 +108,21 @@ Result<config::Snapshot> Service::DeleteCategory(const std::string& id) {
 
 Result<config::Snapshot> Service::MoveProject(const std::string& projectID,
                                               const model::OptionalText& categoryID) {
-  return update_("", [&](model::Config& c) { return MoveProjectIn(c, projectID, categoryID); });
+  return update_(config::Precondition::Latest(),
+                 [&](model::Config& c) { return MoveProjectIn(c, projectID, categoryID); });
 }
 
 Result<config::Snapshot> Service::ReorderCategories(const std::string& activeID,
                                                     const std::string& targetID) {
-  return update_("", [&](model::Config& c) { return ReorderCategoriesIn(c, activeID, targetID); });
+  return update_(config::Precondition::Latest(),
+                 [&](model::Config& c) { return ReorderCategoriesIn(c, activeID, targetID); });
 }
 
 Result<config::Snapshot> Service::ReorderProjects(const std::string& expected,
                                                   const std::vector<std::string>& visible,
                                                   const std::string& activeID,
                                                   const std::string& targetID) {
-  if (expected.empty()) return Fail(config::ErrRevisionConflict);
-  return update_(expected, [&](model::Config& c) {
+  return update_(TRY(config::Precondition::At(expected)), [&](model::Config& c) {
     return ReorderProjectsIn(c, visible, activeID, targetID);
   });
 }

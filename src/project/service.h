@@ -23,12 +23,12 @@ struct ImportResult {
 class Service {
  public:
   // Runs one update of the store: the store's own, or one that also records what it changed.
-  using Updater =
-      std::function<Result<config::Snapshot>(const std::string& expected, const config::Mutation&)>;
+  using Updater = std::function<Result<config::Snapshot>(const config::Precondition& base,
+                                                         const config::Mutation&)>;
 
   explicit Service(config::Store& store)
-      : update_([&store](const std::string& expected, const config::Mutation& mutate) {
-          return store.Update(expected, mutate);
+      : update_([&store](const config::Precondition& base, const config::Mutation& mutate) {
+          return store.Update(base, mutate);
         }) {}
   explicit Service(Updater update) : update_(std::move(update)) {}
 
@@ -36,11 +36,11 @@ class Service {
   // Refuses an empty expected revision: an edit must name the revision it started from.
   Result<config::Snapshot> Update(const std::string& expected, const model::Project& project);
   Result<config::Snapshot> Delete(const std::string& id);
-  // Fails as a whole on the first invalid, relative or non-directory path; skips clashes. With
-  // an expected revision (discovery, whose list was marked against one), a newer catalogue is
-  // refused with the revision conflict; without one, never.
+  // Fails as a whole on the first invalid, relative or non-directory path; skips clashes.
+  // Discovery, whose list was marked against a revision, passes that revision, so that a newer
+  // catalogue is refused with the revision conflict.
   Result<ImportResult> Import(const std::vector<model::Project>& projects,
-                              const std::string& expected = "");
+                              const config::Precondition& base = config::Precondition::Latest());
 
   Result<config::Snapshot> CreateCategory(const model::Category& category);
   Result<config::Snapshot> RenameCategory(const std::string& id, const std::string& name);

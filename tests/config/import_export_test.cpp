@@ -43,7 +43,7 @@ class ImportExportTest : public StoreTest {
 };
 
 TEST_F(ImportExportTest, ImportBacksUpCurrentFileThenReplacesDocument) {
-  auto base = store_->Update("", AddProject("before"));
+  auto base = store_->UpdateLatest(AddProject("before"));
   ASSERT_TRUE(base);
   const std::string onDisk = ReadAll(ConfigFile());
   model::Config incoming = model::DefaultConfig();
@@ -70,7 +70,7 @@ TEST_F(ImportExportTest, ImportBeforeAnyFileBacksUpDefaultDocument) {
 }
 
 TEST_F(ImportExportTest, RefusedImportsWriteNothing) {
-  auto base = store_->Update("", AddProject("kept"));
+  auto base = store_->UpdateLatest(AddProject("kept"));
   ASSERT_TRUE(base);
   const std::string fileBefore = ReadAll(ConfigFile());
   const std::string valid = model::SerializeIndented(model::DefaultConfig());
@@ -97,7 +97,7 @@ TEST_F(ImportExportTest, RefusedImportsWriteNothing) {
 
 // Each step of the backup has its own message; the import stops there and changes nothing.
 TEST_F(ImportExportTest, BackupFailuresNameTheirStep) {
-  auto base = store_->Update("", AddProject("kept"));
+  auto base = store_->UpdateLatest(AddProject("kept"));
   ASSERT_TRUE(base);
   const std::string incoming = model::SerializeIndented(model::DefaultConfig());
   struct Case {
@@ -137,7 +137,7 @@ TEST_F(ImportExportTest, BackupFailuresNameTheirStep) {
 }
 
 TEST_F(ImportExportTest, FailedWriteKeepsBackupButNotTheChange) {
-  auto base = store_->Update("", AddProject("kept"));
+  auto base = store_->UpdateLatest(AddProject("kept"));
   ASSERT_TRUE(base);
   store_->SetReplace([](const fs::path&, const fs::path&) -> Status { return Fail("disk full"); });
   auto result = store_->Import(base->Revision, model::SerializeIndented(model::DefaultConfig()));
@@ -186,7 +186,7 @@ TEST_F(ImportExportTest, ExportRefusesDataDirectoryAndProtectedFiles) {
 }
 
 TEST_F(ImportExportTest, ExportReplacesTargetAndImportsBackUnchanged) {
-  auto base = store_->Update("", AddProject("p"));
+  auto base = store_->UpdateLatest(AddProject("p"));
   ASSERT_TRUE(base);
   const fs::path target = tmp_ / "out" / "mirol-config.json";
   fs::create_directories(target.parent_path());
@@ -209,7 +209,7 @@ TEST_F(ImportExportTest, ExportReplacesTargetAndImportsBackUnchanged) {
 }
 
 TEST_F(ImportExportTest, ConcurrentExportsIntoOneFolderAllSucceed) {
-  ASSERT_TRUE(store_->Update("", AddProject("p")));
+  ASSERT_TRUE(store_->UpdateLatest(AddProject("p")));
   const fs::path folder = tmp_ / "out";
   fs::create_directories(folder);
   constexpr int kRounds = 200;

@@ -27,7 +27,7 @@ TEST_F(StoreTest, ExistingTerminalsAreNeverReplacedByTheLinuxDefaults) {
   auto store = OpenStore();
   ASSERT_TRUE(store);
   EXPECT_EQ(ReadAll(ConfigFile()), existing);
-  auto changed = store->Update("", AddProject("p1"));
+  auto changed = store->UpdateLatest(AddProject("p1"));
   ASSERT_TRUE(changed);
   auto written = model::Decode(ReadAll(ConfigFile()));
   ASSERT_TRUE(written);
@@ -68,7 +68,7 @@ TEST_F(StoreTest, KilledWriterLeavesAWrittenState) {
       if (!opened) ::_exit(2);
       for (;;) {
         const auto n = opened->store->Snapshot()->Config.Projects.size();
-        if (!opened->store->Update("", AddProject("k" + std::to_string(n)))) ::_exit(3);
+        if (!opened->store->UpdateLatest(AddProject("k" + std::to_string(n)))) ::_exit(3);
       }
     }
     ::usleep(std::uniform_int_distribution<useconds_t>(2000, 40000)(random));
@@ -102,7 +102,7 @@ TEST_F(StoreTest, ConcurrentUpdatesAreAllKept) {
     for (int t = 0; t < kThreads; ++t) {
       threads.emplace_back([&, t] {
         for (int i = 0; i < kEach; ++i) {
-          auto done = store->Update("", AddProject(fmt::format("t{}-{}", t, i)));
+          auto done = store->UpdateLatest(AddProject(fmt::format("t{}-{}", t, i)));
           EXPECT_TRUE(done) << done.error().Message();
         }
       });

@@ -31,7 +31,7 @@ TEST_F(StoreTest, OpensWithDefaultDocumentAndWritesNothing) {
   EXPECT_TRUE(fs::exists(tmp_ / "data" / ".mirol.lock"));
 
   // The first change that differs from the default creates the file in the written form.
-  auto changed = store->Update("", AddProject("p1"));
+  auto changed = store->UpdateLatest(AddProject("p1"));
   ASSERT_TRUE(changed);
   EXPECT_EQ(ReadAll(ConfigFile()), model::SerializeIndented(changed->Config));
   EXPECT_EQ(CountPrefixed(tmp_ / "data", ".mirol-save-"), 0);
@@ -42,12 +42,12 @@ TEST_F(StoreTest, RevisionRules) {
   ASSERT_TRUE(store);
   const std::string first = store->Snapshot()->Revision;
 
-  auto second = store->Update("", AddProject("a"));  // empty skips the check
+  auto second = store->UpdateLatest(AddProject("a"));
   ASSERT_TRUE(second);
   EXPECT_TRUE(IsRevision(second->Revision));
   EXPECT_NE(second->Revision, first);
 
-  auto third = store->Update(second->Revision, AddProject("b"));
+  auto third = store->UpdateAt(second->Revision, AddProject("b"));
   ASSERT_TRUE(third);
   EXPECT_NE(third->Revision, second->Revision);
 
@@ -55,14 +55,15 @@ TEST_F(StoreTest, RevisionRules) {
     const char* name;
     std::function<Result<Snapshot>()> call;
   } refusals[] = {
-      {"stale update", [&] { return store->Update(second->Revision, AddProject("c")); }},
+      {"stale update", [&] { return store->UpdateAt(second->Revision, AddProject("c")); }},
+      {"empty update", [&] { return store->UpdateAt("", AddProject("c")); }},
       {"stale replace", [&] { return store->Replace(first, third->Config); }},
       {"empty replace", [&] { return store->Replace("", third->Config); }},
       {"upper-case revision",
        [&] {
          std::string upper = third->Revision;
          for (char& c : upper) c = static_cast<char>(std::toupper(c));
-         return store->Update(upper == third->Revision ? "x" : upper, AddProject("c"));
+         return store->UpdateAt(upper == third->Revision ? "x" : upper, AddProject("c"));
        }},
   };
   for (const auto& r : refusals) {
@@ -82,7 +83,8 @@ TEST_F(StoreTest, RevisionRules) {
   const auto before = fs::last_write_time(ConfigFile());
   const std::string bytes = ReadAll(ConfigFile());
   for (const std::string& expected : {std::string(), fourth->Revision}) {
-    auto same = store->Update(expected, [](model::Config& c) -> Status {
+    auto base = expected.empty() ? Precondition::Latest() : *Precondition::At(expected);
+    auto same = store->Update(base, [](model::Config& c) -> Status {
       c.Projects.push_back(MakeProject("gone"));
       c.Projects.pop_back();
       return {};
@@ -106,7 +108,7 @@ TEST_F(StoreTest, RevisionRules) {
 TEST_F(StoreTest, RefusedChangeLeavesMemoryRevisionAndFileAsTheyWere) {
   auto store = OpenStore();
   ASSERT_TRUE(store);
-  auto base = store->Update("", AddProject("kept"));
+  auto base = store->UpdateLatest(AddProject("kept"));
   ASSERT_TRUE(base);
   const std::string fileBefore = ReadAll(ConfigFile());
   const Error mutationError("project title is required");
@@ -133,7 +135,8 @@ TEST_F(StoreTest, RefusedChangeLeavesMemoryRevisionAndFileAsTheyWere) {
       return Fail("disk full");
     })
                                     : ReplaceFunc(replaceFile));
-    auto result = store->Update(c.expected, c.mutate);
+    auto result =
+        c.expected.empty() ? store->UpdateLatest(c.mutate) : store->UpdateAt(c.expected, c.mutate);
     ASSERT_FALSE(result) << c.name;
     EXPECT_EQ(result.error().Message(), c.message) << c.name;
     auto after = store->Snapshot();
@@ -145,10 +148,11 @@ TEST_F(StoreTest, RefusedChangeLeavesMemoryRevisionAndFileAsTheyWere) {
   }
   store->SetReplace(replaceFile);
   // The mutation's own error comes back unchanged, identity included.
-  auto unchanged = store->Update("", [&](model::Config&) -> Status { return Fail(mutationError); });
+  auto unchanged =
+      store->UpdateLatest([&](model::Config&) -> Status { return Fail(mutationError); });
   ASSERT_FALSE(unchanged);
   EXPECT_TRUE(Is(unchanged.error(), mutationError));
-  EXPECT_TRUE(store->Update(base->Revision, AddProject("later")));
+  EXPECT_TRUE(store->UpdateAt(base->Revision, AddProject("later")));
 }
 
 // A folder flush that fails after the rename leaves the new file in place; memory, revision and
@@ -160,13 +164,13 @@ TEST_F(StoreTest, FolderFlushFailureAfterTheMoveKeepsTheNewFile) {
     if (auto moved = replaceFile(source, target); !moved) return moved;
     return Fail(Error::WithCause("sync data: input/output error", ErrReplacedNotFlushed));
   });
-  auto first = store->Update("", AddProject("first"));
+  auto first = store->UpdateLatest(AddProject("first"));
   ASSERT_TRUE(first) << first.error().Message();
   EXPECT_EQ(ReadAll(ConfigFile()), model::SerializeIndented(first->Config));
   EXPECT_EQ(store->Snapshot()->Revision, first->Revision);
 
   store->SetReplace(replaceFile);
-  auto second = store->Update(first->Revision, AddProject("second"));
+  auto second = store->UpdateAt(first->Revision, AddProject("second"));
   ASSERT_TRUE(second) << second.error().Message();
   ASSERT_EQ(second->Config.Projects.size(), 2u);
   EXPECT_EQ(ReadAll(ConfigFile()), model::SerializeIndented(second->Config));
@@ -177,7 +181,7 @@ TEST_F(StoreTest, FolderFlushFailureAfterTheMoveKeepsTheNewFile) {
 TEST_F(StoreTest, TextThatIsNotUtf8IsStoredRepaired) {
   auto store = OpenStore();
   ASSERT_TRUE(store);
-  auto changed = store->Update("", [](model::Config& c) -> Status {
+  auto changed = store->UpdateLatest([](model::Config& c) -> Status {
     c.Projects.push_back(MakeProject("p"));
     c.Projects[0].Title = "bad \xC3\x28 text";
     return {};
@@ -201,7 +205,7 @@ TEST_F(StoreTest, SnapshotsAreIndependentCopies) {
 TEST_F(StoreTest, ReadSeesTheCurrentDocumentAndRevision) {
   auto store = OpenStore();
   ASSERT_TRUE(store);
-  auto changed = store->Update("", AddProject("read me"));
+  auto changed = store->UpdateLatest(AddProject("read me"));
   ASSERT_TRUE(changed);
   auto seen = store->Read([](const model::Config& config, const std::string& revision) {
     return model::SerializeCompact(config) + "@" + revision;
@@ -237,7 +241,8 @@ TEST_F(StoreTest, ClosedStoreRefusesEverythingButClose) {
          return store->Read([](const model::Config&, const std::string&) { return 0; })
              .map([](auto&&) {});
        }},
-      {"Update", [&]() -> Status { return store->Update("", AddProject("x")).map([](auto&&) {}); }},
+      {"Update",
+       [&]() -> Status { return store->UpdateLatest(AddProject("x")).map([](auto&&) {}); }},
       {"Replace",
        [&]() -> Status {
          return store->Replace(revision, model::DefaultConfig()).map([](auto&&) {});

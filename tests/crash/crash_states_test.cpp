@@ -215,7 +215,7 @@ WritePath storeUpdate(bool first) {
         auto opened = config::Store::Open((live / "data").string(), "");
         ASSERT_TRUE(opened);
         auto doc = *model::Decode(kNew);
-        ASSERT_TRUE(opened->store->Update("", [&](model::Config& c) -> Status {
+        ASSERT_TRUE(opened->store->UpdateLatest([&](model::Config& c) -> Status {
           c = doc;
           return {};
         }));
@@ -415,18 +415,21 @@ WritePath recordedChangePath() {
         project::ActivityJournal entries(live / journal);
         project::Activity activity(*opened->store, entries);
         // An earlier entry, so that a torn journal would lose something.
-        ASSERT_TRUE(activity.Update(agent, "update_project", "", [](model::Config& c) -> Status {
-          c.Projects[0].Description = "earlier";
-          return {};
-        }));
-        ASSERT_TRUE(activity.Update(agent, "update_project", "", changeTo(kOld)));
+        ASSERT_TRUE(activity.Update(agent, "update_project", config::Precondition::Latest(),
+                                    [](model::Config& c) -> Status {
+                                      c.Projects[0].Description = "earlier";
+                                      return {};
+                                    }));
+        ASSERT_TRUE(activity.Update(agent, "update_project", config::Precondition::Latest(),
+                                    changeTo(kOld)));
       },
       [=](const fs::path& live) {
         auto opened = config::Store::Open((live / "data").string(), "");
         ASSERT_TRUE(opened);
         project::ActivityJournal entries(live / journal);
         project::Activity activity(*opened->store, entries);
-        ASSERT_TRUE(activity.Update(agent, "create_project", "", changeTo(kNew)));
+        ASSERT_TRUE(activity.Update(agent, "create_project", config::Precondition::Latest(),
+                                    changeTo(kNew)));
       },
       [=](const fs::path& state) -> std::string {
         const bool newDocument = ReadAll(state / "data" / config::kConfigFileName) == kNew;

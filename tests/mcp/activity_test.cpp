@@ -68,7 +68,7 @@ class ActivityTest : public ::testing::Test {
 
   Recorder recorder() {
     return [this](const project::Actor& actor, std::string_view tool, const config::Mutation& m) {
-      return activity_->Update(actor, tool, "", m);
+      return activity_->Update(actor, tool, config::Precondition::Latest(), m);
     };
   }
   static std::string initializeBody(std::string_view name, std::string_view version) {

@@ -350,19 +350,6 @@ TEST(WriteTools, EnglishLanguageNamesCommandsInEnglish) {
   }
 }
 
-TEST(Args, InferredProjectTitle) {
-  struct Case {
-    std::string_view path, title;
-  } cases[] = {
-      {"/home/a/demo", "demo"},      {"/home/a/demo/", "demo"},
-      {"C:\\Work\\app\\", "app"},    {"/home/a/demo/.", "demo"},
-      {"/", "Untitled Project"},     {"///", "Untitled Project"},
-      {"/a/..", "Untitled Project"}, {"/a/ /", "Untitled Project"},
-      {"", "Untitled Project"},      {"name", "name"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(inferredProjectTitle(c.path), c.title) << c.path;
-}
-
 TEST(Args, KeyPath) {
   setenv("HOME", "/home/tester", 1);
   struct Case {

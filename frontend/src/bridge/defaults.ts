@@ -53,7 +53,9 @@ export function defaultLaunchPreset(windows: boolean): Omit<LaunchPreset, 'id'> 
   return { name: 'Start', command: windows ? '.\\start.bat' : './start.sh' };
 }
 
-// The project a folder becomes when it is dropped on the window or imported by discovery.
+// The project a folder becomes when it is dropped on the window or imported by discovery. The
+// back end makes the same record for `mirol add` and the agent tools; folder-project-cases.json
+// holds both to it.
 export function folderProject(
   folder: { path: string; name: string },
   categoryId: string | null,
