@@ -14,12 +14,12 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 struct Folder {
-  fs::path path;
+  const FolderEntries& entries;
   const ManifestLimits& limits;
 
   bool has(std::initializer_list<const char*> names) const {
     return std::any_of(names.begin(), names.end(),
-                       [&](const char* name) { return HasEntry(path, name); });
+                       [&](const char* name) { return entries.Has(name); });
   }
 };
 
@@ -96,7 +96,7 @@ void addCommands(FoundCommands& out, const std::string& source, std::vector<Decl
 // Reads the first present name of kind; false when none is present.
 bool readKind(const Kind& kind, const Folder& folder, FoundCommands& out) {
   for (const char* name : kind.names) {
-    auto bytes = ReadManifestFile(folder.path, name, folder.limits.MaxFileBytes);
+    auto bytes = folder.entries.Read(name, folder.limits.MaxFileBytes);
     if (!bytes) {
       out.Problems.push_back({name, bytes.error().Message()});
       return true;
@@ -118,11 +118,13 @@ bool readKind(const Kind& kind, const Folder& folder, FoundCommands& out) {
 
 FoundCommands FindCommands(const fs::path& folder, const ManifestLimits& limits) {
   FoundCommands out;
-  std::error_code ec;
-  fs::path canonical = fs::canonical(folder, ec);
-  if (ec || !fs::is_directory(canonical, ec)) return out;
-  const Folder at{canonical, limits};
   const auto deadline = Clock::now() + limits.TimeBudget;
+  auto entries = FolderEntries::Open(folder);
+  if (!entries) {
+    out.Problems.push_back({".", entries.error().Message()});
+    return out;
+  }
+  const Folder at{*entries, limits};
   for (const Kind& kind : kinds()) {
     if (out.Commands.size() >= limits.MaxCommands) break;
     if (Clock::now() > deadline) {

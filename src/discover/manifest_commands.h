@@ -45,7 +45,7 @@ struct FoundCommands {
 // Taskfile.yml, Cargo.toml, go.mod, pyproject.toml, manage.py, compose files, Procfile) and
 // returns the commands they declare. Runs nothing and writes nothing. Follows a symbolic link
 // only to a file inside the folder; reads regular files only. Never fails: a folder that
-// cannot be read or declares nothing gives no command.
+// declares nothing gives no command, one that cannot be listed gives a problem for ".".
 FoundCommands FindCommands(const std::filesystem::path& folder, const ManifestLimits& limits = {});
 
 }  // namespace mirol::discover

@@ -29,50 +29,80 @@ class Fd {
   int fd_;
 };
 
+Error systemError(const char* what) {
+  return Error(fmt::format("{}: {}", what, std::strerror(errno)));
+}
+
 bool inside(const fs::path& folder, const fs::path& target) {
   fs::path relative = target.lexically_relative(folder);
   return !relative.empty() && *relative.begin() != ".." && relative != ".";
 }
 
-// Where name leads inside folder, following a link only when it ends inside the folder.
-Result<std::optional<fs::path>> resolve(const fs::path& folder, const std::string& name) {
-  fs::path entry = folder / name;
-  struct stat link {};
-  if (::lstat(entry.c_str(), &link) != 0) {
-    if (errno == ENOENT || errno == ENOTDIR) return std::optional<fs::path>();
-    return Fail(fmt::format("cannot be read: {}", std::strerror(errno)));
+// Reads the whole file, which fstat said holds size bytes: one read in the usual case, more
+// only for a file that grows meanwhile, up to the limit.
+Result<std::string> readAll(int fd, std::size_t size, std::uintmax_t maxBytes) {
+  std::string bytes(size + 1, '\0');
+  std::size_t have = 0;
+  while (true) {
+    ssize_t n = ::read(fd, bytes.data() + have, bytes.size() - have);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return Fail(systemError("cannot be read"));
+    have += static_cast<std::size_t>(n);
+    if (have > maxBytes) return Fail(fmt::format("is larger than {} bytes", maxBytes));
+    if (n == 0 || have < bytes.size()) break;
+    bytes.resize(std::min<std::uintmax_t>(bytes.size() * 2, maxBytes + 1));
   }
-  if (!S_ISLNK(link.st_mode)) return std::optional<fs::path>(entry);
-  std::error_code ec;
-  fs::path target = fs::canonical(entry, ec);
-  if (ec) return Fail("is a link that leads nowhere");
-  if (!inside(folder, target)) return Fail("is a link to a file outside the folder");
-  return std::optional<fs::path>(target);
+  bytes.resize(have);
+  return bytes;
 }
 
-Result<std::string> readAtMost(int fd, std::uintmax_t maxBytes) {
-  std::string bytes;
-  char buffer[16384];
-  while (true) {
-    ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return Fail(fmt::format("cannot be read: {}", std::strerror(errno)));
-    if (n == 0) return bytes;
-    bytes.append(buffer, static_cast<std::size_t>(n));
-    // The size was checked before reading; this holds for a file that grows meanwhile.
-    if (bytes.size() > maxBytes) return Fail(fmt::format("is larger than {} bytes", maxBytes));
-  }
-}
+constexpr int kOpenFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
 
 }  // namespace
 
-Result<std::optional<std::string>> ReadManifestFile(const fs::path& folder, const std::string& name,
-                                                    std::uintmax_t maxBytes) {
-  std::optional<fs::path> at = TRY(resolve(folder, name));
-  if (!at) return std::optional<std::string>();
-  // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer.
-  Fd fd(::open(at->c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-  if (fd.get() < 0) return Fail(fmt::format("cannot be opened: {}", std::strerror(errno)));
+FolderEntries::FolderEntries(FolderEntries&& other) noexcept
+    : folder_(std::move(other.folder_)), fd_(other.fd_) {
+  other.fd_ = -1;
+}
+
+FolderEntries::~FolderEntries() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+Result<FolderEntries> FolderEntries::Open(const fs::path& folder) {
+  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return Fail(systemError("cannot open the folder"));
+  return FolderEntries(folder, fd);
+}
+
+bool FolderEntries::Has(const std::string& name) const {
+  struct stat info {};
+  return ::fstatat(fd_, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+// An open descriptor for name, following a link only when it ends inside the folder; none when
+// there is no such name. O_NONBLOCK: opening a FIFO for reading would otherwise wait for a
+// writer.
+Result<std::optional<int>> FolderEntries::openInside(const std::string& name) const {
+  int fd = ::openat(fd_, name.c_str(), kOpenFlags);
+  if (fd >= 0) return fd;
+  if (errno == ENOENT) return std::nullopt;
+  if (errno != ELOOP) return Fail(systemError("cannot be opened"));
+  std::error_code ec;
+  fs::path target = fs::canonical(folder_ / name, ec);
+  if (ec) return Fail("is a link that leads nowhere");
+  fs::path base = fs::canonical(folder_, ec);
+  if (ec || !inside(base, target)) return Fail("is a link to a file outside the folder");
+  fd = ::open(target.c_str(), kOpenFlags);
+  if (fd < 0) return Fail(systemError("cannot be opened"));
+  return fd;
+}
+
+Result<std::optional<std::string>> FolderEntries::Read(const std::string& name,
+                                                       std::uintmax_t maxBytes) const {
+  std::optional<int> opened = TRY(openInside(name));
+  if (!opened) return std::optional<std::string>();
+  Fd fd(*opened);
   struct stat info {};
   if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
     return Fail("is not a regular file");
@@ -80,15 +110,10 @@ Result<std::optional<std::string>> ReadManifestFile(const fs::path& folder, cons
   if (static_cast<std::uintmax_t>(info.st_size) > maxBytes) {
     return Fail(fmt::format("is larger than {} bytes", maxBytes));
   }
-  std::string bytes = TRY(readAtMost(fd.get(), maxBytes));
+  std::string bytes = TRY(readAll(fd.get(), static_cast<std::size_t>(info.st_size), maxBytes));
   if (bytes.starts_with("\xEF\xBB\xBF")) bytes.erase(0, 3);
   if (!ValidUtf8(bytes)) return Fail("is not UTF-8 text");
   return std::optional<std::string>(std::move(bytes));
-}
-
-bool HasEntry(const fs::path& folder, const std::string& name) {
-  struct stat info {};
-  return ::lstat((folder / name).c_str(), &info) == 0;
 }
 
 }  // namespace mirol::discover
