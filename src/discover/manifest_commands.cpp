@@ -119,7 +119,7 @@ bool readKind(const Kind& kind, const Folder& folder, FoundCommands& out) {
 FoundCommands FindCommands(const fs::path& folder, const ManifestLimits& limits) {
   FoundCommands out;
   const auto deadline = Clock::now() + limits.TimeBudget;
-  auto entries = FolderEntries::Open(folder);
+  auto entries = FolderEntries::Open(folder, deadline);
   if (!entries) {
     out.Problems.push_back({".", entries.error().Message()});
     return out;

@@ -1,5 +1,6 @@
 #include "discover/manifest_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <fmt/format.h>
 #include <sys/stat.h>
@@ -61,7 +62,7 @@ constexpr int kOpenFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NO
 }  // namespace
 
 FolderEntries::FolderEntries(FolderEntries&& other) noexcept
-    : folder_(std::move(other.folder_)), fd_(other.fd_) {
+    : folder_(std::move(other.folder_)), fd_(other.fd_), names_(std::move(other.names_)) {
   other.fd_ = -1;
 }
 
@@ -69,15 +70,28 @@ FolderEntries::~FolderEntries() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-Result<FolderEntries> FolderEntries::Open(const fs::path& folder) {
+Result<FolderEntries> FolderEntries::Open(const fs::path& folder,
+                                          std::chrono::steady_clock::time_point deadline) {
   int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return Fail(systemError("cannot open the folder"));
-  return FolderEntries(folder, fd);
-}
-
-bool FolderEntries::Has(const std::string& name) const {
-  struct stat info {};
-  return ::fstatat(fd_, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+  FolderEntries entries(folder, fd);
+  // fdopendir takes over the descriptor it is given; the folder keeps its own for the reads.
+  int listing = ::dup(fd);
+  DIR* dir = listing < 0 ? nullptr : ::fdopendir(listing);
+  if (dir == nullptr) {
+    if (listing >= 0) ::close(listing);
+    return Fail(systemError("cannot list the folder"));
+  }
+  std::size_t seen = 0;
+  while (const dirent* entry = ::readdir(dir)) {
+    entries.names_.emplace(entry->d_name);
+    if (++seen % 4096 == 0 && std::chrono::steady_clock::now() > deadline) {
+      ::closedir(dir);
+      return Fail("the folder holds too many entries to list in time");
+    }
+  }
+  ::closedir(dir);
+  return entries;
 }
 
 // An open descriptor for name, following a link only when it ends inside the folder; none when
@@ -100,6 +114,7 @@ Result<std::optional<int>> FolderEntries::openInside(const std::string& name) co
 
 Result<std::optional<std::string>> FolderEntries::Read(const std::string& name,
                                                        std::uintmax_t maxBytes) const {
+  if (!Has(name)) return std::optional<std::string>();
   std::optional<int> opened = TRY(openInside(name));
   if (!opened) return std::optional<std::string>();
   Fd fd(*opened);

@@ -1,16 +1,19 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <unordered_set>
 
 #include "core/result.h"
 
 namespace mirol::discover {
 
-// The top level of one folder, opened once: names are looked up relative to it, which costs a
-// cached lookup each, where listing the folder costs far more on large file systems.
+// The top level of one folder, opened and listed once: looking for a few dozen manifest and lock
+// file names then costs one directory read, and only the files present are opened (relative to
+// the folder, so without walking its path again).
 class FolderEntries {
  public:
   FolderEntries(const FolderEntries&) = delete;
@@ -18,10 +21,12 @@ class FolderEntries {
   FolderEntries(FolderEntries&& other) noexcept;
   ~FolderEntries();
 
-  static Result<FolderEntries> Open(const std::filesystem::path& folder);
+  // Gives up (an error) when the folder is not listed by deadline.
+  static Result<FolderEntries> Open(const std::filesystem::path& folder,
+                                    std::chrono::steady_clock::time_point deadline);
 
-  // Whether the folder holds an entry of that name, of any kind.
-  bool Has(const std::string& name) const;
+  // Whether the folder held an entry of that name, of any kind, when it was listed.
+  bool Has(const std::string& name) const { return names_.contains(name); }
 
   // A manifest's bytes, read only when it is a regular file of at most maxBytes bytes, inside
   // the folder (a link is followed only to a file inside it) and valid UTF-8 (a byte order mark
@@ -35,6 +40,7 @@ class FolderEntries {
 
   std::filesystem::path folder_;
   int fd_ = -1;
+  std::unordered_set<std::string> names_;
 };
 
 }  // namespace mirol::discover
