@@ -59,6 +59,7 @@ const char* const kCompose =
     "  db:\n    image: postgres:16\n";
 
 using Files = std::vector<std::pair<const char*, const char*>>;
+constexpr int kCallsPerMix = 1'000;
 
 const std::vector<Files>& mixes() {
   static const std::vector<Files> all = {
@@ -113,6 +114,22 @@ Pass scan(const fs::path& root, bool readManifests) {
   return pass;
 }
 
+std::string mixName(const Files& files) {
+  std::string name;
+  for (const auto& [file, text] : files) name += (name.empty() ? "" : " + ") + std::string(file);
+  return name;
+}
+
+// What each mix costs on its own, to show where the time goes: the same folder read many times.
+void perMix(const std::vector<std::string>& repositories) {
+  for (std::size_t m = 0; m < mixes().size(); ++m) {
+    auto start = Clock::now();
+    for (int i = 0; i < kCallsPerMix; ++i) (void)mirol::discover::FindCommands(repositories[m]);
+    double us = millis(Clock::now() - start) * 1000 / kCallsPerMix;
+    std::printf("  %7.1f us  %s\n", us, mixName(mixes()[m]).c_str());
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -141,5 +158,7 @@ int main(int argc, char** argv) {
       "manifests add to the scan:               %8.1f %%  (goal <= %.0f %%; median of %d, "
       "warm cache)\n",
       addedPercent, kGoalPercent, kRuns);
+  std::printf("one repository's manifests read, by the mix it holds:\n");
+  perMix(repositories);
   return 0;
 }
