@@ -30,6 +30,7 @@
 #include "config/store.h"
 #include "core/log.h"
 #include "core/text.h"
+#include "discover/manifest_commands.h"
 #include "launcher/editor.h"
 #include "launcher/terminal.h"
 #include "project/from_folder.h"
@@ -51,8 +52,10 @@ constexpr std::string_view kUsage =
     "Usage:\n"
     "  mirol                         open the window (or bring the running one to the front)\n"
     "  mirol --quick-open            the same, with the quick-open palette open\n"
-    "  mirol add [DIR] [--title T] [--category NAME] [--json]\n"
-    "                                add a folder (default: the current one) as a project\n"
+    "  mirol add [DIR] [--title T] [--category NAME] [--json] [--no-detect]\n"
+    "                                add a folder (default: the current one) as a project,\n"
+    "                                with the launch commands it declares (package.json,\n"
+    "                                Makefile, Cargo.toml, ...) unless --no-detect\n"
     "  mirol list [--json] [QUERY]   list the projects (matching QUERY)\n"
     "  mirol open QUERY [--editor | --run PRESET | --folder | --url]\n"
     "                                run the project's default launch command, or open it\n"
@@ -69,8 +72,10 @@ constexpr std::string_view kUsageChinese =
     "用法:\n"
     "  mirol                         打开窗口（已在运行时把它带到最前）\n"
     "  mirol --quick-open            同上，并打开快速打开面板\n"
-    "  mirol add [DIR] [--title T] [--category NAME] [--json]\n"
-    "                                把一个文件夹（默认为当前文件夹）添加为项目\n"
+    "  mirol add [DIR] [--title T] [--category NAME] [--json] [--no-detect]\n"
+    "                                把一个文件夹（默认为当前文件夹）添加为项目，\n"
+    "                                并带上它声明的启动命令（package.json、Makefile、\n"
+    "                                Cargo.toml 等），除非给出 --no-detect\n"
     "  mirol list [--json] [QUERY]   列出项目（与 QUERY 匹配的）\n"
     "  mirol open QUERY [--editor | --run PRESET | --folder | --url]\n"
     "                                运行项目的默认启动命令，或在编辑器中打开它、\n"
@@ -174,13 +179,19 @@ std::string folderPath(const std::string& given) {
   return text;
 }
 
-// The record a folder dropped on the window becomes, as the JSON that both writers read.
+// The record a folder dropped on the window becomes, as the JSON that both writers read; with
+// detect, its launch commands are the ones the folder declares (read, never run).
 Result<json::object> folderProject(const std::string& path, const std::string* title,
-                                   const model::OptionalText& categoryID) {
+                                   const model::OptionalText& categoryID, bool detect) {
   project::FolderOptions options;
   if (title != nullptr) options.Title = *title;
   options.Name = fs::path(path).filename().string();
   options.CategoryID = categoryID;
+  if (detect) {
+    for (const auto& found : discover::FindCommands(path).Commands) {
+      options.Found.push_back({found.Name, found.Command});
+    }
+  }
   const model::Project made = TRY(project::FromFolder(path, options));
   return json::parse(model::SerializeCompact(made)).as_object();
 }
@@ -221,7 +232,7 @@ int runAdd(const Parsed& args, CliIo& io) {
     categoryID = category->ID;
   }
   const std::string* title = args.value("--title");
-  auto project = folderProject(path, title, categoryID);
+  auto project = folderProject(path, title, categoryID, !args.has("--no-detect"));
   if (!project) return fail(io, project.error().Message());
   const json::array batch{*project};
 
@@ -366,7 +377,7 @@ int runMcp(const Parsed&, CliIo& io) {
 
 const std::vector<Verb>& verbs() {
   static const std::vector<Verb> table = {
-      {"add", {"--json"}, {"--title", "--category"}, 0, 1, runAdd},
+      {"add", {"--json", "--no-detect"}, {"--title", "--category"}, 0, 1, runAdd},
       {"list", {"--json"}, {}, 0, 1, runList},
       {"open", {"--editor", "--folder", "--url"}, {"--run"}, 1, 1, runOpen},
       {"mcp", {}, {}, 0, 0, runMcp},

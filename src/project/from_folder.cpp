@@ -55,6 +55,11 @@ Result<model::LaunchPreset> StartPreset(const FolderOptions& options) {
 Result<model::Project> FromFolder(std::string_view path, const FolderOptions& options) {
   model::Project project;
   std::vector<model::LaunchPreset> presets = options.Presets;
+  if (presets.empty()) {
+    for (const auto& found : options.Found) {
+      presets.push_back(model::LaunchPreset{TRY(newID(options)), found.Name, found.Command});
+    }
+  }
   if (presets.empty()) presets.push_back(TRY(StartPreset(options)));
   project.ID = TRY(newID(options));
   project.Path = options.ExpandHome ? ExpandHome(path) : std::string(path);

@@ -27,6 +27,13 @@ struct FolderOptions {
   // Commands the caller already has for the folder; without any, one preset named PresetName
   // runs the folder's start script.
   std::vector<model::LaunchPreset> Presets;
+  // Commands the folder declares (its package.json scripts, Makefile targets, ...), found by
+  // the caller: when there are no Presets, each becomes one, the first the default.
+  struct NamedCommand {
+    std::string Name;
+    std::string Command;
+  };
+  std::vector<NamedCommand> Found;
   std::string PresetName = "Start";
   bool WindowsScript = false;  // ".\start.bat" instead of "./start.sh"
   // Gives the card its default look, a blue "bot" icon; without it the card has none.

@@ -134,6 +134,30 @@ TEST_F(CommandLineTest, UsageErrorsExitTwoAndLeaveNoTrace) {
   EXPECT_NE(run({"--help"}).out.find("Usage:"), std::string::npos);
 }
 
+// A folder that says how it runs is ready to launch: its declared commands become the presets,
+// the first the default; --no-detect keeps the single start preset.
+TEST_F(CommandLineTest, AddTakesTheCommandsTheFolderDeclares) {
+  fs::create_directories(root / "work" / "web");
+  std::ofstream(root / "work" / "web" / "package.json")
+      << R"({"scripts":{"build":"vite build","dev":"vite"}})";
+  std::ofstream(root / "work" / "web" / "pnpm-lock.yaml") << "lockfileVersion: '9.0'\n";
+  ASSERT_EQ(run({"add", work("web")}).code, kExitOk);
+  json::object project = stored().at("projects").as_array().at(0).as_object();
+  const json::array& presets = project.at("presets").as_array();
+  ASSERT_EQ(presets.size(), 2u) << json::serialize(project);
+  EXPECT_EQ(presets.at(0).at("name"), "dev");
+  EXPECT_EQ(presets.at(0).at("command"), "pnpm run dev");
+  EXPECT_EQ(presets.at(1).at("name"), "build");
+  EXPECT_EQ(project.at("defaultPresetId"), presets.at(0).at("id"));
+
+  fs::create_directories(root / "work" / "plain");
+  std::ofstream(root / "work" / "plain" / "package.json") << R"({"scripts":{"dev":"vite"}})";
+  ASSERT_EQ(run({"add", work("plain"), "--no-detect"}).code, kExitOk);
+  project = stored().at("projects").as_array().at(1).as_object();
+  ASSERT_EQ(project.at("presets").as_array().size(), 1u);
+  EXPECT_EQ(project.at("presets").at(0).at("command"), "./start.sh");
+}
+
 TEST_F(CommandLineTest, AddMakesTheProjectAFolderDropMakes) {
   Ran added = run({"add", work("alpha")});
   ASSERT_EQ(added.code, kExitOk) << added.err;

@@ -30,7 +30,7 @@ _mirol() {
     *)
       if [[ $cur == -* ]]; then
         case $verb in
-          add) candidates=(--title --category --json) ;;
+          add) candidates=(--title --category --json --no-detect) ;;
           list) candidates=(--json) ;;
           open) candidates=(--editor --run --folder --url) ;;
         esac

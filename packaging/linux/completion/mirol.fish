@@ -40,6 +40,7 @@ complete -c mirol -n "not __fish_seen_subcommand_from $verbs" -l quick-open -d '
 
 complete -c mirol -n '__fish_seen_subcommand_from add' -a '(__fish_complete_directories)'
 complete -c mirol -n '__fish_seen_subcommand_from add' -l title -r -d 'Project title'
+complete -c mirol -n '__fish_seen_subcommand_from add' -l no-detect -d 'Keep the single start command'
 complete -c mirol -n '__fish_seen_subcommand_from add' -l category -x -a '(__mirol_values categories)' -d Category
 complete -c mirol -n '__fish_seen_subcommand_from add list' -l json -d 'Print JSON'
 complete -c mirol -n '__fish_seen_subcommand_from list open' -a '(__mirol_values titles)'
