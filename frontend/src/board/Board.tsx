@@ -13,7 +13,7 @@ import { Sidebar } from './Sidebar';
 import { useCategoryActions } from './useCategoryActions';
 import { useFolderImport } from './useFolderImport';
 import { useMcpStatus } from './useMcpStatus';
-import { useProjectActions } from './useProjectActions';
+import { useProjectActions } from '../state';
 
 // The page is an application window: the browser's own menu is kept only where text can be
 // typed or copied.

@@ -1,7 +1,7 @@
 import { Plus, X } from 'lucide-react';
 import { useCallback, useState, type KeyboardEvent } from 'react';
 import { errorText, openDialog, type LaunchPreset, type Project } from '../bridge';
-import { useIconCatalog } from '../icons';
+import { useIconCatalog } from '../ui/icons';
 import {
   clashTexts,
   mergeProjectEdit,

@@ -1,7 +1,7 @@
 import { useMemo } from 'react';
 import type { FontFamily } from '../bridge';
 import { colorDisplayName, languageOptions, type Translate } from '../i18n';
-import { fontOptions, isCustomColor, namedColors, themeAccent } from '../theme';
+import { fontOptions, isCustomColor, namedColors, themeAccent } from '../ui/theme';
 import { cn, ColorPicker, Popover, PopoverContent, PopoverTrigger } from '../ui';
 import type { Drafts } from './drafts';
 import { Section, SettingRow } from './Section';
