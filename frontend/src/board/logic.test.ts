@@ -4,7 +4,6 @@ import { interfaceDefaults, type Config, type Project } from '../bridge';
 import { makeTranslator } from '../i18n';
 import {
   countProjects,
-  shortenHome,
   shownProjects,
   titleWithCount,
   viewTitle,
@@ -73,18 +72,5 @@ describe('views and counts', () => {
     expect(titleWithCount(viewTitle(c, { kind: 'uncategorized' }, zh), 0, 'zh-CN')).toBe('未分类');
     expect(viewTitle(c, { kind: 'category', id: 'category-2' }, en)).toBe('Category 2');
     expect(viewTitle(c, { kind: 'category', id: 'gone' }, zh)).toBe('项目');
-  });
-});
-
-describe('shortenHome', () => {
-  it.each([
-    ['/Users/ann/code/app', '~/code/app'],
-    ['/Users/ann', '~'],
-    ['/Users', '/Users'],
-    ['/home/ann/code', '/home/ann/code'],
-    ['C:\\Users\\ann\\code', 'C:\\Users\\ann\\code'],
-    ['/Volumes/Users/ann', '/Volumes/Users/ann'],
-  ])('%s -> %s', (path, shown) => {
-    expect(shortenHome(path)).toBe(shown);
   });
 });

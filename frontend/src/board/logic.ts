@@ -72,11 +72,6 @@ export function titleWithCount(title: string, count: number, language: Language)
   return language === 'en-US' ? `${title} (${count})` : `${title}（${count}）`;
 }
 
-export function shortenHome(path: string): string {
-  const match = /^\/Users\/[^/]+(?=\/|$)/.exec(path);
-  return match ? '~' + path.slice(match[0].length) : path;
-}
-
 export function mcpConfigText(configJson: unknown): string {
   return JSON.stringify(configJson ?? {}, null, 2);
 }

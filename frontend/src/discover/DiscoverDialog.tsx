@@ -3,7 +3,7 @@ import { useCallback, useEffect, useMemo, useState } from 'react';
 import { dispatch, errorText, isDesktop, openDialog, type FoundFolder } from '../bridge';
 import { categoryDisplayName } from '../i18n';
 import { useAppState } from '../state';
-import { Button, Dialog, Input, cn } from '../ui';
+import { Button, Dialog, Input, cn, shortenHome } from '../ui';
 import { importDiscoveredFolders } from './importDiscovered';
 import {
   DEFAULT_DEPTH,
@@ -31,11 +31,6 @@ export interface DiscoverDialogProps {
 interface RecentsNote {
   remoteSkipped: number;
   error: string | null;
-}
-
-function shortPath(path: string, home: string): string {
-  if (home !== '' && (path === home || path.startsWith(home + '/'))) return '~' + path.slice(home.length);
-  return path;
 }
 
 export default function DiscoverDialog({ windows, categoryId, onClosed }: DiscoverDialogProps) {
@@ -192,7 +187,7 @@ export default function DiscoverDialog({ windows, categoryId, onClosed }: Discov
             {roots.map((root) => (
               <li key={root} className="flex max-w-full items-center gap-1 rounded-md bg-muted py-0.5 pr-1 pl-2 text-xs">
                 <span className="truncate" title={root}>
-                  {shortPath(root, home)}
+                  {shortenHome(root, home)}
                 </span>
                 <button
                   type="button"
@@ -317,7 +312,7 @@ export default function DiscoverDialog({ windows, categoryId, onClosed }: Discov
                     <span className="min-w-0 flex-1">
                       <span className="block truncate text-sm font-medium">{candidate.name}</span>
                       <span className="block truncate text-xs text-fg-muted" title={candidate.path}>
-                        {shortPath(candidate.path, home)}
+                        {shortenHome(candidate.path, home)}
                       </span>
                     </span>
                     {isPresent ? (

@@ -11,3 +11,4 @@ export { removedCategoryName } from './removedCategories';
 export * from './reorder';
 export { defaultPreset, runnablePresets, projectEditor, launchTerminal } from './launching';
 export { useProjectActions, type ProjectActions } from './projectActions';
+export { FALLBACK_MCP_NAME, readMcpStatus, failedMcpStatus } from './mcpStatus';

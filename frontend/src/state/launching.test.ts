@@ -1,24 +1,11 @@
 // @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import { interfaceDefaults, type Config, type Project } from '../bridge';
+import { readProject } from '../bridge/defaults';
 import { defaultPreset, launchTerminal, projectEditor, runnablePresets } from './launching';
 
-function project(p: Partial<Project>): Project {
-  return {
-    id: 'p',
-    title: '',
-    description: '',
-    path: '',
-    url: '',
-    icon: null,
-    iconColor: null,
-    editorId: null,
-    categoryId: null,
-    presets: [],
-    defaultPresetId: null,
-    ...p,
-  };
-}
+// Every field the test leaves out takes the value a stored project without it reads as.
+const project = (p: Partial<Project>): Project => readProject({ id: 'p', ...p });
 
 describe('presets and editors', () => {
   it('finds the default preset and the runnable ones', () => {
