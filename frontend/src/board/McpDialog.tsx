@@ -124,7 +124,7 @@ export function McpDialog({
       open={open}
       onOpenChange={onOpenChange}
       title={t('mcpConfigTitle')}
-      maxWidth="46rem"
+      size="xl"
       footer={
         <>
           {unavailable ? (

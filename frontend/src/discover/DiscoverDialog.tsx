@@ -3,7 +3,7 @@ import { useCallback, useEffect, useMemo, useState } from 'react';
 import { dispatch, errorText, isDesktop, openDialog, type FoundFolder } from '../bridge';
 import { categoryDisplayName } from '../i18n';
 import { useAppState } from '../state';
-import { Button, Dialog, Input, cn, shortenHome } from '../ui';
+import { Button, Dialog, Input, Select, cn, shortenHome } from '../ui';
 import { importDiscoveredFolders } from './importDiscovered';
 import {
   DEFAULT_DEPTH,
@@ -141,16 +141,16 @@ export default function DiscoverDialog({ windows, categoryId, onClosed }: Discov
       onOpenChange={(open) => !open && onClosed()}
       title={t('discoverProjects')}
       description={t('discoverHint')}
-      maxWidth="46rem"
+      size="xl"
       footer={
         <>
           <label className="mr-auto flex items-center gap-2 text-sm whitespace-nowrap text-fg-muted">
             {t('discoverCategory')}
-            <select
+            <Select
               data-testid="discover-category"
               value={chosenCategory}
               onChange={(event) => setCategory(event.target.value)}
-              className="h-9 max-w-[14rem] cursor-pointer rounded-lg border border-line-input bg-card px-2.5 text-sm text-fg outline-none focus:border-ring focus:ring-2 focus:ring-ring/25"
+              className="max-w-[14rem]"
             >
               <option value="">{t('uncategorized')}</option>
               {config.categories.map((c) => (
@@ -158,7 +158,7 @@ export default function DiscoverDialog({ windows, categoryId, onClosed }: Discov
                   {categoryDisplayName(c, t)}
                 </option>
               ))}
-            </select>
+            </Select>
           </label>
           <Button onClick={onClosed}>{t('cancel')}</Button>
           <Button

@@ -258,15 +258,7 @@ export default function ProjectEditor({ opening, windows, onClosed }: ProjectEdi
         open={!confirming}
         onOpenChange={(open) => !open && close()}
         title={editing ? t('editProject') : t('newProjectDialog')}
-        style={{
-          width: 'min(52rem, calc(100vw - 3rem))',
-          height: 'min(44rem, calc(100vh - 3rem))',
-          maxWidth: 'none',
-          maxHeight: 'none',
-          display: 'flex',
-          flexDirection: 'column',
-          overflow: 'hidden',
-        }}
+        size="workspace"
         bodyClassName="-mx-5 min-h-0 flex-1 overflow-y-auto px-5"
         onOpenAutoFocus={(event) => {
           event.preventDefault();
@@ -388,7 +380,7 @@ export default function ProjectEditor({ opening, windows, onClosed }: ProjectEdi
       <ConfirmDialog
         open={confirming}
         busy={deleting}
-        maxWidth="28rem"
+        size="md"
         onOpenChange={(open) => !open && setConfirming(false)}
         title={t('confirmDeleteProject')}
         description={t('deleteProjectHint')}

@@ -1,7 +1,8 @@
 export { cn } from './cn';
 export { Button, type ButtonProps } from './Button';
 export { Input } from './Input';
-export { Dialog, ConfirmDialog } from './Dialog';
+export { Select } from './Select';
+export { Dialog, ConfirmDialog, type DialogSize } from './Dialog';
 export {
   DropdownMenu,
   DropdownMenuTrigger,
