@@ -6,19 +6,28 @@ import { useAppState } from '../state';
 import { Button, Dialog, Input, Select, cn, shortenHome } from '../ui';
 import { importDiscoveredFolders } from './importDiscovered';
 import {
-  DEFAULT_DEPTH,
-  DEFAULT_SKIPPED,
   MAX_DEPTH,
   SCAN_SOURCE,
   addCandidates,
   candidateProjects,
   clampDepth,
   isTicked,
-  parseSkippedNames,
   presentKeys,
   tickedCandidates,
   type Candidate,
 } from './logic';
+import {
+  addRoot,
+  canScan,
+  commitTyped,
+  importNotice,
+  initialScanForm,
+  knownCategory,
+  removeRoot,
+  scanLine,
+  scanRequest,
+  toggleKey,
+} from './session';
 import { useRepositoryScan } from './useRepositoryScan';
 
 export interface DiscoverDialogProps {
@@ -39,13 +48,9 @@ export default function DiscoverDialog({ windows, categoryId, onClosed }: Discov
   const [home, setHome] = useState('');
   const [candidates, setCandidates] = useState<Candidate[]>([]);
   const [unticked, setUnticked] = useState<Set<string>>(() => new Set());
-  const [roots, setRoots] = useState<string[]>([]);
-  const [typed, setTyped] = useState('');
-  const [depth, setDepth] = useState(DEFAULT_DEPTH);
-  const [skipped, setSkipped] = useState(DEFAULT_SKIPPED.join(', '));
-  const [category, setCategory] = useState(
-    categoryId && config.categories.some((c) => c.id === categoryId) ? categoryId : '',
-  );
+  const [form, setForm] = useState(initialScanForm);
+  const { roots, typed, depth, skipped } = form;
+  const [category, setCategory] = useState(() => knownCategory(categoryId, config.categories));
   const [recents, setRecents] = useState<RecentsNote>({ remoteSkipped: 0, error: null });
   const [importing, setImporting] = useState(false);
   const [notice, setNotice] = useState<string | null>(null);
@@ -74,41 +79,26 @@ export default function DiscoverDialog({ windows, categoryId, onClosed }: Discov
   // Marked against the configuration the page holds now, whose revision the import names.
   const present = useMemo(() => presentKeys(config.projects, home), [config.projects, home]);
   const ticked = useMemo(() => tickedCandidates(candidates, present, unticked), [candidates, present, unticked]);
-  // A category deleted meanwhile (by an agent, say) leaves the folders uncategorised.
-  const chosenCategory = config.categories.some((c) => c.id === category) ? category : '';
-
-  const addRoot = (path: string) => {
-    const trimmed = path.trim();
-    if (trimmed !== '') setRoots((list) => (list.includes(trimmed) ? list : [...list, trimmed]));
-  };
+  const chosenCategory = knownCategory(category, config.categories);
 
   const chooseRoots = async () => {
     try {
       const chosen = await openDialog({ directory: true, multiple: true });
-      if (Array.isArray(chosen)) chosen.forEach(addRoot);
+      if (Array.isArray(chosen)) setForm((f) => chosen.reduce(addRoot, f));
     } catch (error) {
       setNotice(t('selectPathFailed', { error: errorText(error) }));
     }
   };
 
   const startScan = () => {
-    const all = typed.trim() !== '' ? [...roots, typed.trim()] : roots;
-    if (typed.trim() !== '') {
-      addRoot(typed);
-      setTyped('');
-    }
-    if (all.length === 0) return;
+    const { form: next, request } = scanRequest(form);
+    setForm(next);
+    if (!request) return;
     setNotice(null);
-    void scan.start([...new Set(all)], { maxDepth: clampDepth(depth), skippedNames: parseSkippedNames(skipped) });
+    void scan.start(request.roots, request.options);
   };
 
-  const toggle = (candidate: Candidate) =>
-    setUnticked((set) => {
-      const next = new Set(set);
-      if (next.has(candidate.key)) next.delete(candidate.key);
-      else next.add(candidate.key);
-      return next;
-    });
+  const toggle = (candidate: Candidate) => setUnticked((set) => toggleKey(set, candidate.key));
 
   const runImport = async () => {
     if (importing || ticked.length === 0) return;
@@ -118,22 +108,11 @@ export default function DiscoverDialog({ windows, categoryId, onClosed }: Discov
     const outcome = await importDiscoveredFolders(store, projects, revision, t);
     setImporting(false);
     if (outcome.kind === 'done') onClosed();
-    else if (outcome.kind === 'conflict') setNotice(t('discoverConflict'));
-    else setNotice(t('importProjectsFailed', { error: outcome.error }));
+    else setNotice(importNotice(outcome, t));
   };
 
   const { state } = scan;
-  const scanLine = state.error
-    ? t('discoverScanFailed', { error: state.error })
-    : state.running || state.seen > 0
-      ? [
-          t('discoverProgress', { seen: state.seen, found: state.found }),
-          state.unreadable > 0 ? t('discoverUnreadable', { count: state.unreadable }) : '',
-          state.stopped ? t('discoverScanStopped') : '',
-        ]
-          .filter(Boolean)
-          .join(' · ')
-      : '';
+  const scanText = scanLine(state, t);
 
   return (
     <Dialog
@@ -193,7 +172,7 @@ export default function DiscoverDialog({ windows, categoryId, onClosed }: Discov
                   type="button"
                   aria-label={t('discoverRemoveFolder', { path: root })}
                   className="flex h-5 w-5 cursor-pointer items-center justify-center rounded text-fg-muted hover:bg-card hover:text-fg"
-                  onClick={() => setRoots((list) => list.filter((r) => r !== root))}
+                  onClick={() => setForm((f) => removeRoot(f, root))}
                 >
                   <X size={12} />
                 </button>
@@ -207,12 +186,11 @@ export default function DiscoverDialog({ windows, categoryId, onClosed }: Discov
             disabled={!desktop}
             placeholder={t('discoverPathPlaceholder')}
             aria-label={t('discoverPathPlaceholder')}
-            onChange={(event) => setTyped(event.target.value)}
+            onChange={(event) => setForm((f) => ({ ...f, typed: event.target.value }))}
             onKeyDown={(event) => {
               if (event.key === 'Enter' && !event.nativeEvent.isComposing) {
                 event.preventDefault();
-                addRoot(typed);
-                setTyped('');
+                setForm(commitTyped);
               }
             }}
           />
@@ -224,7 +202,7 @@ export default function DiscoverDialog({ windows, categoryId, onClosed }: Discov
               max={MAX_DEPTH}
               value={depth}
               disabled={!desktop}
-              onChange={(event) => setDepth(clampDepth(Number(event.target.value)))}
+              onChange={(event) => setForm((f) => ({ ...f, depth: clampDepth(Number(event.target.value)) }))}
               className="w-16 px-2"
             />
           </label>
@@ -236,7 +214,7 @@ export default function DiscoverDialog({ windows, categoryId, onClosed }: Discov
             <Button
               variant="primary"
               data-testid="discover-scan"
-              disabled={!desktop || (roots.length === 0 && typed.trim() === '')}
+              disabled={!desktop || !canScan(form)}
               onClick={startScan}
             >
               <FolderSearch size={15} />
@@ -251,14 +229,14 @@ export default function DiscoverDialog({ windows, categoryId, onClosed }: Discov
             disabled={!desktop}
             title={t('discoverSkippedHint')}
             placeholder={t('discoverSkippedHint')}
-            onChange={(event) => setSkipped(event.target.value)}
+            onChange={(event) => setForm((f) => ({ ...f, skipped: event.target.value }))}
             className="mt-1 h-8 text-xs"
           />
         </label>
-        {scanLine ? (
+        {scanText ? (
           <p data-testid="discover-progress" className={cn('mt-2 flex items-center gap-1.5 text-xs', state.error ? 'text-danger' : 'text-fg-muted')}>
             {state.running ? <Loader2 size={12} className="animate-spin" /> : null}
-            {scanLine}
+            {scanText}
           </p>
         ) : null}
       </section>
