@@ -1,10 +1,10 @@
 import { Plus, X } from 'lucide-react';
 import { useCallback, useState, type KeyboardEvent } from 'react';
 import { errorText, openDialog, type LaunchPreset, type Project } from '../bridge';
-import { clashTexts, notify, useAppState, type ProjectField } from '../state';
-import { Button, ClashList, ConfirmDialog, Dialog } from '../ui';
+import { notify, useAppState, type ProjectField } from '../state';
+import { Button, ConfirmDialog, Dialog } from '../ui';
 import { useIconCatalog } from '../ui/icons';
-import { projectClashRows } from './clashRows';
+import { ClashNotice } from './ClashNotice';
 import { addPreset, changePreset, deletePreset, starPrimary } from './draft';
 import { IconSection } from './IconSection';
 import type { EditorOpening } from './opening';
@@ -216,32 +216,18 @@ export default function ProjectEditor({ opening, windows, onClosed }: ProjectEdi
             <X size={16} />
           </Button>
         )}
-        {clashing?.kind === 'fields' ? (
-          <div className="mb-4">
-            <ClashList
-              rows={projectClashRows(clashing.clashes, config, draft, t)}
-              takeTheirs={clashing.takeTheirs}
-              disabled={saving}
-              texts={clashTexts(t)}
-              onApply={applyChoices}
-              onChoose={(field, theirs) => setClashing((c) => c && chooseSide(c, field as ProjectField, theirs))}
-            />
-          </div>
-        ) : null}
-        {clashing?.kind === 'deleted' ? (
-          <div
-            role="group"
-            data-testid="project-deleted-elsewhere"
-            className="mb-4 flex items-center gap-2 rounded-xl border border-amber-400/60 bg-amber-400/10 p-3"
-          >
-            <p className="mr-auto text-sm">{t('projectDeletedElsewhere')}</p>
-            <Button size="sm" disabled={saving} onClick={() => onClosed()}>
-              {t('discardDraft')}
-            </Button>
-            <Button variant="primary" size="sm" disabled={saving} onClick={() => void recreate()}>
-              {t('recreateProject')}
-            </Button>
-          </div>
+        {clashing ? (
+          <ClashNotice
+            clashing={clashing}
+            config={config}
+            draft={draft}
+            saving={saving}
+            t={t}
+            onChoose={(field, theirs) => setClashing((c) => c && chooseSide(c, field as ProjectField, theirs))}
+            onApply={applyChoices}
+            onDiscard={() => onClosed()}
+            onRecreate={() => void recreate()}
+          />
         ) : null}
         <fieldset
           disabled={saving}
