@@ -4,7 +4,7 @@ import { detectWindows10, isDesktop, isMacPlatform, isWindowsPlatform, type Proj
 import { Board } from './board';
 import { AppStateProvider, Toaster, useAppState, type AppStore } from './state';
 import type { Language } from './i18n';
-import { applyTheme } from './theme';
+import { applyTheme } from './ui/theme';
 import { UpdatePanel } from './update';
 import { useQuickOpenKeys, useQuickOpenRequests } from './quickopen';
 import { ActivityToasts } from './activity';

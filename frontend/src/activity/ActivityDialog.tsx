@@ -64,7 +64,7 @@ export default function ActivityDialog({ onClosed }: { onClosed: () => void }) {
       onOpenChange={(open) => !open && onClosed()}
       title={t('agentActivity')}
       description={t('activityHint')}
-      maxWidth="40rem"
+      size="lg"
       stacked
       // The focus starts on the dialog itself, not on the first Undo, where an Enter meant for
       // something else would take back an agent's change.

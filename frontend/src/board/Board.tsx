@@ -1,8 +1,10 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { newId, type Config, type Project } from '../bridge';
 import { categoryDisplayName } from '../i18n';
-import { notify, removedCategoryName, restoreCategory, useAppState } from '../state';
+import { notify, removedCategoryName, useAppState, useProjectActions } from '../state';
 import { PointerMenu, PointerMenuItem } from '../ui';
+import { deleteCategory } from './actions/deleteCategory';
+import { toggleColorMode } from './actions/toggleColorMode';
 import { BoardDnd } from './BoardDnd';
 import { BoardHeader, BoardToolbar, type ViewMode } from './BoardHeader';
 import { CategoryNameDialog, DeleteCategoryDialog, type NameDialogState } from './CategoryDialogs';
@@ -13,7 +15,6 @@ import { Sidebar } from './Sidebar';
 import { useCategoryActions } from './useCategoryActions';
 import { useFolderImport } from './useFolderImport';
 import { useMcpStatus } from './useMcpStatus';
-import { useProjectActions } from './useProjectActions';
 
 // The page is an application window: the browser's own menu is kept only where text can be
 // typed or copied.
@@ -113,46 +114,20 @@ export function Board({ windows, macDesktop, onEditProject, onOpenSettings, onDi
   const toDeleteCategory = config.categories.find((c) => c.id === toDelete);
   const toDeleteName = toDeleteCategory ? categoryDisplayName(toDeleteCategory, t) : '';
 
-  const deleteCategory = async () => {
+  const confirmDeleteCategory = async () => {
     const id = toDelete;
     if (!id || deleting) return;
-    const index = config.categories.findIndex((c) => c.id === id);
-    const category = config.categories[index];
-    const members = config.projects.filter((p) => p.categoryId === id).map((p) => p.id);
     setDeleting(true);
     deletingOwn.current = id;
     try {
-      await categories.remove(id);
+      await deleteCategory(id, { config, store, categories, t });
       if (sameView(view, { kind: 'category', id })) setView(ALL_VIEW);
       setToDelete(null);
-      if (category) {
-        const name = categoryDisplayName(category, t);
-        notify.success(t('categoryDeleted', { name }), {
-          label: t('undo'),
-          run: () =>
-            void store
-              .restore((c) => restoreCategory(c, category, index, members), t('categoryRestored', { name }))
-              .catch(() => {}),
-        });
-      }
     } catch {
       // Reported by the application state; the confirmation stays open.
     } finally {
       setDeleting(false);
     }
-  };
-
-  const toggleColorMode = () => {
-    const next = dark ? 'light' : 'dark';
-    // Built anew from the newest configuration on each try, so an agent's change is kept.
-    void store
-      .rebasing(() =>
-        store.updateConfig(
-          { ...store.config, appearance: { ...store.config.appearance, colorMode: next } },
-          { silent: true, quietConflict: true },
-        ),
-      )
-      .catch(() => {});
   };
 
   const title = titleWithCount(viewTitle(config, view, t), projects.length, language);
@@ -184,7 +159,7 @@ export function Board({ windows, macDesktop, onEditProject, onOpenSettings, onDi
               dark={dark}
               onNewProject={onCreate}
               onDiscover={discover}
-              onToggleColorMode={toggleColorMode}
+              onToggleColorMode={() => void toggleColorMode(store, dark)}
               onOpenSettings={onOpenSettings}
             />
             <BoardToolbar t={t} search={search} onSearch={setSearch} mode={mode} onMode={setMode} />
@@ -252,7 +227,7 @@ export function Board({ windows, macDesktop, onEditProject, onOpenSettings, onDi
         busy={deleting}
         t={t}
         onClose={() => setToDelete(null)}
-        onConfirm={() => void deleteCategory()}
+        onConfirm={() => void confirmDeleteCategory()}
         name={toDeleteName}
         projectCount={toDelete ? (counts.byCategory.get(toDelete) ?? 0) : 0}
       />

@@ -15,7 +15,7 @@ import { boardCollision, dragType, dropAction } from './dnd';
 import { ProjectCard } from './ProjectCard';
 import { ProjectRow } from './ProjectRow';
 import type { CategoryActions } from './useCategoryActions';
-import type { ProjectActions } from './useProjectActions';
+import type { ProjectActions } from '../state';
 
 interface Dragged {
   project: Project;

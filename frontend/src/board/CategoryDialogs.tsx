@@ -60,7 +60,7 @@ export function CategoryNameDialog({
         open={state !== null}
         onOpenChange={(open) => !open && requestClose()}
         title={state?.kind === 'rename' ? t('renameCategory') : t('newCategory')}
-        maxWidth="24rem"
+        size="sm"
         footer={
           <>
             <Button onClick={requestClose}>{t('cancel')}</Button>

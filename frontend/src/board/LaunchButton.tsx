@@ -2,7 +2,7 @@ import { ChevronDown, Play } from 'lucide-react';
 import type { LaunchPreset, Project } from '../bridge';
 import type { Translate } from '../i18n';
 import { DropdownMenuItem, LazyDropdownMenu } from '../ui';
-import { defaultPreset, runnablePresets } from './logic';
+import { defaultPreset, runnablePresets } from '../state';
 
 export function LaunchButton({
   project,

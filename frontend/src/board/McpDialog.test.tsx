@@ -3,7 +3,7 @@ import userEvent from '@testing-library/user-event';
 import { describe, expect, it, vi } from 'vitest';
 import { translate, type Translate } from '../i18n';
 import { clientSetups, McpDialog } from './McpDialog';
-import { readMcpStatus } from './useMcpStatus';
+import { readMcpStatus } from '../state';
 
 const URL = 'http://127.0.0.1:52502/mcp';
 const configJson = { mcpServers: { mirol: { type: 'streamable-http', url: URL } } };

@@ -2,10 +2,10 @@ import { Copy, History, RotateCw } from 'lucide-react';
 import { useState } from 'react';
 import { dispatch, errorText, type McpStatus } from '../bridge';
 import type { MessageKey, Translate } from '../i18n';
-import { notify } from '../state';
 import { Button, cn, Dialog, Tabs, TabsContent, TabsList, TabsTrigger, writeClipboard } from '../ui';
 import { mcpConfigText } from './logic';
-import { FALLBACK_MCP_NAME, heldPortWarning, readMcpStatus } from './useMcpStatus';
+import { FALLBACK_MCP_NAME, notify, readMcpStatus } from '../state';
+import { heldPortWarning } from './useMcpStatus';
 
 export interface ClientSetup {
   id: string;
@@ -124,7 +124,7 @@ export function McpDialog({
       open={open}
       onOpenChange={onOpenChange}
       title={t('mcpConfigTitle')}
-      maxWidth="46rem"
+      size="xl"
       footer={
         <>
           {unavailable ? (

@@ -2,13 +2,13 @@ import { Code2, Pencil } from 'lucide-react';
 import { memo } from 'react';
 import type { Project } from '../bridge';
 import type { Translate } from '../i18n';
-import { ProjectIcon } from '../icons';
-import { MissingFolderMark } from '../ui';
+import { ProjectIcon } from '../ui/icons';
+import { MissingFolderMark, shortenHome } from '../ui';
 import { LaunchButton } from './LaunchButton';
-import { BOARD_PAINT_TIMING, shortenHome } from './logic';
+import { BOARD_PAINT_TIMING } from './logic';
 import { ProjectMenu } from './ProjectMenu';
 import { sameProject } from './sameProject';
-import type { ProjectActions } from './useProjectActions';
+import type { ProjectActions } from '../state';
 
 interface Props {
   project: Project;

@@ -10,7 +10,7 @@ import { LIST_COLUMNS, ProjectRow } from './ProjectRow';
 import { SortableProject } from './SortableProject';
 import { cardSorting, rowSorting } from './sortStrategy';
 import { useGridColumns } from './useGridColumns';
-import type { ProjectActions } from './useProjectActions';
+import type { ProjectActions } from '../state';
 
 // First guesses of a line's height; every drawn line is measured, so they only shape the
 // scroll bar until then.

@@ -2,7 +2,7 @@ import { Code2, Copy, ExternalLink, FolderOpen, MoreVertical, Pencil } from 'luc
 import type { Project } from '../bridge';
 import type { Translate } from '../i18n';
 import { DropdownMenuItem, LazyDropdownMenu } from '../ui';
-import type { ProjectActions } from './useProjectActions';
+import type { ProjectActions } from '../state';
 
 export function ProjectMenu({
   project,

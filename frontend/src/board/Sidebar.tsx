@@ -8,7 +8,8 @@ import { categoryDisplayName, type Translate } from '../i18n';
 import { cn, Logo } from '../ui';
 import { sameView, type BoardView, type Counts, ALL_VIEW, UNCATEGORIZED_VIEW } from './logic';
 import { categorySortId, categoryTargetId, dragType, UNCATEGORIZED_TARGET } from './dnd';
-import { FALLBACK_MCP_NAME, heldPortWarning } from './useMcpStatus';
+import { FALLBACK_MCP_NAME } from '../state';
+import { heldPortWarning } from './useMcpStatus';
 
 function FolderWithDot({ size }: { size: number }) {
   return (

@@ -4,7 +4,7 @@ import { makeTranslator } from '../i18n';
 import { describe, expect, it, vi } from 'vitest';
 import { interfaceDefaults, type Config, type Project } from '../bridge';
 import { categoryActions } from './useCategoryActions';
-import { reorderCategories, reorderVisibleProjects } from './reorder';
+import { reorderCategories, reorderVisibleProjects } from '../state';
 
 const project = (id: string, categoryId: string | null = null): Project => ({
   id,

@@ -1,12 +1,14 @@
 import { useMemo } from 'react';
 import { isDesktop as bridgeIsDesktop, type Config } from '../bridge';
-import { notify, rebaseReorder, type AppStore } from '../state';
 import {
   deleteCategoryFrom,
   moveProjectTo,
+  notify,
+  rebaseReorder,
   reorderCategories,
   reorderVisibleProjects,
-} from './reorder';
+  type AppStore,
+} from '../state';
 
 // Changes to the shape of the board: categories, and where projects sit. The desktop app
 // asks the back end; the web preview has no back end for these, so it edits its stored copy

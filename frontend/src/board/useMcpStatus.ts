@@ -1,29 +1,9 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
-import { dispatch, errorText, type HeldPort, type McpStatus } from '../bridge';
+import { dispatch, type McpStatus } from '../bridge';
 import type { Translate } from '../i18n';
+import { failedMcpStatus, readMcpStatus } from '../state';
 
 export const MCP_POLL_INTERVAL_MS = 5000;
-export const FALLBACK_MCP_NAME = 'MIROL MCP';
-
-function readHeldPort(raw: unknown): HeldPort | null {
-  const r = (raw && typeof raw === 'object' ? raw : {}) as Record<string, unknown>;
-  if (typeof r.port !== 'number' || !Number.isInteger(r.port) || typeof r.user !== 'string') return null;
-  return { port: r.port, user: r.user };
-}
-
-export function readMcpStatus(raw: unknown): McpStatus {
-  const r = (raw && typeof raw === 'object' ? raw : {}) as Record<string, unknown>;
-  const heldPort = readHeldPort(r.heldPort);
-  return {
-    name: typeof r.name === 'string' ? r.name : '',
-    available: r.available === true,
-    address: typeof r.address === 'string' ? r.address : '',
-    url: typeof r.url === 'string' ? r.url : '',
-    configJson: r.configJson ?? {},
-    error: typeof r.error === 'string' ? r.error : null,
-    ...(heldPort ? { heldPort } : {}),
-  };
-}
 
 // The port the server really listens on, from its address ("127.0.0.1:52502").
 export function boundPort(status: McpStatus): number | null {
@@ -37,11 +17,6 @@ export function heldPortWarning(status: McpStatus | null, t: Translate): string 
   const { port: held, user } = status.heldPort;
   const port = status.available ? boundPort(status) : null;
   return port === null ? t('mcpPortHeldDown', { held, user }) : t('mcpPortHeld', { held, user, port });
-}
-
-
-export function failedMcpStatus(error: unknown): McpStatus {
-  return { name: FALLBACK_MCP_NAME, available: false, address: '', url: '', configJson: {}, error: errorText(error) };
 }
 
 // Polls while the board lives; only the answer to the latest request counts, and a restart's

@@ -3,22 +3,31 @@ import { useCallback, useEffect, useMemo, useState } from 'react';
 import { dispatch, errorText, isDesktop, openDialog, type FoundFolder } from '../bridge';
 import { categoryDisplayName } from '../i18n';
 import { useAppState } from '../state';
-import { Button, Dialog, Input, cn } from '../ui';
+import { Button, Dialog, Input, Select, cn, shortenHome } from '../ui';
 import { importDiscoveredFolders } from './importDiscovered';
 import {
-  DEFAULT_DEPTH,
-  DEFAULT_SKIPPED,
   MAX_DEPTH,
   SCAN_SOURCE,
   addCandidates,
   candidateProjects,
   clampDepth,
   isTicked,
-  parseSkippedNames,
   presentKeys,
   tickedCandidates,
   type Candidate,
 } from './logic';
+import {
+  addRoot,
+  canScan,
+  commitTyped,
+  importNotice,
+  initialScanForm,
+  knownCategory,
+  removeRoot,
+  scanLine,
+  scanRequest,
+  toggleKey,
+} from './session';
 import { useRepositoryScan } from './useRepositoryScan';
 
 export interface DiscoverDialogProps {
@@ -33,24 +42,15 @@ interface RecentsNote {
   error: string | null;
 }
 
-function shortPath(path: string, home: string): string {
-  if (home !== '' && (path === home || path.startsWith(home + '/'))) return '~' + path.slice(home.length);
-  return path;
-}
-
 export default function DiscoverDialog({ windows, categoryId, onClosed }: DiscoverDialogProps) {
   const { config, revision, t, store } = useAppState();
   const desktop = isDesktop();
   const [home, setHome] = useState('');
   const [candidates, setCandidates] = useState<Candidate[]>([]);
   const [unticked, setUnticked] = useState<Set<string>>(() => new Set());
-  const [roots, setRoots] = useState<string[]>([]);
-  const [typed, setTyped] = useState('');
-  const [depth, setDepth] = useState(DEFAULT_DEPTH);
-  const [skipped, setSkipped] = useState(DEFAULT_SKIPPED.join(', '));
-  const [category, setCategory] = useState(
-    categoryId && config.categories.some((c) => c.id === categoryId) ? categoryId : '',
-  );
+  const [form, setForm] = useState(initialScanForm);
+  const { roots, typed, depth, skipped } = form;
+  const [category, setCategory] = useState(() => knownCategory(categoryId, config.categories));
   const [recents, setRecents] = useState<RecentsNote>({ remoteSkipped: 0, error: null });
   const [importing, setImporting] = useState(false);
   const [notice, setNotice] = useState<string | null>(null);
@@ -79,41 +79,26 @@ export default function DiscoverDialog({ windows, categoryId, onClosed }: Discov
   // Marked against the configuration the page holds now, whose revision the import names.
   const present = useMemo(() => presentKeys(config.projects, home), [config.projects, home]);
   const ticked = useMemo(() => tickedCandidates(candidates, present, unticked), [candidates, present, unticked]);
-  // A category deleted meanwhile (by an agent, say) leaves the folders uncategorised.
-  const chosenCategory = config.categories.some((c) => c.id === category) ? category : '';
-
-  const addRoot = (path: string) => {
-    const trimmed = path.trim();
-    if (trimmed !== '') setRoots((list) => (list.includes(trimmed) ? list : [...list, trimmed]));
-  };
+  const chosenCategory = knownCategory(category, config.categories);
 
   const chooseRoots = async () => {
     try {
       const chosen = await openDialog({ directory: true, multiple: true });
-      if (Array.isArray(chosen)) chosen.forEach(addRoot);
+      if (Array.isArray(chosen)) setForm((f) => chosen.reduce(addRoot, f));
     } catch (error) {
       setNotice(t('selectPathFailed', { error: errorText(error) }));
     }
   };
 
   const startScan = () => {
-    const all = typed.trim() !== '' ? [...roots, typed.trim()] : roots;
-    if (typed.trim() !== '') {
-      addRoot(typed);
-      setTyped('');
-    }
-    if (all.length === 0) return;
+    const { form: next, request } = scanRequest(form);
+    setForm(next);
+    if (!request) return;
     setNotice(null);
-    void scan.start([...new Set(all)], { maxDepth: clampDepth(depth), skippedNames: parseSkippedNames(skipped) });
+    void scan.start(request.roots, request.options);
   };
 
-  const toggle = (candidate: Candidate) =>
-    setUnticked((set) => {
-      const next = new Set(set);
-      if (next.has(candidate.key)) next.delete(candidate.key);
-      else next.add(candidate.key);
-      return next;
-    });
+  const toggle = (candidate: Candidate) => setUnticked((set) => toggleKey(set, candidate.key));
 
   const runImport = async () => {
     if (importing || ticked.length === 0) return;
@@ -123,22 +108,11 @@ export default function DiscoverDialog({ windows, categoryId, onClosed }: Discov
     const outcome = await importDiscoveredFolders(store, projects, revision, t);
     setImporting(false);
     if (outcome.kind === 'done') onClosed();
-    else if (outcome.kind === 'conflict') setNotice(t('discoverConflict'));
-    else setNotice(t('importProjectsFailed', { error: outcome.error }));
+    else setNotice(importNotice(outcome, t));
   };
 
   const { state } = scan;
-  const scanLine = state.error
-    ? t('discoverScanFailed', { error: state.error })
-    : state.running || state.seen > 0
-      ? [
-          t('discoverProgress', { seen: state.seen, found: state.found }),
-          state.unreadable > 0 ? t('discoverUnreadable', { count: state.unreadable }) : '',
-          state.stopped ? t('discoverScanStopped') : '',
-        ]
-          .filter(Boolean)
-          .join(' · ')
-      : '';
+  const scanText = scanLine(state, t);
 
   return (
     <Dialog
@@ -146,16 +120,16 @@ export default function DiscoverDialog({ windows, categoryId, onClosed }: Discov
       onOpenChange={(open) => !open && onClosed()}
       title={t('discoverProjects')}
       description={t('discoverHint')}
-      maxWidth="46rem"
+      size="xl"
       footer={
         <>
           <label className="mr-auto flex items-center gap-2 text-sm whitespace-nowrap text-fg-muted">
             {t('discoverCategory')}
-            <select
+            <Select
               data-testid="discover-category"
               value={chosenCategory}
               onChange={(event) => setCategory(event.target.value)}
-              className="h-9 max-w-[14rem] cursor-pointer rounded-lg border border-line-input bg-card px-2.5 text-sm text-fg outline-none focus:border-ring focus:ring-2 focus:ring-ring/25"
+              className="max-w-[14rem]"
             >
               <option value="">{t('uncategorized')}</option>
               {config.categories.map((c) => (
@@ -163,7 +137,7 @@ export default function DiscoverDialog({ windows, categoryId, onClosed }: Discov
                   {categoryDisplayName(c, t)}
                 </option>
               ))}
-            </select>
+            </Select>
           </label>
           <Button onClick={onClosed}>{t('cancel')}</Button>
           <Button
@@ -192,13 +166,13 @@ export default function DiscoverDialog({ windows, categoryId, onClosed }: Discov
             {roots.map((root) => (
               <li key={root} className="flex max-w-full items-center gap-1 rounded-md bg-muted py-0.5 pr-1 pl-2 text-xs">
                 <span className="truncate" title={root}>
-                  {shortPath(root, home)}
+                  {shortenHome(root, home)}
                 </span>
                 <button
                   type="button"
                   aria-label={t('discoverRemoveFolder', { path: root })}
                   className="flex h-5 w-5 cursor-pointer items-center justify-center rounded text-fg-muted hover:bg-card hover:text-fg"
-                  onClick={() => setRoots((list) => list.filter((r) => r !== root))}
+                  onClick={() => setForm((f) => removeRoot(f, root))}
                 >
                   <X size={12} />
                 </button>
@@ -212,12 +186,11 @@ export default function DiscoverDialog({ windows, categoryId, onClosed }: Discov
             disabled={!desktop}
             placeholder={t('discoverPathPlaceholder')}
             aria-label={t('discoverPathPlaceholder')}
-            onChange={(event) => setTyped(event.target.value)}
+            onChange={(event) => setForm((f) => ({ ...f, typed: event.target.value }))}
             onKeyDown={(event) => {
               if (event.key === 'Enter' && !event.nativeEvent.isComposing) {
                 event.preventDefault();
-                addRoot(typed);
-                setTyped('');
+                setForm(commitTyped);
               }
             }}
           />
@@ -229,7 +202,7 @@ export default function DiscoverDialog({ windows, categoryId, onClosed }: Discov
               max={MAX_DEPTH}
               value={depth}
               disabled={!desktop}
-              onChange={(event) => setDepth(clampDepth(Number(event.target.value)))}
+              onChange={(event) => setForm((f) => ({ ...f, depth: clampDepth(Number(event.target.value)) }))}
               className="w-16 px-2"
             />
           </label>
@@ -241,7 +214,7 @@ export default function DiscoverDialog({ windows, categoryId, onClosed }: Discov
             <Button
               variant="primary"
               data-testid="discover-scan"
-              disabled={!desktop || (roots.length === 0 && typed.trim() === '')}
+              disabled={!desktop || !canScan(form)}
               onClick={startScan}
             >
               <FolderSearch size={15} />
@@ -256,14 +229,14 @@ export default function DiscoverDialog({ windows, categoryId, onClosed }: Discov
             disabled={!desktop}
             title={t('discoverSkippedHint')}
             placeholder={t('discoverSkippedHint')}
-            onChange={(event) => setSkipped(event.target.value)}
+            onChange={(event) => setForm((f) => ({ ...f, skipped: event.target.value }))}
             className="mt-1 h-8 text-xs"
           />
         </label>
-        {scanLine ? (
+        {scanText ? (
           <p data-testid="discover-progress" className={cn('mt-2 flex items-center gap-1.5 text-xs', state.error ? 'text-danger' : 'text-fg-muted')}>
             {state.running ? <Loader2 size={12} className="animate-spin" /> : null}
-            {scanLine}
+            {scanText}
           </p>
         ) : null}
       </section>
@@ -317,7 +290,7 @@ export default function DiscoverDialog({ windows, categoryId, onClosed }: Discov
                     <span className="min-w-0 flex-1">
                       <span className="block truncate text-sm font-medium">{candidate.name}</span>
                       <span className="block truncate text-xs text-fg-muted" title={candidate.path}>
-                        {shortPath(candidate.path, home)}
+                        {shortenHome(candidate.path, home)}
                       </span>
                     </span>
                     {isPresent ? (

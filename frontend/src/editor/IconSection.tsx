@@ -2,8 +2,8 @@ import { Check } from 'lucide-react';
 import { memo, useMemo, useState } from 'react';
 import type { Project } from '../bridge';
 import { colorDisplayName, type Translate } from '../i18n';
-import { iconColorName, iconColors, useIconCatalog } from '../icons';
-import { isCustomColor } from '../theme/colors';
+import { iconColorName, iconColors, useIconCatalog } from '../ui/icons';
+import { isCustomColor } from '../ui/theme/colors';
 import { cn, ColorPicker, Input, Popover, PopoverContent, PopoverTrigger } from '../ui';
 import { filterIcons, previewColor, previewIcon, workingColor } from './draft';
 

@@ -1,36 +1,30 @@
 import { Plus, X } from 'lucide-react';
 import { useCallback, useState, type KeyboardEvent } from 'react';
 import { errorText, openDialog, type LaunchPreset, type Project } from '../bridge';
-import { useIconCatalog } from '../icons';
-import {
-  clashTexts,
-  mergeProjectEdit,
-  notify,
-  resolveClashes,
-  restoreProject,
-  useAppState,
-  writeProjectField,
-  type Clash,
-  type ProjectField,
-} from '../state';
-import { Button, ClashList, ConfirmDialog, Dialog } from '../ui';
-import { projectClashRows } from './clashRows';
-import {
-  addPreset,
-  cardIcon,
-  changePreset,
-  deletePreset,
-  editDraft,
-  initialCustomColor,
-  newProjectDraft,
-  projectToSave,
-  starPrimary,
-  validateDraft,
-} from './draft';
+import { notify, useAppState, type ProjectField } from '../state';
+import { Button, ConfirmDialog, Dialog } from '../ui';
+import { useIconCatalog } from '../ui/icons';
+import { ClashNotice } from './ClashNotice';
+import { addPreset, changePreset, deletePreset, starPrimary } from './draft';
 import { IconSection } from './IconSection';
 import type { EditorOpening } from './opening';
 import { PresetRows } from './PresetRows';
 import { ProjectForm } from './ProjectForm';
+import { deleteProjectWithUndo } from './removal';
+import {
+  chooseSide,
+  draftErrors,
+  hasUnsavedChanges,
+  openEditorSession,
+  recreateProject,
+  saveDraft,
+  settleClashes,
+  withShownIcon,
+  withoutErrors,
+  type Clashing,
+  type EditorSession,
+  type FieldErrors,
+} from './session';
 import { usePathWarning } from './usePathWarning';
 
 export interface ProjectEditorProps {
@@ -39,29 +33,6 @@ export interface ProjectEditorProps {
   windows: boolean;
   onClosed: () => void;
 }
-
-interface Session {
-  // The stored record the draft is based on, and the revision it was read at. Both move on
-  // when a save meets a change made elsewhere and lays the draft over the newest state.
-  project: Project | null;
-  draft: Project;
-  expected: string;
-  customColor: string;
-  // The draft as opened: closing asks before throwing away anything that differs from it.
-  opened: Project;
-}
-
-function openSession({ project, revision, categoryId }: EditorOpening, windows: boolean): Session {
-  const draft = project ? editDraft(project) : newProjectDraft(windows, categoryId);
-  return { project, draft, expected: revision, customColor: initialCustomColor(project), opened: draft };
-}
-
-// What stands between the person and a finished save after a change made elsewhere.
-type Clashing =
-  | { kind: 'fields'; clashes: Clash<ProjectField>[]; takeTheirs: Set<ProjectField>; base: Project; revision: string }
-  | { kind: 'deleted' };
-
-type SaveOutcome = { kind: 'saved' } | { kind: 'clash'; clashing: Clashing; session?: Partial<Session> };
 
 // Enter in a one-line field saves, Ctrl+Enter (Cmd+Enter) anywhere in the form; keys typed in
 // a popover of the form (the icon filter) are its own.
@@ -83,22 +54,16 @@ function focusField(field: string) {
 
 export default function ProjectEditor({ opening, windows, onClosed }: ProjectEditorProps) {
   const { store, config, t } = useAppState();
-  const [session, setSession] = useState(() => openSession(opening, windows));
+  const [session, setSession] = useState(() => openEditorSession(opening, windows));
   const [openedWith, setOpenedWith] = useState(opening);
   if (openedWith !== opening) {
     setOpenedWith(opening);
-    setSession(openSession(opening, windows));
+    setSession(openEditorSession(opening, windows));
   }
   const catalog = useIconCatalog();
-  // A stored glyph the catalogue lacks (or none) shows as the card shows it; that is how the
-  // project opened, not an edit to ask about on closing.
-  if (catalog && session.project && session.draft.icon === session.project.icon) {
-    const shown = cardIcon(catalog, session.project);
-    if (shown !== session.draft.icon) {
-      setSession((s) => ({ ...s, draft: { ...s.draft, icon: shown }, opened: { ...s.opened, icon: shown } }));
-    }
-  }
-  const [errors, setErrors] = useState<Record<string, string>>({});
+  const shown = withShownIcon(session, catalog);
+  if (shown !== session) setSession(shown);
+  const [errors, setErrors] = useState<FieldErrors>({});
   const pathWarning = usePathWarning(session.draft.path, t);
   const [saving, setSaving] = useState(false);
   const [confirming, setConfirming] = useState(false);
@@ -115,13 +80,10 @@ export default function ProjectEditor({ opening, windows, onClosed }: ProjectEdi
     (change: (draft: Project) => Project) => setSession((s) => ({ ...s, draft: change(s.draft) })),
     [],
   );
-  const dropErrors = useCallback((fields: string[]) => {
-    setErrors((e) => (fields.some((f) => f in e) ? Object.fromEntries(Object.entries(e).filter(([k]) => !fields.includes(k))) : e));
-  }, []);
+  const dropErrors = useCallback((fields: string[]) => setErrors((e) => withoutErrors(e, fields)), []);
   const patch = useCallback(
     (change: Partial<Project>) => {
       setDraft((d) => ({ ...d, ...change }));
-      // A field's message goes once the field is edited; the next save checks again.
       dropErrors(Object.keys(change));
     },
     [setDraft, dropErrors],
@@ -139,7 +101,7 @@ export default function ProjectEditor({ opening, windows, onClosed }: ProjectEdi
 
   const close = () => {
     if (busy) return;
-    if (JSON.stringify(session.draft) !== JSON.stringify(session.opened)) setAskDiscard(true);
+    if (hasUnsavedChanges(session)) setAskDiscard(true);
     else onClosed();
   };
 
@@ -152,53 +114,23 @@ export default function ProjectEditor({ opening, windows, onClosed }: ProjectEdi
     }
   };
 
-  // An update is checked against the revision the draft is based on. If the configuration
-  // moved on, the draft is laid over the newest record: fields nobody else touched go through
-  // at once; fields changed on both sides, or a project deleted meanwhile, wait for the person.
-  const saveEdit = (stored: Project, record: Project, expected: string): Promise<SaveOutcome> => {
-    let base = stored;
-    let mine = record;
-    let revision = expected;
-    return store.rebasing(async (round) => {
-      if (round > 0) {
-        const merge = mergeProjectEdit(base, mine, store.config);
-        if (merge.kind === 'deleted') return { kind: 'clash', clashing: { kind: 'deleted' } };
-        const current = store.config.projects.find((p) => p.id === base.id)!;
-        base = current;
-        mine = merge.project;
-        revision = store.revision;
-        if (merge.clashes.length > 0) {
-          return {
-            kind: 'clash',
-            clashing: { kind: 'fields', clashes: merge.clashes, takeTheirs: new Set(), base: current, revision },
-            session: { project: current, draft: merge.project, expected: revision },
-          };
-        }
-      }
-      await store.updateProject(mine, revision, { quietConflict: true });
-      return { kind: 'saved' };
-    });
-  };
-
-  const save = async (chosen: Project = draft, basedOn: Pick<Session, 'project' | 'expected'> = session) => {
+  const save = async (chosen: Project = draft, basedOn: Pick<EditorSession, 'project' | 'expected'> = session) => {
     if (saving) return;
-    const problems = validateDraft(chosen, basedOn.project, store.config.projects);
-    setErrors(Object.fromEntries(problems.map((p) => [p.field, t(p.key, p.params)])));
-    if (problems.length > 0) {
-      focusField(problems[0]!.field);
+    const problems = draftErrors(chosen, basedOn.project, store.config.projects, t);
+    setErrors(problems);
+    const first = Object.keys(problems)[0];
+    if (first !== undefined) {
+      focusField(first);
       return;
     }
     setSaving(true);
     try {
-      const record = projectToSave(chosen, basedOn.project, session.opened);
-      const outcome: SaveOutcome = basedOn.project
-        ? await saveEdit(basedOn.project, record, basedOn.expected)
-        : (await store.addProject(record), { kind: 'saved' });
+      const outcome = await saveDraft(store, chosen, basedOn, session.opened);
       if (outcome.kind === 'saved') {
         onClosed();
         return;
       }
-      const moved = outcome.session;
+      const { moved } = outcome;
       if (moved) setSession((s) => ({ ...s, ...moved }));
       setClashing(outcome.clashing);
     } catch {
@@ -211,7 +143,7 @@ export default function ProjectEditor({ opening, windows, onClosed }: ProjectEdi
   // The person's choices settle the clash; the draft, now based on the newest record, is saved.
   const applyChoices = () => {
     if (clashing?.kind !== 'fields') return;
-    const chosen = resolveClashes(draft, clashing.clashes, clashing.takeTheirs, writeProjectField);
+    const chosen = settleClashes(draft, clashing);
     setSession((s) => ({ ...s, draft: chosen }));
     setClashing(null);
     void save(chosen, { project: clashing.base, expected: clashing.revision });
@@ -221,7 +153,7 @@ export default function ProjectEditor({ opening, windows, onClosed }: ProjectEdi
     if (saving) return;
     setSaving(true);
     try {
-      await store.addProject(projectToSave(draft, session.project, session.opened));
+      await recreateProject(store, session);
       onClosed();
     } catch {
       // Reported by the application state; the choice stays.
@@ -232,18 +164,9 @@ export default function ProjectEditor({ opening, windows, onClosed }: ProjectEdi
 
   const remove = async () => {
     if (deleting || !session.project) return;
-    const stored = session.project;
-    const index = config.projects.findIndex((p) => p.id === stored.id);
     setDeleting(true);
     try {
-      await store.deleteProject(stored.id);
-      notify.success(t('projectDeleted', { name: stored.title }), {
-        label: t('undo'),
-        run: () =>
-          void store
-            .restore((c) => restoreProject(c, stored, index), t('projectRestored', { name: stored.title }))
-            .catch(() => {}),
-      });
+      await deleteProjectWithUndo(store, session.project, config, t);
       onClosed();
     } catch {
       // Reported by the application state; the confirmation stays.
@@ -258,15 +181,7 @@ export default function ProjectEditor({ opening, windows, onClosed }: ProjectEdi
         open={!confirming}
         onOpenChange={(open) => !open && close()}
         title={editing ? t('editProject') : t('newProjectDialog')}
-        style={{
-          width: 'min(52rem, calc(100vw - 3rem))',
-          height: 'min(44rem, calc(100vh - 3rem))',
-          maxWidth: 'none',
-          maxHeight: 'none',
-          display: 'flex',
-          flexDirection: 'column',
-          overflow: 'hidden',
-        }}
+        size="workspace"
         bodyClassName="-mx-5 min-h-0 flex-1 overflow-y-auto px-5"
         onOpenAutoFocus={(event) => {
           event.preventDefault();
@@ -301,40 +216,18 @@ export default function ProjectEditor({ opening, windows, onClosed }: ProjectEdi
             <X size={16} />
           </Button>
         )}
-        {clashing?.kind === 'fields' ? (
-          <div className="mb-4">
-            <ClashList
-              rows={projectClashRows(clashing.clashes, config, draft, t)}
-              takeTheirs={clashing.takeTheirs}
-              disabled={saving}
-              texts={clashTexts(t)}
-              onApply={applyChoices}
-              onChoose={(field, theirs) =>
-                setClashing((c) => {
-                  if (c?.kind !== 'fields') return c;
-                  const takeTheirs = new Set(c.takeTheirs);
-                  if (theirs) takeTheirs.add(field as ProjectField);
-                  else takeTheirs.delete(field as ProjectField);
-                  return { ...c, takeTheirs };
-                })
-              }
-            />
-          </div>
-        ) : null}
-        {clashing?.kind === 'deleted' ? (
-          <div
-            role="group"
-            data-testid="project-deleted-elsewhere"
-            className="mb-4 flex items-center gap-2 rounded-xl border border-amber-400/60 bg-amber-400/10 p-3"
-          >
-            <p className="mr-auto text-sm">{t('projectDeletedElsewhere')}</p>
-            <Button size="sm" disabled={saving} onClick={() => onClosed()}>
-              {t('discardDraft')}
-            </Button>
-            <Button variant="primary" size="sm" disabled={saving} onClick={() => void recreate()}>
-              {t('recreateProject')}
-            </Button>
-          </div>
+        {clashing ? (
+          <ClashNotice
+            clashing={clashing}
+            config={config}
+            draft={draft}
+            saving={saving}
+            t={t}
+            onChoose={(field, theirs) => setClashing((c) => c && chooseSide(c, field as ProjectField, theirs))}
+            onApply={applyChoices}
+            onDiscard={() => onClosed()}
+            onRecreate={() => void recreate()}
+          />
         ) : null}
         <fieldset
           disabled={saving}
@@ -388,7 +281,7 @@ export default function ProjectEditor({ opening, windows, onClosed }: ProjectEdi
       <ConfirmDialog
         open={confirming}
         busy={deleting}
-        maxWidth="28rem"
+        size="md"
         onOpenChange={(open) => !open && setConfirming(false)}
         title={t('confirmDeleteProject')}
         description={t('deleteProjectHint')}

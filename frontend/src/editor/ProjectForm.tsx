@@ -2,15 +2,12 @@ import type { ReactNode } from 'react';
 import type { Config, Project } from '../bridge';
 import { categoryDisplayName, type Translate } from '../i18n';
 import { removedCategoryName } from '../state';
-import { Button, Input } from '../ui';
+import { Button, Input, Select } from '../ui';
 import { globalEditorName, missingCategory, missingEditor } from './draft';
 
 // Option values of the two choice lists; ids are UUIDs, so these cannot clash.
 const NO_CATEGORY = '\u0000none';
 const GLOBAL_EDITOR = '\u0000global';
-
-const selectClass =
-  'h-9 w-full cursor-pointer rounded-lg border border-line-input bg-card px-2.5 text-sm text-fg outline-none focus:border-ring focus:ring-2 focus:ring-ring/25 disabled:cursor-default disabled:opacity-60';
 
 // The message under a field: an error (red, announced) or a warning that does not stop saving.
 function Field({
@@ -134,9 +131,9 @@ export function ProjectForm({
         />
       </Field>
       <Field label={t('projectCategory')} htmlFor="project-category">
-        <select
+        <Select
           id="project-category"
-          className={selectClass}
+          className="w-full"
           disabled={disabled}
           value={draft.categoryId || NO_CATEGORY}
           onChange={(event) =>
@@ -150,12 +147,12 @@ export function ProjectForm({
               {categoryDisplayName(category, t)}
             </option>
           ))}
-        </select>
+        </Select>
       </Field>
       <Field label={t('editor')} htmlFor="project-editor">
-        <select
+        <Select
           id="project-editor"
-          className={selectClass}
+          className="w-full"
           disabled={disabled}
           value={draft.editorId || GLOBAL_EDITOR}
           onChange={(event) =>
@@ -171,7 +168,7 @@ export function ProjectForm({
               {editor.name}
             </option>
           ))}
-        </select>
+        </Select>
       </Field>
     </div>
   );

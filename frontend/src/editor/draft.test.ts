@@ -1,7 +1,7 @@
 // @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import { interfaceDefaults, pathKey, type Project } from '../bridge';
-import { buildCatalog } from '../icons/catalog';
+import { buildCatalog } from '../ui/icons/catalog';
 import { mergeProjectEdit } from '../state/merge';
 import {
   addPreset,

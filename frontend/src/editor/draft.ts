@@ -1,7 +1,7 @@
 import { defaultLaunchPreset, newId, pathKey, type Config, type LaunchPreset, type Project } from '../bridge';
 import type { MessageKey } from '../i18n';
-import { iconColorName, iconColors, resolveIconEntry, titleSeed, type IconCatalog, type IconEntry } from '../icons';
-import { findNamedColor, isCustomColor } from '../theme/colors';
+import { iconColorName, iconColors, resolveIconEntry, titleSeed, type IconCatalog, type IconEntry } from '../ui/icons';
+import { findNamedColor, isCustomColor } from '../ui/theme/colors';
 
 export const FALLBACK_ICON = 'bot';
 export const FALLBACK_ICON_COLOR = '#1288e8';

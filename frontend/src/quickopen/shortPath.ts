@@ -1,8 +1,9 @@
+import { shortenHome, USUAL_HOMES } from '../ui';
+
 // A path short enough for one line: the home folder as "~", and only the last folders of a
 // deep path.
 export function shortPath(path: string, keep = 3): string {
-  const home = /^(\/Users\/[^/]+|\/home\/[^/]+|[A-Za-z]:\\Users\\[^\\]+)(?=[/\\]|$)/.exec(path);
-  const rest = home ? '~' + path.slice(home[0].length) : path;
+  const rest = shortenHome(path, USUAL_HOMES);
   const separator = rest.includes('\\') && !rest.includes('/') ? '\\' : '/';
   const parts = rest.split(separator);
   if (parts.length <= keep + 1) return rest;

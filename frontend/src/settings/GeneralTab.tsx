@@ -1,13 +1,10 @@
 import { useMemo } from 'react';
 import type { FontFamily } from '../bridge';
 import { colorDisplayName, languageOptions, type Translate } from '../i18n';
-import { fontOptions, isCustomColor, namedColors, themeAccent } from '../theme';
-import { cn, ColorPicker, Popover, PopoverContent, PopoverTrigger } from '../ui';
+import { fontOptions, isCustomColor, namedColors, themeAccent } from '../ui/theme';
+import { cn, ColorPicker, Popover, PopoverContent, PopoverTrigger, Select } from '../ui';
 import type { Drafts } from './drafts';
 import { Section, SettingRow } from './Section';
-
-const selectClass =
-  'h-9 max-w-[20rem] min-w-[12rem] cursor-pointer rounded-lg border border-line-input bg-card px-2.5 text-sm text-fg outline-none focus:border-ring';
 
 const rainbow =
   'conic-gradient(#ef4444, #f97316, #eab308, #22c55e, #06b6d4, #3b82f6, #a855f7, #ec4899, #ef4444)';
@@ -93,9 +90,9 @@ export function GeneralTab({
         </div>
       </SettingRow>
       <SettingRow label={t('interfaceFont')}>
-        <select
+        <Select
           aria-label={t('interfaceFont')}
-          className={selectClass}
+          className="max-w-[20rem] min-w-[12rem]"
           value={appearance.interfaceFont}
           onChange={(event) => setAppearance({ interfaceFont: event.target.value })}
         >
@@ -104,12 +101,12 @@ export function GeneralTab({
               {option.label}
             </option>
           ))}
-        </select>
+        </Select>
       </SettingRow>
       <SettingRow label={t('interfaceLanguage')}>
-        <select
+        <Select
           aria-label={t('interfaceLanguage')}
-          className={selectClass}
+          className="max-w-[20rem] min-w-[12rem]"
           value={appearance.language}
           onChange={(event) => setAppearance({ language: event.target.value === 'en-US' ? 'en-US' : 'zh-CN' })}
         >
@@ -118,7 +115,7 @@ export function GeneralTab({
               {t(option.labelKey)}
             </option>
           ))}
-        </select>
+        </Select>
       </SettingRow>
     </Section>
   );

@@ -2,7 +2,7 @@ import type { McpStatus } from '../bridge';
 import type { Translate } from '../i18n';
 import { cn } from '../ui';
 import { Section } from './Section';
-import { FALLBACK_MCP_NAME } from './useSettingsData';
+import { FALLBACK_MCP_NAME } from '../state';
 
 export function McpTab({ status, t }: { status: McpStatus | null; t: Translate }) {
   const available = status?.available === true;

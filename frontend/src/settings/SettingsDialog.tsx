@@ -98,15 +98,9 @@ export default function SettingsDialog({ windows, onClosed, renderUpdatePanel }:
         if (!next && !busy) requestClose();
       }}
       title={t('settings')}
-      style={{
-        width: 'min(52rem, calc(100vw - 3rem))',
-        height: 'min(42rem, calc(100vh - 3rem))',
-        maxWidth: 'none',
-        maxHeight: 'none',
-        display: 'flex',
-        flexDirection: 'column',
-        overflow: 'hidden',
-      }}
+      size="workspace"
+      // Its tabs hold less than the project editor's form.
+      style={{ height: 'min(42rem, calc(100vh - 3rem))' }}
       bodyClassName="flex min-h-0 flex-1 flex-col"
     >
       <Button

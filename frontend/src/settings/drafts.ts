@@ -6,7 +6,7 @@ import {
   type Terminal,
   type TerminalPreset,
 } from '../bridge';
-import { normalizeAppearance } from '../theme';
+import { normalizeAppearance } from '../ui/theme';
 import { deriveTerminals, effectiveDefaultTerminal, legacyTerminalOf } from './lists';
 
 // What the dialog edits; everything else of the configuration stays as it was at opening.

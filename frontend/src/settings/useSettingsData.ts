@@ -1,20 +1,7 @@
 import { useEffect, useState } from 'react';
 import { dispatch, type FontFamily, type McpStatus } from '../bridge';
+import { readMcpStatus } from '../state';
 import { sortFamilies } from './drafts';
-
-export const FALLBACK_MCP_NAME = 'MIROL MCP';
-
-function readMcpStatus(raw: unknown): McpStatus {
-  const r = (raw && typeof raw === 'object' ? raw : {}) as Record<string, unknown>;
-  return {
-    name: typeof r.name === 'string' ? r.name : '',
-    available: r.available === true,
-    address: typeof r.address === 'string' ? r.address : '',
-    url: typeof r.url === 'string' ? r.url : '',
-    configJson: r.configJson ?? {},
-    error: typeof r.error === 'string' && r.error !== '' ? r.error : null,
-  };
-}
 
 const unavailableMcp: McpStatus = {
   name: '',

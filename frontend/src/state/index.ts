@@ -8,3 +8,7 @@ export * from './merge';
 export { clashTexts } from './clashTexts';
 export { restoreProject, restoreCategory } from './restore';
 export { removedCategoryName } from './removedCategories';
+export * from './reorder';
+export { defaultPreset, runnablePresets, projectEditor, launchTerminal } from './launching';
+export { useProjectActions, type ProjectActions } from './projectActions';
+export { FALLBACK_MCP_NAME, readMcpStatus, failedMcpStatus } from './mcpStatus';

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { interfaceDefaults, type Config, type Project } from '../bridge';
-import { reorderVisibleProjects } from '../board/reorder';
+import { reorderVisibleProjects } from './reorder';
 import { mergeProjectEdit, mergeSettings, rebaseReorder, resolveClashes, writeProjectField, type ProjectField } from './merge';
 
 function project(id: string, change: Partial<Project> = {}): Project {

@@ -1,6 +1,6 @@
 import { Pipette } from 'lucide-react';
 import { useEffect, useRef, useState, type PointerEvent as ReactPointerEvent } from 'react';
-import { FALLBACK_PICKER_COLOR, hexToHsv, hsvToHex, parseHexColor, type Hsv } from '../theme/hsv';
+import { FALLBACK_PICKER_COLOR, hexToHsv, hsvToHex, parseHexColor, type Hsv } from './theme/hsv';
 import { cn } from './cn';
 
 interface EyeDropperLike {

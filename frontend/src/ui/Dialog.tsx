@@ -16,6 +16,26 @@ function keepForToasts(event: Event) {
   if (startedInToaster(event)) event.preventDefault();
 }
 
+// Widths by what a dialog holds: a question, a short form, a list, a wide list. A workspace is
+// a large window of fixed size whose body lays out and scrolls on its own.
+export type DialogSize = 'sm' | 'md' | 'lg' | 'xl' | 'workspace';
+
+const sizeStyles: Record<DialogSize, CSSProperties> = {
+  sm: { maxWidth: '24rem' },
+  md: { maxWidth: '28rem' },
+  lg: { maxWidth: '40rem' },
+  xl: { maxWidth: '46rem' },
+  workspace: {
+    width: 'min(52rem, calc(100vw - 3rem))',
+    height: 'min(44rem, calc(100vh - 3rem))',
+    maxWidth: 'none',
+    maxHeight: 'none',
+    display: 'flex',
+    flexDirection: 'column',
+    overflow: 'hidden',
+  },
+};
+
 const contentClass =
   'fixed top-1/2 left-1/2 max-h-[85vh] w-[calc(100vw-2rem)] -translate-x-1/2 -translate-y-1/2 overflow-auto rounded-2xl border border-line bg-card p-5 text-fg shadow-2xl outline-none';
 
@@ -27,7 +47,7 @@ export function Dialog({
   children,
   footer,
   className,
-  maxWidth = '28rem',
+  size = 'md',
   style,
   bodyClassName,
   onOpenAutoFocus,
@@ -40,8 +60,8 @@ export function Dialog({
   children?: ReactNode;
   footer?: ReactNode;
   className?: string;
-  maxWidth?: string;
-  // Overrides the content's own size and layout (a dialog of fixed height with tabs).
+  size?: DialogSize;
+  // Adjusts what the size sets (a workspace of another height).
   style?: CSSProperties;
   bodyClassName?: string;
   onOpenAutoFocus?: (event: Event) => void;
@@ -54,7 +74,7 @@ export function Dialog({
         <DialogPrimitive.Overlay className={cn(overlayClass, stacked ? 'z-[54]' : 'z-40')} />
         <DialogPrimitive.Content
           className={cn(contentClass, stacked ? 'z-[55]' : 'z-50', className)}
-          style={{ maxWidth, ...style }}
+          style={{ ...sizeStyles[size], ...style }}
           onOpenAutoFocus={onOpenAutoFocus}
           onInteractOutside={keepForToasts}
         >
@@ -83,7 +103,7 @@ export function ConfirmDialog({
   confirmLabel,
   onConfirm,
   busy = false,
-  maxWidth = '24rem',
+  size = 'sm',
   children,
 }: {
   open: boolean;
@@ -95,7 +115,7 @@ export function ConfirmDialog({
   onConfirm: () => void;
   // While the confirmed action runs, neither button answers and the dialog cannot be dismissed.
   busy?: boolean;
-  maxWidth?: string;
+  size?: Exclude<DialogSize, 'workspace'>;
   children?: ReactNode;
 }) {
   return (
@@ -104,7 +124,7 @@ export function ConfirmDialog({
         <AlertPrimitive.Overlay className={cn(overlayClass, 'z-40')} />
         <AlertPrimitive.Content
           className={cn(contentClass, 'z-50')}
-          style={{ maxWidth }}
+          style={sizeStyles[size]}
           onEscapeKeyDown={(event) => busy && event.preventDefault()}
         >
           <AlertPrimitive.Title className="text-base font-semibold">{title}</AlertPrimitive.Title>

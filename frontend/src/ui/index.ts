@@ -1,7 +1,8 @@
 export { cn } from './cn';
 export { Button, type ButtonProps } from './Button';
 export { Input } from './Input';
-export { Dialog, ConfirmDialog } from './Dialog';
+export { Select } from './Select';
+export { Dialog, ConfirmDialog, type DialogSize } from './Dialog';
 export {
   DropdownMenu,
   DropdownMenuTrigger,
@@ -20,3 +21,4 @@ export { MissingFolderMark } from './MissingFolderMark';
 export { ClashList, type ClashRow, type ClashTexts } from './ClashList';
 export { useFocusCycle, useReturnFocus } from './focus';
 export { TooltipLayer } from './TooltipLayer';
+export { shortenHome, MAC_HOME, USUAL_HOMES } from './homePath';

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { makeTranslator } from '../i18n';
+import { makeTranslator } from '../../i18n';
 import { normalizeAppearance } from './appearance';
 import { applyTheme } from './apply';
 import { companionColors, mixColor, themeAccent } from './colors';

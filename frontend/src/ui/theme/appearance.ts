@@ -1,5 +1,5 @@
-import { defaultAppearance, type Appearance } from '../bridge';
-import { normalizeLanguage } from '../i18n';
+import { defaultAppearance, type Appearance } from '../../bridge';
+import { normalizeLanguage } from '../../i18n';
 import { mapLegacyThemeColor } from './colors';
 import { SHIPPED_FONT_STACK, SYSTEM_FONT_STACK } from './fonts';
 

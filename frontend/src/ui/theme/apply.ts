@@ -1,9 +1,9 @@
-import { dispatch, errorText, type Appearance } from '../bridge';
+import { dispatch, errorText, type Appearance } from '../../bridge';
 import { normalizeAppearance } from './appearance';
 import { companionColors } from './colors';
 import { builtInFontOptions } from './fonts';
 import { windowBackground, type PlatformInfo } from './windowBackground';
-import { makeTranslator } from '../i18n';
+import { makeTranslator } from '../../i18n';
 
 // The native window's colour follows the page's; a window that refuses it keeps its old colour,
 // which is not worth a message to the person.

@@ -8,9 +8,9 @@ import {
   type Project,
 } from '../bridge';
 import type { Translate } from '../i18n';
-import { notify } from '../state';
+import { notify } from './toast';
 import { writeClipboard } from '../ui';
-import { defaultPreset, launchTerminal, projectEditor } from './logic';
+import { defaultPreset, launchTerminal, projectEditor } from './launching';
 
 async function folderMissing(path: string): Promise<boolean> {
   if (!isDesktop() || path.trim() === '') return false;

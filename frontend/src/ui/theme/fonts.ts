@@ -1,6 +1,6 @@
-import type { FontFamily } from '../bridge';
-import { SHIPPED_FONT_STACK } from '../bridge/defaults';
-import type { Translate } from '../i18n';
+import type { FontFamily } from '../../bridge';
+import { SHIPPED_FONT_STACK } from '../../bridge/defaults';
+import type { Translate } from '../../i18n';
 
 export { SHIPPED_FONT_STACK };
 

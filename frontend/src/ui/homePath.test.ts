@@ -1,0 +1,33 @@
+// @vitest-environment node
+import { describe, expect, it } from 'vitest';
+import { shortenHome, USUAL_HOMES } from './homePath';
+
+describe('shortenHome', () => {
+  it.each([
+    ['/Users/ann/code/app', '~/code/app'],
+    ['/Users/ann', '~'],
+    ['/Users', '/Users'],
+    ['/home/ann/code', '/home/ann/code'],
+    ['C:\\Users\\ann\\code', 'C:\\Users\\ann\\code'],
+    ['/Volumes/Users/ann', '/Volumes/Users/ann'],
+  ])('by default only /Users/name: %s -> %s', (path, shown) => {
+    expect(shortenHome(path)).toBe(shown);
+  });
+
+  it.each([
+    ['/home/ann/code', '~/code'],
+    ['C:\\Users\\ann\\src', '~\\src'],
+    ['/homes/ann', '/homes/ann'],
+  ])('with the usual homes: %s -> %s', (path, shown) => {
+    expect(shortenHome(path, USUAL_HOMES)).toBe(shown);
+  });
+
+  it.each([
+    ['/home/ann/code', '/home/ann', '~/code'],
+    ['/home/ann', '/home/ann', '~'],
+    ['/home/anna/code', '/home/ann', '/home/anna/code'],
+    ['/home/ann/code', '', '/home/ann/code'],
+  ])('with a known home: %s in %s -> %s', (path, home, shown) => {
+    expect(shortenHome(path, home)).toBe(shown);
+  });
+});

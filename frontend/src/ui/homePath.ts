@@ -1,0 +1,15 @@
+// Paths are shown with the home folder as "~". Where the real home folder is known it is
+// used; otherwise home folders are recognised by where systems put them.
+export const MAC_HOME = /^\/Users\/[^/]+(?=\/|$)/;
+export const USUAL_HOMES = /^(?:\/Users\/[^/]+|\/home\/[^/]+|[A-Za-z]:\\Users\\[^\\]+)(?=[/\\]|$)/;
+
+function homePrefix(path: string, home: RegExp | string): string | undefined {
+  if (typeof home !== 'string') return home.exec(path)?.[0];
+  if (home !== '' && (path === home || path.startsWith(home + '/'))) return home;
+  return undefined;
+}
+
+export function shortenHome(path: string, home: RegExp | string = MAC_HOME): string {
+  const prefix = homePrefix(path, home);
+  return prefix ? '~' + path.slice(prefix.length) : path;
+}
