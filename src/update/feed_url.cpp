@@ -49,24 +49,7 @@ std::string escape(std::string_view text, bool pathSegment) {
   return out;
 }
 
-std::optional<std::string> queryUnescape(std::string_view text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '+') {
-      out += ' ';
-    } else if (text[i] == '%') {
-      if (i + 2 >= text.size() + 0 || !std::isxdigit(static_cast<unsigned char>(text[i + 1])) ||
-          !std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
-        return std::nullopt;
-      }
-      out += static_cast<char>(std::stoi(std::string(text.substr(i + 1, 2)), nullptr, 16));
-      i += 2;
-    } else {
-      out += text[i];
-    }
-  }
-  return out;
-}
+constexpr PercentDecoding kQueryForm{.PlusIsSpace = true};
 
 // The pairs of a query; malformed pairs are dropped.
 std::map<std::string, std::vector<std::string>> parseQuery(std::string_view query) {
@@ -77,8 +60,8 @@ std::map<std::string, std::vector<std::string>> parseQuery(std::string_view quer
     query = amp == std::string_view::npos ? "" : query.substr(amp + 1);
     if (pair.empty() || pair.find(';') != std::string_view::npos) continue;
     std::size_t eq = pair.find('=');
-    auto key = queryUnescape(pair.substr(0, eq));
-    auto value = queryUnescape(eq == std::string_view::npos ? "" : pair.substr(eq + 1));
+    auto key = PercentDecode(pair.substr(0, eq), kQueryForm);
+    auto value = PercentDecode(eq == std::string_view::npos ? "" : pair.substr(eq + 1), kQueryForm);
     if (key && value) values[*key].push_back(*value);
   }
   return values;
