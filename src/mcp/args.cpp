@@ -127,15 +127,13 @@ Result<std::vector<model::LaunchPreset>> parseCommands(const Args& args, bool en
       if (auto n = codePoints(name); n > 20) {
         return Fail(fmt::format("Command name must be 20 characters or fewer (got {})", n));
       }
-      auto id = newID();
-      if (!id) return Fail(id.error());
-      presets.push_back(model::LaunchPreset{*id, std::move(name), std::move(command)});
+      auto id = TRY(newID());
+      presets.push_back(model::LaunchPreset{id, std::move(name), std::move(command)});
     }
   }
   if (presets.empty()) {
-    auto id = newID();
-    if (!id) return Fail(id.error());
-    presets.push_back(model::LaunchPreset{*id, commandName(0, english), "./start.sh"});
+    auto id = TRY(newID());
+    presets.push_back(model::LaunchPreset{id, commandName(0, english), "./start.sh"});
   }
   return presets;
 }
@@ -204,9 +202,8 @@ std::string inferredProjectTitle(std::string_view path) {
 }
 
 Result<std::string> newID() {
-  auto hex = RandomHex(16);
-  if (!hex) return Fail(hex.error());
-  return "mcp-" + *hex;
+  auto hex = TRY(RandomHex(16));
+  return "mcp-" + hex;
 }
 
 }  // namespace mirol::mcp

@@ -406,9 +406,8 @@ Result<std::vector<std::string>> Application::OpenDialog(const DialogOptions& op
 }
 
 Result<std::string> Application::SaveDialog(const DialogOptions& options) {
-  auto chosen = runDialog(state_, true, options);
-  if (!chosen) return Fail(chosen.error());
-  return chosen->empty() ? std::string() : chosen->front();
+  auto chosen = TRY(runDialog(state_, true, options));
+  return chosen.empty() ? std::string() : chosen.front();
 }
 
 }  // namespace mirol::shell

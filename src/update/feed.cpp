@@ -90,57 +90,52 @@ Result<std::optional<Release>> DecodeFeed(std::string_view body, const std::stri
                                           const std::string& currentVersion,
                                           const std::string& platform, const std::string& arch,
                                           const std::string& channel) {
-  auto doc = DecodeFeedDocument(body);
-  if (!doc) return Fail(Error::Wrap("endpoint: decode manifest", doc.error()));
-  if (doc->SchemaVersion > kSupportedSchema) {
+  auto doc = TRY_WRAP("endpoint: decode manifest", DecodeFeedDocument(body));
+  if (doc.SchemaVersion > kSupportedSchema) {
     return Fail(
         fmt::format("endpoint: manifest schemaVersion {} is newer than supported version {}",
-                    doc->SchemaVersion, kSupportedSchema));
+                    doc.SchemaVersion, kSupportedSchema));
   }
-  if (doc->Version.empty()) return Fail("endpoint: manifest missing version");
-  if (!doc->Channel.empty() && !EqualFoldAscii(doc->Channel, channel)) return std::nullopt;
-  if (CompareVersions(doc->Version, currentVersion) <= 0) return std::nullopt;
+  if (doc.Version.empty()) return Fail("endpoint: manifest missing version");
+  if (!doc.Channel.empty() && !EqualFoldAscii(doc.Channel, channel)) return std::nullopt;
+  if (CompareVersions(doc.Version, currentVersion) <= 0) return std::nullopt;
 
-  auto chosen = std::find_if(doc->Artifacts.begin(), doc->Artifacts.end(), [&](const auto& a) {
+  auto chosen = std::find_if(doc.Artifacts.begin(), doc.Artifacts.end(), [&](const auto& a) {
     return MatchesAlias(platform, a.Platform) && MatchesAlias(arch, a.Arch);
   });
-  if (chosen == doc->Artifacts.end()) {
-    return Fail(fmt::format("endpoint: manifest {} has no artifact for {}/{}", doc->Version,
+  if (chosen == doc.Artifacts.end()) {
+    return Fail(fmt::format("endpoint: manifest {} has no artifact for {}/{}", doc.Version,
                             platform, arch));
   }
   if (chosen->Url.empty()) {
     return Fail(fmt::format("endpoint: artifact for {}/{} has no url", platform, arch));
   }
-  auto url = ResolveArtifactUrl(requestUrl, chosen->Url);
-  if (!url) return Fail(url.error());
-  auto verification = verificationOf(*chosen);
-  if (!verification) {
-    return Fail(Error::Wrap(
-        fmt::format("endpoint: manifest {}, artifact for {}/{}", doc->Version, platform, arch),
-        verification.error()));
-  }
+  auto url = TRY(ResolveArtifactUrl(requestUrl, chosen->Url));
+  auto verification = TRY_WRAP(
+      fmt::format("endpoint: manifest {}, artifact for {}/{}", doc.Version, platform, arch),
+      verificationOf(*chosen));
 
   Release release;
-  release.Version = doc->Version;
-  release.Channel = doc->Channel;
-  release.Name = doc->Name;
-  release.Notes = doc->Notes;
-  release.PublishedAt = ParseRfc3339(doc->PublishedAt);
-  release.Artifact.FileName = chosen->FileName.empty() ? defaultFileName(*url) : chosen->FileName;
+  release.Version = doc.Version;
+  release.Channel = doc.Channel;
+  release.Name = doc.Name;
+  release.Notes = doc.Notes;
+  release.PublishedAt = ParseRfc3339(doc.PublishedAt);
+  release.Artifact.FileName = chosen->FileName.empty() ? defaultFileName(url) : chosen->FileName;
   release.Artifact.FileType =
       chosen->FileType.empty() ? defaultFileType(release.Artifact.FileName) : chosen->FileType;
   release.Artifact.Size = chosen->Size;
   release.Artifact.Platform = platform;
   release.Artifact.Arch = arch;
-  release.Metadata = doc->Metadata.value_or(boost::json::object());
-  (*release.Metadata)[kArtifactUrlKey] = *url;
-  release.Integrity = std::move(*verification);
+  release.Metadata = doc.Metadata.value_or(boost::json::object());
+  (*release.Metadata)[kArtifactUrlKey] = url;
+  release.Integrity = std::move(verification);
   return release;
 }
 
 Result<FeedSource> FeedSource::New(FeedSettings settings, HttpClient client) {
   if (settings.Url.empty()) return Fail("endpoint: feed URL is empty");
-  if (Status secure = CheckFeedUrl(settings.Url); !secure) return Fail(secure.error());
+  TRY(CheckFeedUrl(settings.Url));
   return FeedSource(std::move(settings), client);
 }
 
@@ -149,8 +144,7 @@ Result<std::optional<Release>> FeedSource::Check(const std::string& currentVersi
                                                  const std::string& arch,
                                                  const Context& context) const {
   auto requestUrl =
-      BuildRequestUrl(settings_.Url, platform, arch, currentVersion, settings_.Channel);
-  if (!requestUrl) return Fail(requestUrl.error());
+      TRY(BuildRequestUrl(settings_.Url, platform, arch, currentVersion, settings_.Channel));
   static const Error bodyCut("feed body cut at the size cap");
   std::string body;
   auto sink = [&](std::span<const std::uint8_t> piece) -> Status {
@@ -159,7 +153,7 @@ Result<std::optional<Release>> FeedSource::Check(const std::string& currentVersi
     if (piece.size() > room) return Fail(bodyCut);
     return {};
   };
-  auto response = client_.Get(*requestUrl, {{"Accept", "application/json"}}, sink, context);
+  auto response = client_.Get(requestUrl, {{"Accept", "application/json"}}, sink, context);
   if (!response && !Is(response.error(), bodyCut)) {
     return Fail(Error::Wrap("endpoint: fetch manifest", response.error()));
   }
@@ -169,7 +163,7 @@ Result<std::optional<Release>> FeedSource::Check(const std::string& currentVersi
       return Fail(fmt::format("endpoint: manifest request failed: HTTP {}", response->Status));
     }
   }
-  return DecodeFeed(body, *requestUrl, currentVersion, platform, arch, settings_.Channel);
+  return DecodeFeed(body, requestUrl, currentVersion, platform, arch, settings_.Channel);
 }
 
 }  // namespace mirol::update
