@@ -73,7 +73,7 @@ Result<DataLocation> dataDirFromVariable(std::string_view value, const fs::path&
     return Fail(kNotDedicated);
   }
 
-  if (Status made = makeDirs(resolved); !made) return Fail(made.error());
+  TRY(makeDirs(resolved));
   // An existing folder made by someone else could be read or swapped under us.
   struct stat st {};
   if (::stat(resolved.c_str(), &st) != 0) {

@@ -38,14 +38,10 @@ std::optional<Endpoint> readRecord(const std::filesystem::path& dataDir) {
 
 Status WriteEndpoint(const std::filesystem::path& dataDir, const Endpoint& endpoint) {
   json::object record{{"port", endpoint.Port}, {"token", endpoint.Token}, {"pid", endpoint.Pid}};
-  auto temp = config::TempFile::Create(dataDir, ".mirol-endpoint-");
-  if (!temp) return Fail(Error::Wrap("create temporary endpoint record", temp.error()));
-  if (auto written = temp->WriteAndClose(json::serialize(record) + "\n"); !written) {
-    return Fail(Error::Wrap("write endpoint record", written.error()));
-  }
-  if (auto replaced = config::replaceFile(temp->Path(), dataDir / kEndpointFile); !replaced) {
-    return Fail(Error::Wrap("replace endpoint record", replaced.error()));
-  }
+  auto temp = TRY_WRAP("create temporary endpoint record",
+                       config::TempFile::Create(dataDir, ".mirol-endpoint-"));
+  TRY_WRAP("write endpoint record", temp.WriteAndClose(json::serialize(record) + "\n"));
+  TRY_WRAP("replace endpoint record", config::replaceFile(temp.Path(), dataDir / kEndpointFile));
   return {};
 }
 

@@ -39,15 +39,11 @@ Result<std::vector<std::string>> RecentLaunches::Record(const std::string& id) {
   ids.insert(ids.begin(), id);
   if (ids.size() > limit_) ids.resize(limit_);
 
-  auto temp = config::TempFile::Create(file_.parent_path(), config::kRecentTempPrefix);
-  if (!temp) return Fail(Error::Wrap("create temporary recent launches", temp.error()));
+  auto temp = TRY_WRAP("create temporary recent launches",
+                       config::TempFile::Create(file_.parent_path(), config::kRecentTempPrefix));
   json::array array(ids.begin(), ids.end());
-  if (auto written = temp->WriteAndClose(json::serialize(array)); !written) {
-    return Fail(Error::Wrap("write recent launches", written.error()));
-  }
-  if (auto replaced = config::replaceFile(temp->Path(), file_); !replaced) {
-    return Fail(Error::Wrap("replace recent launches", replaced.error()));
-  }
+  TRY_WRAP("write recent launches", temp.WriteAndClose(json::serialize(array)));
+  TRY_WRAP("replace recent launches", config::replaceFile(temp.Path(), file_));
   return ids;
 }
 

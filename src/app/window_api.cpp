@@ -13,10 +13,9 @@ constexpr const char* kNoWindow = "the main window is not open";
 Result<std::vector<std::string>> WindowApi::OpenDialog(const shell::DialogOptions& options) {
   Desktop* target = events_.Attached();
   if (target == nullptr) return Fail(kNoWindow);
-  auto chosen = target->OpenDialog(options);
-  if (!chosen) return chosen;
-  if (options.Multiple || chosen->empty()) return chosen;
-  return std::vector<std::string>{chosen->front()};
+  auto chosen = TRY(target->OpenDialog(options));
+  if (options.Multiple || chosen.empty()) return chosen;
+  return std::vector<std::string>{chosen.front()};
 }
 
 Result<std::string> WindowApi::SaveDialog(const shell::DialogOptions& options) {

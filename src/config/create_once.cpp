@@ -7,10 +7,9 @@ namespace mirol::config {
 Status createOnce(const fs::path& path, std::string_view bytes) {
   fs::path dir = path.parent_path();
   if (dir.empty()) dir = ".";
-  auto temp = TempFile::Create(dir, kMigrateTempPrefix);
-  if (!temp) return Fail(temp.error());
-  if (auto written = temp->WriteAndClose(bytes); !written) return written;
-  if (auto linked = linkFile(temp->Path(), path); !linked) return linked;
+  auto temp = TRY(TempFile::Create(dir, kMigrateTempPrefix));
+  TRY(temp.WriteAndClose(bytes));
+  TRY(linkFile(temp.Path(), path));
   return syncDir(dir);
 }
 

@@ -89,9 +89,8 @@ Status linkFile(const fs::path& existing, const fs::path& newPath) {
 Result<TempFile> TempFile::Create(const fs::path& dir, std::string_view prefix) {
   // A clash with a leftover name is possible only by chance; a few fresh names settle it.
   for (int attempt = 0;; ++attempt) {
-    auto suffix = RandomHex(8);
-    if (!suffix) return Fail(suffix.error());
-    fs::path path = dir / toPath(std::string(prefix) + *suffix);
+    auto suffix = TRY(RandomHex(8));
+    fs::path path = dir / toPath(std::string(prefix) + suffix);
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd >= 0) {
       reportFileOp(FileOp::On(FileOp::Kind::Create, path, 0600));

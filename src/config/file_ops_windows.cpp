@@ -61,9 +61,8 @@ Status linkFile(const fs::path& existing, const fs::path& newPath) {
 
 Result<TempFile> TempFile::Create(const fs::path& dir, std::string_view prefix) {
   for (int attempt = 0;; ++attempt) {
-    auto suffix = RandomHex(8);
-    if (!suffix) return Fail(suffix.error());
-    fs::path path = dir / toPath(std::string(prefix) + *suffix);
+    auto suffix = TRY(RandomHex(8));
+    fs::path path = dir / toPath(std::string(prefix) + suffix);
     HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file != INVALID_HANDLE_VALUE) {

@@ -18,18 +18,12 @@ Result<std::string> currentBytes(const fs::path& configPath, const model::Config
 }
 
 Status backupBeforeImport(const fs::path& configPath, const model::Config& working) {
-  auto current = currentBytes(configPath, working);
-  if (!current) return Fail(current.error());
+  auto current = TRY(currentBytes(configPath, working));
   const fs::path backups = configPath.parent_path() / kBackupDirName;
-  if (auto made = makeDirs(backups); !made) {
-    return Fail(Error::Wrap("创建配置备份目录失败", made.error()));
-  }
-  auto value = RandomHex(16);
-  if (!value) return Fail(value.error());
-  if (auto created = createOnce(backups / toPath("before-import-" + *value + ".json"), *current);
-      !created) {
-    return Fail(Error::Wrap("备份现有配置失败", created.error()));
-  }
+  TRY_WRAP("创建配置备份目录失败", makeDirs(backups));
+  auto value = TRY(RandomHex(16));
+  TRY_WRAP("备份现有配置失败",
+           createOnce(backups / toPath("before-import-" + value + ".json"), current));
   return {};
 }
 
@@ -58,36 +52,28 @@ Result<Snapshot> Store::Import(const std::string& expected, const std::string& c
 Status Store::Export(const std::string& targetPath,
                      const std::vector<std::string>& protectedPaths) {
   if (targetPath.empty()) return Fail("export target is required");
-  auto target = absolutePath(targetPath);
-  if (!target) return Fail(target.error());
-  auto resolvedTarget = resolvePath(*target);
-  if (!resolvedTarget) return Fail(resolvedTarget.error());
-  auto dataDir = resolvePath(toPath(path_).parent_path());
-  if (!dataDir) return Fail(dataDir.error());
-  auto inside = isWithin(*dataDir, *resolvedTarget);
-  if (!inside) return Fail(inside.error());
-  if (*inside) return Fail("export target must be outside the application data directory");
+  auto target = TRY(absolutePath(targetPath));
+  auto resolvedTarget = TRY(resolvePath(target));
+  auto dataDir = TRY(resolvePath(toPath(path_).parent_path()));
+  auto inside = TRY(isWithin(dataDir, resolvedTarget));
+  if (inside) return Fail("export target must be outside the application data directory");
   for (const std::string& path : protectedPaths) {
     if (path.empty()) continue;
-    auto absolute = absolutePath(path);
-    if (!absolute) return Fail(absolute.error());
-    auto resolved = resolvePath(*absolute);
-    if (!resolved) return Fail(resolved.error());
-    if (*resolved == *resolvedTarget) return Fail("export target is a protected legacy file");
+    auto absolute = TRY(absolutePath(path));
+    auto resolved = TRY(resolvePath(absolute));
+    if (resolved == resolvedTarget) return Fail("export target is a protected legacy file");
   }
 
   // Only the snapshot is taken under the store's lock; the file is written outside it.
-  auto snapshot = Snapshot();
-  if (!snapshot) return Fail(snapshot.error());
-  const std::string bytes = model::SerializeIndented(snapshot->Config);
+  auto snapshot = TRY(Snapshot());
+  const std::string bytes = model::SerializeIndented(snapshot.Config);
   // An export that a crash interrupted left its temporary file here; a later one takes it away,
   // so that repeated crashes do not pile them up in the user's folder. Only old ones: a young
   // file may be the live one of another export into the same folder.
-  removeStaleTemps(target->parent_path(), kExportTempPrefix, kExportLeftoverAge);
-  auto temp = TempFile::Create(target->parent_path(), kExportTempPrefix);
-  if (!temp) return Fail(temp.error());
-  if (auto written = temp->WriteAndClose(bytes); !written) return written;
-  return replaceFile(temp->Path(), *target);
+  removeStaleTemps(target.parent_path(), kExportTempPrefix, kExportLeftoverAge);
+  auto temp = TRY(TempFile::Create(target.parent_path(), kExportTempPrefix));
+  TRY(temp.WriteAndClose(bytes));
+  return replaceFile(temp.Path(), target);
 }
 
 }  // namespace mirol::config

@@ -19,17 +19,14 @@ bool anyTwoEqual(const std::array<fs::path, 3>& paths) {
 // The backup is written before anything else; one left by an interrupted earlier attempt is
 // accepted only when it holds the same bytes.
 Status backupLegacy(const fs::path& backup, const std::string& bytes) {
-  if (auto made = makeDirs(backup.parent_path()); !made) {
-    return Fail(Error::Wrap("backup legacy config", made.error()));
-  }
+  TRY_WRAP("backup legacy config", makeDirs(backup.parent_path()));
   auto created = createOnce(backup, bytes);
   if (created) return {};
   if (!Is(created.error(), ErrFileExists)) {
     return Fail(Error::Wrap("backup legacy config", created.error()));
   }
-  auto existing = readFile(backup);
-  if (!existing) return Fail(existing.error());
-  if (*existing != bytes) return Fail("existing migration backup differs from legacy config");
+  auto existing = TRY(readFile(backup));
+  if (existing != bytes) return Fail("existing migration backup differs from legacy config");
   return {};
 }
 
@@ -47,9 +44,8 @@ Result<std::string> MigrateLegacyConfig(const std::string& legacyConfig,
   if (anyTwoEqual(paths)) return Fail("migration source, destination and backup must be distinct");
   std::array<fs::path, 3> resolved;
   for (std::size_t i = 0; i < paths.size(); ++i) {
-    auto r = resolvePath(paths[i]);
-    if (!r) return Fail(r.error());
-    resolved[i] = *r;
+    auto r = TRY(resolvePath(paths[i]));
+    resolved[i] = r;
   }
   if (anyTwoEqual(resolved)) return Fail("migration paths resolve to the same location");
   const auto& [legacy, dest, backupPath] = paths;
@@ -66,7 +62,7 @@ Result<std::string> MigrateLegacyConfig(const std::string& legacyConfig,
     if (Is(bytes.error(), ErrNotExist)) return std::string(kMigrationAbsent);
     return Fail(Error::Wrap("read legacy config", bytes.error()));
   }
-  if (auto saved = backupLegacy(backupPath, *bytes); !saved) return Fail(saved.error());
+  TRY(backupLegacy(backupPath, *bytes));
 
   if (auto decoded = model::Decode(*bytes); !decoded) {
     return Fail(Error::WithCause(
@@ -74,9 +70,7 @@ Result<std::string> MigrateLegacyConfig(const std::string& legacyConfig,
         decoded.error()));
   }
 
-  if (auto made = makeDirs(dest.parent_path()); !made) {
-    return Fail(Error::Wrap("install migrated config", made.error()));
-  }
+  TRY_WRAP("install migrated config", makeDirs(dest.parent_path()));
   auto installed = createOnce(dest, *bytes);
   if (installed) return std::string(kMigrationImported);
   if (Is(installed.error(), ErrFileExists)) return std::string(kMigrationExisting);

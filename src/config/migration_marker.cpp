@@ -11,9 +11,8 @@ Result<bool> configMigrationDone(const std::string& dataDir) {
   if (status.type() == fs::file_type::not_found) return false;
   if (ec) return Fail(pathError("lstat", marker, ec));
   if (status.type() == fs::file_type::regular) {
-    auto content = readFile(marker);
-    if (!content) return Fail(content.error());
-    if (*content == kMigrationMarkerContent) return true;
+    auto content = TRY(readFile(marker));
+    if (content == kMigrationMarkerContent) return true;
   }
   return Fail("invalid config migration marker");
 }
@@ -22,8 +21,7 @@ Status markConfigMigration(const std::string& dataDir) {
   const fs::path marker = toPath(dataDir) / kMigrationMarkerName;
   auto created = createOnce(marker, kMigrationMarkerContent);
   if (created || !Is(created.error(), ErrFileExists)) return created;
-  auto done = configMigrationDone(dataDir);
-  if (!done) return Fail(done.error());
+  TRY(configMigrationDone(dataDir));
   return {};
 }
 

@@ -25,9 +25,8 @@ Result<fs::path> resolvePath(const fs::path& path) {
   fs::path parent = clean.parent_path();
   if (parent.empty()) parent = ".";
   if (parent == clean || !clean.has_filename()) return Fail(pathError("lstat", path, ec));
-  auto resolvedParent = resolvePath(parent);
-  if (!resolvedParent) return resolvedParent;
-  return *resolvedParent / clean.filename();
+  auto resolvedParent = TRY(resolvePath(parent));
+  return resolvedParent / clean.filename();
 }
 
 Result<bool> isWithin(const fs::path& base, const fs::path& target) {
@@ -44,15 +43,12 @@ Status ValidatePaths(const std::string& legacyConfig, const std::string& dataDir
   if (!legacy.is_absolute() || !data.is_absolute()) {
     return Fail("data and legacy paths must be absolute");
   }
-  auto dataResolved = resolvePath(cleanPath(data));
-  if (!dataResolved) return Fail(dataResolved.error());
-  auto legacyDir = resolvePath(cleanPath(legacy).parent_path());
-  if (!legacyDir) return Fail(legacyDir.error());
+  auto dataResolved = TRY(resolvePath(cleanPath(data)));
+  auto legacyDir = TRY(resolvePath(cleanPath(legacy).parent_path()));
   for (const auto& [base, target] :
-       {std::pair{*legacyDir, *dataResolved}, std::pair{*dataResolved, *legacyDir}}) {
-    auto within = isWithin(base, target);
-    if (!within) return Fail(within.error());
-    if (*within) return Fail("new data directory must be separate from legacy directories");
+       {std::pair{legacyDir, dataResolved}, std::pair{dataResolved, legacyDir}}) {
+    auto within = TRY(isWithin(base, target));
+    if (within) return Fail("new data directory must be separate from legacy directories");
   }
   return {};
 }

@@ -6,8 +6,8 @@ namespace mirol::config {
 // rename(2) is atomic; the fsync before it keeps a crash from exposing a renamed but empty
 // file, and the one of the folder makes the new name itself durable.
 Status replaceFile(const fs::path& source, const fs::path& target) {
-  if (auto synced = syncFile(source); !synced) return synced;
-  if (auto renamed = renameFile(source, target); !renamed) return renamed;
+  TRY(syncFile(source));
+  TRY(renameFile(source, target));
   fs::path folder = target.parent_path();
   if (folder.empty()) folder = ".";
   if (auto synced = syncDir(folder); !synced) {

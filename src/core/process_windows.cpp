@@ -14,9 +14,8 @@ namespace {
 Result<std::wstring> environmentBlock(const std::vector<std::string>& env) {
   std::wstring block;
   for (const std::string& entry : env) {
-    Result<std::wstring> wide = ToUtf16(entry);
-    if (!wide) return Fail(wide.error());
-    block += *wide;
+    std::wstring wide = TRY(ToUtf16(entry));
+    block += wide;
     block.push_back(L'\0');
   }
   if (block.empty()) block.push_back(L'\0');
@@ -63,16 +62,13 @@ std::vector<std::string> CurrentEnvironment() {
 }
 
 Result<Started> Start(const ProcessRequest& request) {
-  Result<std::wstring> application = ToUtf16(request.application);
-  if (!application) return Fail(application.error());
-  Result<std::wstring> line = ToUtf16(request.commandLine);
-  if (!line) return Fail(line.error());
-  std::wstring commandLine = *line;  // CreateProcessW may write into it
+  std::wstring application = TRY(ToUtf16(request.application));
+  std::wstring line = TRY(ToUtf16(request.commandLine));
+  std::wstring commandLine = line;  // CreateProcessW may write into it
   std::wstring block;
   if (request.env) {
-    Result<std::wstring> built = environmentBlock(*request.env);
-    if (!built) return Fail(built.error());
-    block = std::move(*built);
+    std::wstring built = TRY(environmentBlock(*request.env));
+    block = std::move(built);
   }
 
   STARTUPINFOEXW startup{};
@@ -120,7 +116,7 @@ Result<Started> Start(const ProcessRequest& request) {
   if (!inherited.empty()) flags |= EXTENDED_STARTUPINFO_PRESENT;
   if (request.detached) flags |= CREATE_NEW_PROCESS_GROUP | DETACHED_PROCESS;
   PROCESS_INFORMATION info{};
-  if (!CreateProcessW(application->c_str(), commandLine.data(), nullptr, nullptr,
+  if (!CreateProcessW(application.c_str(), commandLine.data(), nullptr, nullptr,
                       inherited.empty() ? FALSE : TRUE, flags, request.env ? block.data() : nullptr,
                       nullptr, &startup.StartupInfo, &info)) {
     return Fail(SystemError(GetLastError()));

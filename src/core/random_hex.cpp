@@ -7,9 +7,7 @@ namespace mirol {
 
 Result<std::string> RandomHex(std::size_t n) {
   std::vector<unsigned char> bytes(n);
-  if (auto filled = fillRandom(bytes.data(), bytes.size()); !filled) {
-    return Fail(filled.error());
-  }
+  TRY(fillRandom(bytes.data(), bytes.size()));
   static constexpr char kDigits[] = "0123456789abcdef";
   std::string hex;
   hex.reserve(2 * n);

@@ -38,3 +38,14 @@ inline void TakeValue(tl::expected<void, Error>&&) {}
     if (!try_result_) return ::mirol::Fail(std::move(try_result_).error()); \
     ::mirol::detail::TakeValue(std::move(try_result_));                     \
   })
+
+// TRY with the error given a context, as Error::Wrap does ("context: cause"); the context is
+// evaluated only on failure:  auto body = TRY_WRAP("endpoint: fetch manifest", Fetch(url));
+#define TRY_WRAP(context, ...)                                                    \
+  ({                                                                              \
+    auto try_result_ = (__VA_ARGS__);                                             \
+    if (!try_result_) {                                                           \
+      return ::mirol::Fail(::mirol::Error::Wrap((context), try_result_.error())); \
+    }                                                                             \
+    ::mirol::detail::TakeValue(std::move(try_result_));                           \
+  })

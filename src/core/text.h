@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -40,6 +41,24 @@ bool ValidUtf8(std::string_view text);
 
 // Appends the UTF-8 form of the code point cp (which must not be a surrogate).
 void AppendUtf8(std::string& out, char32_t cp);
+
+// The value of a hexadecimal digit (either case), or -1. Inline because the configuration
+// scanner calls it for every \u escape.
+constexpr int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+struct PercentDecoding {
+  bool PlusIsSpace = false;    // the form encoding of a query: "+" stands for a space
+  bool KeepMalformed = false;  // a "%" without two hexadecimal digits stays as it is
+};
+
+// "%XX" escapes replaced by their bytes. Without KeepMalformed, a "%" that is not followed by
+// two hexadecimal digits makes the whole text undecodable (nullopt).
+std::optional<std::string> PercentDecode(std::string_view text, PercentDecoding rules = {});
 
 // ASCII letters lowered; every other byte (UTF-8 included) is kept.
 std::string AsciiLower(std::string_view text);

@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include "core/text.h"
 #include "discover/recents.h"
 
 namespace mirol::discover {
@@ -19,28 +20,6 @@ namespace json = boost::json;
 namespace {
 
 constexpr const char* kRecentListKey = "history.recentlyOpenedPathsList";
-
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-std::string percentDecode(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0 &&
-        hexValue(text[i + 2]) >= 0) {
-      out += static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2]));
-      i += 2;
-    } else {
-      out += text[i];
-    }
-  }
-  return out;
-}
 
 // A SQLite URI for a file path: everything but unreserved characters and "/" escaped, so "?",
 // "#" and "%" in folder names cannot be read as URI syntax.
@@ -74,7 +53,7 @@ void addFolderUri(std::string_view uri, const std::string& source, Recents& into
   }
   std::string_view path = rest.substr(slash);
   path = path.substr(0, path.find_first_of("?#"));
-  AddRecent(into, percentDecode(path), source);
+  AddRecent(into, *PercentDecode(path, {.KeepMalformed = true}), source);
 }
 
 // The recent list as the family writes it: {"entries": [{"folderUri": ...}, {"fileUri": ...},

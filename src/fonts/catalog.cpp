@@ -54,9 +54,8 @@ std::vector<Family> normalize(const std::vector<NameGroup>& groups) {
 Result<std::vector<Family>> Catalog::List() {
   std::lock_guard<std::mutex> lock(mu);
   if (!ready) {
-    Result<std::vector<NameGroup>> groups = load();
-    if (!groups) return Fail(groups.error());
-    cached = normalize(*groups);
+    std::vector<NameGroup> groups = TRY(load());
+    cached = normalize(groups);
     if (cached.empty()) return Fail("no installed font families found");
     ready = true;
   }

@@ -28,9 +28,8 @@ Result<Invocation> EditorInvocation(std::string_view command, const std::vector<
     invocation.args.push_back(replaceAll(arg, "{path}", projectPath));
   }
   // The command is looked up exactly as written: a blank before the name is part of it.
-  Result<std::string> executable = resolveExecutable(command, searchPath);
-  if (!executable) return Fail(executable.error());
-  invocation.executable = std::move(*executable);
+  std::string executable = TRY(resolveExecutable(command, searchPath));
+  invocation.executable = std::move(executable);
   return invocation;
 }
 

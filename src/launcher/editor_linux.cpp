@@ -35,13 +35,12 @@ Status OpenEditor(std::string_view command, const std::vector<std::string>& args
                   std::string_view projectPath) {
   const char* path = std::getenv("PATH");
   std::string searchPath = SearchPath(path ? path : "");
-  Result<Invocation> invocation = EditorInvocation(command, args, projectPath, searchPath);
-  if (!invocation) return Fail(invocation.error());
+  Invocation invocation = TRY(EditorInvocation(command, args, projectPath, searchPath));
 
   process::SpawnRequest request;
-  request.program = invocation->executable;
-  request.argv.push_back(invocation->executable);
-  request.argv.insert(request.argv.end(), invocation->args.begin(), invocation->args.end());
+  request.program = invocation.executable;
+  request.argv.push_back(invocation.executable);
+  request.argv.insert(request.argv.end(), invocation.args.begin(), invocation.args.end());
   std::vector<std::string> env;
   for (std::string& entry : process::CurrentEnvironment()) {
     if (!entry.starts_with("PATH=")) env.push_back(std::move(entry));

@@ -20,20 +20,18 @@ std::string systemDirectory() {
 }  // namespace
 
 Result<HANDLE> startEditor(const Invocation& invocation, std::string_view searchPath) {
-  Result<std::string> executable = completeExtension(invocation.executable);
-  if (!executable) return Fail(executable.error());
+  std::string executable = TRY(completeExtension(invocation.executable));
   ProcessRequest request;
   request.env = editorEnvironment(currentEnvironment(), searchPath);
-  if (isBatchFile(*executable)) {
+  if (isBatchFile(executable)) {
     // A script runs under the command interpreter, which would read the arguments' own
     // metacharacters; batchCommandLine keeps them literal.
-    Result<std::string> line = batchCommandLine(*executable, invocation.args);
-    if (!line) return Fail(line.error());
+    std::string line = TRY(batchCommandLine(executable, invocation.args));
     request.application = join({systemDirectory(), "cmd.exe"});
-    request.commandLine = std::move(*line);
+    request.commandLine = std::move(line);
   } else {
-    request.application = *executable;
-    request.commandLine = commandLine(*executable, invocation.args);
+    request.application = executable;
+    request.commandLine = commandLine(executable, invocation.args);
   }
   return createProcess(request);
 }
@@ -59,9 +57,8 @@ Result<std::string> resolveExecutable(std::string_view command, std::string_view
 Status OpenEditor(std::string_view command, const std::vector<std::string>& args,
                   std::string_view projectPath) {
   std::string searchPath = SearchPath(win::getEnv("PATH"));
-  Result<Invocation> invocation = EditorInvocation(command, args, projectPath, searchPath);
-  if (!invocation) return Fail(invocation.error());
-  Result<HANDLE> process = win::startEditor(*invocation, searchPath);
+  Invocation invocation = TRY(EditorInvocation(command, args, projectPath, searchPath));
+  Result<HANDLE> process = win::startEditor(invocation, searchPath);
   if (!process) {
     return Fail(Error::WithCause("无法启动编辑器: " + process.error().Message(), process.error()));
   }

@@ -62,9 +62,8 @@ Result<std::string> completeExtension(std::string_view path) {
 }
 
 Result<HANDLE> createProcess(const ProcessRequest& request) {
-  Result<process::Started> started = process::Start(request);
-  if (!started) return Fail(started.error());
-  return started->process;
+  process::Started started = TRY(process::Start(request));
+  return started.process;
 }
 
 }  // namespace mirol::launcher::win

@@ -2,20 +2,21 @@
 
 #include <fmt/format.h>
 
-#include <cstdlib>
+#include <cstdint>
 
+#include "core/time.h"
 #include "launcher/terminal.h"
 
 namespace mirol::launcher {
 
 std::string rfc3339(const LocalTime& time) {
   const std::tm& t = time.fields;
-  std::string text = fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}", t.tm_year + 1900,
-                                 t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec);
-  if (time.offsetSeconds == 0) return text + "Z";
-  long minutes = std::labs(time.offsetSeconds) / 60;
-  return text + fmt::format("{}{:02}:{:02}", time.offsetSeconds < 0 ? '-' : '+', minutes / 60,
-                            minutes % 60);
+  const auto offset = static_cast<std::int32_t>(time.offsetSeconds);
+  auto instant =
+      SecondsFromCivil(t.tm_year + 1900, static_cast<unsigned>(t.tm_mon + 1),
+                       static_cast<unsigned>(t.tm_mday), static_cast<unsigned>(t.tm_hour),
+                       static_cast<unsigned>(t.tm_min), static_cast<unsigned>(t.tm_sec), offset);
+  return FormatRfc3339Nano(Timestamp{instant.value_or(0), 0, offset});
 }
 
 void logTerminalLine(std::string_view message) {

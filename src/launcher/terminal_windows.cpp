@@ -16,20 +16,18 @@ namespace win {
 namespace {
 
 Status startDetached(ProcessRequest request) {
-  Result<HANDLE> process = createProcess(request);
-  if (!process) return Fail(process.error());
-  CloseHandle(*process);
+  HANDLE process = TRY(createProcess(request));
+  CloseHandle(process);
   return {};
 }
 
 }  // namespace
 
 Status startWindowsTerminal(std::string_view folder, const std::vector<std::string>& args) {
-  Result<std::string> program = lookPath("wt.exe");
-  if (!program) return Fail(program.error());
+  std::string program = TRY(lookPath("wt.exe"));
   std::vector<std::string> all = {"-d", std::string(folder)};
   all.insert(all.end(), args.begin(), args.end());
-  return startDetached({*program, commandLine("wt.exe", all), std::nullopt, false});
+  return startDetached({program, commandLine("wt.exe", all), std::nullopt, false});
 }
 
 Status launchShellWindow(std::string_view shell, std::string_view folder,
@@ -54,9 +52,8 @@ Status launchShellWindow(std::string_view shell, std::string_view folder,
 }
 
 Status startWithCmdStart(std::string_view folder, const std::vector<std::string>& args) {
-  Result<std::string> program = lookPath("cmd.exe");
-  if (!program) return Fail(program.error());
-  return startDetached({*program, cmdStartCommandLine(folder, args), std::nullopt, true});
+  std::string program = TRY(lookPath("cmd.exe"));
+  return startDetached({program, cmdStartCommandLine(folder, args), std::nullopt, true});
 }
 
 }  // namespace win

@@ -131,9 +131,8 @@ Result<std::vector<model::LaunchPreset>> givenCommands(const Args& args, bool en
       if (auto n = codePoints(name); n > 20) {
         return Fail(fmt::format("Command name must be 20 characters or fewer (got {})", n));
       }
-      auto id = newID();
-      if (!id) return Fail(id.error());
-      presets.push_back(model::LaunchPreset{*id, std::move(name), std::move(command)});
+      auto id = TRY(newID());
+      presets.push_back(model::LaunchPreset{id, std::move(name), std::move(command)});
     }
   }
   return presets;
@@ -194,9 +193,8 @@ Result<model::OptionalText> editorID(const model::Config& config, const Args& ar
 }
 
 Result<std::string> newID() {
-  auto hex = RandomHex(16);
-  if (!hex) return Fail(hex.error());
-  return "mcp-" + *hex;
+  auto hex = TRY(RandomHex(16));
+  return "mcp-" + hex;
 }
 
 }  // namespace mirol::mcp

@@ -15,11 +15,8 @@ Result<json::object> createCategory(model::Config& config, const Args& args) {
     if (c.Name == name)
       return Fail(fmt::format("A Mirol category with this name already exists: {}", name));
   }
-  auto id = newID();
-  if (!id) return Fail(id.error());
-  if (auto created = project::CreateCategoryIn(config, *id, name); !created) {
-    return Fail(created.error());
-  }
+  auto id = TRY(newID());
+  TRY(project::CreateCategoryIn(config, id, name));
   return json::object{{"category", categoryObject(config, config.Categories.back())}};
 }
 
@@ -35,9 +32,7 @@ Result<json::object> updateCategory(model::Config& config, const Args& args) {
       return Fail(fmt::format("Another Mirol category already uses this name: {}", name));
     }
   }
-  if (auto renamed = project::RenameCategoryAtIn(config, *index, name); !renamed) {
-    return Fail(renamed.error());
-  }
+  TRY(project::RenameCategoryAtIn(config, *index, name));
   return json::object{{"category", categoryObject(config, config.Categories[*index])}};
 }
 
@@ -45,10 +40,9 @@ Result<json::object> deleteCategory(model::Config& config, const Args& args) {
   auto index = selectCategory(config, args, false);
   if (!index) return Fail("Category not found");
   model::Category deleted = config.Categories[*index];
-  auto moved = project::DeleteCategoryAtIn(config, *index);
-  if (!moved) return Fail(moved.error());
+  auto moved = TRY(project::DeleteCategoryAtIn(config, *index));
   return json::object{{"deletedCategory", json::object{{"id", deleted.ID}, {"name", deleted.Name}}},
-                      {"movedProjectCount", *moved}};
+                      {"movedProjectCount", moved}};
 }
 
 Result<json::object> moveProject(model::Config& config, const Args& args) {

@@ -38,30 +38,6 @@ bool validScheme(std::string_view scheme) {
   });
 }
 
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-std::optional<std::string> percentDecoded(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '%') {
-      out += text[i];
-      continue;
-    }
-    if (i + 2 >= text.size()) return std::nullopt;
-    int high = hexValue(text[i + 1]), low = hexValue(text[i + 2]);
-    if (high < 0 || low < 0) return std::nullopt;
-    out += static_cast<char>(high * 16 + low);
-    i += 2;
-  }
-  return out;
-}
-
 }  // namespace
 
 std::optional<std::string> RequestPath(std::string_view target, std::string& authority) {
@@ -77,7 +53,7 @@ std::optional<std::string> RequestPath(std::string_view target, std::string& aut
     authority = std::string(rest.substr(0, slash));
     target = slash == std::string_view::npos ? std::string_view("/") : rest.substr(slash);
   }
-  return percentDecoded(target);
+  return PercentDecode(target);
 }
 
 bool validHost(std::string_view value, std::uint16_t port) {

@@ -193,11 +193,7 @@ int escapedUnit(std::string_view text, std::size_t i) {
   if (i + 6 > text.size() || text[i] != '\\' || text[i + 1] != 'u') return -1;
   int unit = 0;
   for (std::size_t k = i + 2; k < i + 6; ++k) {
-    char c = text[k];
-    int digit = c >= '0' && c <= '9'   ? c - '0'
-                : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                       : -1;
+    int digit = HexValue(text[k]);
     if (digit < 0) return -1;
     unit = unit * 16 + digit;
   }

@@ -322,9 +322,8 @@ Result<json::object> ReadOnlyProtocol::Call(std::string_view name, const Args& a
       name != "list_editors") {
     return Fail(fmt::format("Unknown tool: {}", name));
   }
-  auto snapshot = store_->snapshot();
-  if (!snapshot) return Fail(snapshot.error());
-  const model::Config& config = snapshot->Config;
+  auto snapshot = TRY(store_->snapshot());
+  const model::Config& config = snapshot.Config;
 
   if (name == "list_projects") {
     if (IsProjectQuery(args)) return QueryProjects(config, args, ranker_);
@@ -383,9 +382,8 @@ Result<json::object> ReadOnlyProtocol::mutate(
   if (!store_) return Fail("configuration store unavailable");
   json::object result;
   const config::Mutation mutation = [&](model::Config& config) -> mirol::Status {
-    auto outcome = tool(config);
-    if (!outcome) return Fail(outcome.error());
-    result = std::move(*outcome);
+    auto outcome = TRY(tool(config));
+    result = std::move(outcome);
     return {};
   };
   auto updated = recorder_ ? recorder_(actor, name, mutation) : store_->update(mutation);

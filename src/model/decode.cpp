@@ -255,9 +255,7 @@ Result<Config> overlayDocument(const Members& members, const Path& root, Order o
   for (int field = 0; field < shape::document::kCount; ++field) {
     if (!members.Has(field)) continue;
     json::Cursor value(members.Raw(field));
-    if (auto read = readDocument(value, field, root, order, config); !read) {
-      return Fail(read.error());
-    }
+    TRY(readDocument(value, field, root, order, config));
   }
   return config;
 }
@@ -274,11 +272,10 @@ Result<Config> Decode(std::string_view bytes) {
       break;
   }
   const Path root{nullptr, "config"};
-  Result<Members> members = shape::Check(bytes, shape::kDocument, root);
-  if (!members) return Fail(members.error());
-  Result<Config> config = overlayDocument(*members, root, Order::kDocument);
+  Members members = TRY(shape::Check(bytes, shape::kDocument, root));
+  Result<Config> config = overlayDocument(members, root, Order::kDocument);
   if (config) return config;
-  return overlayDocument(*members, root, Order::kKeys);
+  return overlayDocument(members, root, Order::kKeys);
 }
 
 }  // namespace mirol::model

@@ -39,18 +39,11 @@ constexpr auto kStringClasses = makeStringClasses();
 bool isSpace(Byte c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 bool isDigit(Byte c) { return c >= '0' && c <= '9'; }
 
-int hexValue(Byte c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // The value of four hexadecimal digits at p (at least four bytes must be readable), or -1.
 int hex4(const Byte* p) {
   int value = 0;
   for (int i = 0; i < 4; ++i) {
-    int digit = hexValue(p[i]);
+    int digit = HexValue(static_cast<char>(p[i]));
     if (digit < 0) return -1;
     value = value * 16 + digit;
   }

@@ -7,6 +7,7 @@
 #include "config/file_ops.h"
 #include "core/log.h"
 #include "core/random.h"
+#include "core/time.h"
 #include "project/catalogue_diff.h"
 #include "project/mutations.h"
 
@@ -17,15 +18,8 @@ namespace json = boost::json;
 namespace {
 
 std::string utcNow() {
-  using namespace std::chrono;
-  const auto now = floor<milliseconds>(system_clock::now());
-  const auto day = floor<days>(now);
-  const year_month_day date{day};
-  const hh_mm_ss time{now - day};
-  return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}.{:03}Z", static_cast<int>(date.year()),
-                     static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
-                     time.hours().count(), time.minutes().count(), time.seconds().count(),
-                     time.subseconds().count());
+  return FormatUtcMillis(
+      std::chrono::floor<std::chrono::milliseconds>(std::chrono::system_clock::now()));
 }
 
 // A recorded record back in its model form, through the configuration's own decoder.

@@ -205,12 +205,10 @@ Status ActivityJournal::save() {
     bytes += texts_[i];
   }
   bytes += "]}";
-  auto temp = config::TempFile::Create(file_.parent_path(), config::kActivityTempPrefix);
-  if (!temp) return Fail(Error::Wrap("create temporary activity journal", temp.error()));
-  if (auto written = temp->WriteAndClose(bytes); !written) {
-    return Fail(Error::Wrap("write activity journal", written.error()));
-  }
-  if (auto replaced = config::replaceFile(temp->Path(), file_); !replaced) {
+  auto temp = TRY_WRAP("create temporary activity journal",
+                       config::TempFile::Create(file_.parent_path(), config::kActivityTempPrefix));
+  TRY_WRAP("write activity journal", temp.WriteAndClose(bytes));
+  if (auto replaced = config::replaceFile(temp.Path(), file_); !replaced) {
     if (Is(replaced.error(), config::ErrReplacedNotFlushed)) return {};
     return Fail(Error::Wrap("replace activity journal", replaced.error()));
   }

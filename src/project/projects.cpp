@@ -51,7 +51,7 @@ bool duplicate(const model::Config& config, std::string_view excludeID,
 }
 
 Status CreateProjectIn(model::Config& config, const model::Project& project) {
-  if (auto valid = validProject(config, project); !valid) return valid;
+  TRY(validProject(config, project));
   if (duplicate(config, "", project)) return Fail("project id or path already exists");
   config.Projects.push_back(project);
   return {};

@@ -5,17 +5,19 @@
 #include <webkit/webkit.h>
 
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <future>
 #include <mutex>
-#include <thread>
 #include <utility>
 
+#include "core/log.h"
+#include "shell/call_threads.h"
+#include "shell/drop_target.h"
+#include "shell/file_chooser.h"
 #include "shell/main_thread.h"
 #include "shell/scheme.h"
+#include "shell/zoom_guard.h"
 
 namespace mirol::shell {
 
@@ -33,13 +35,13 @@ bool ownPage(const char* uri) {
 
 }  // namespace
 
-struct Application::State : std::enable_shared_from_this<Application::State> {
+struct Application::State {
   ApplicationSettings settings;
   WindowSettings window;
   bool hasWindow = false;
   std::function<void()> started;
   std::function<void()> shutdown;
-  std::function<void(std::vector<std::string>)> dropped;
+  DropHandler dropped;
 
   // GTK thread only.
   GtkApplication* app = nullptr;
@@ -47,11 +49,9 @@ struct Application::State : std::enable_shared_from_this<Application::State> {
   WebKitWebView* view = nullptr;
   GtkCssProvider* css = nullptr;
 
-  // Calls still running on worker threads; Run waits for all of them before returning, so
-  // that whatever the handler uses outlives them.
-  std::mutex callsMu;
-  std::condition_variable callsDone;
-  int callsInFlight = 0;
+  // Calls running on worker threads; Run waits for all of them before returning, so that
+  // whatever the handler uses outlives them.
+  CallThreads calls;
   // Set once the main loop has ended: dialogs asked for afterwards are answered at once.
   std::atomic<bool> closing{false};
   // Answers "closed" to each dialog still open when the main loop ends. GTK thread only.
@@ -67,9 +67,8 @@ struct Application::State : std::enable_shared_from_this<Application::State> {
                                                  GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
       gtk_widget_add_css_class(GTK_WIDGET(gtkWindow), "mirol-window");
     }
-    char* text = gdk_rgba_to_string(&rgba);
+    g_autofree char* text = gdk_rgba_to_string(&rgba);
     std::string rule = std::string("window.mirol-window { background-color: ") + text + "; }";
-    g_free(text);
     gtk_css_provider_load_from_data(css, rule.c_str(), -1);
     if (view != nullptr) webkit_web_view_set_background_color(view, &rgba);
   }
@@ -88,19 +87,20 @@ guint trimSource = 0;
 
 void releaseFreedMemoryWhenQuiet() {
   if (trimSource != 0) g_source_remove(trimSource);
-  trimSource = g_timeout_add_once(kQuietBeforeTrimMs, [](gpointer) {
-    trimSource = 0;
-    malloc_trim(0);
-  }, nullptr);
+  trimSource = g_timeout_add_once(
+      kQuietBeforeTrimMs,
+      [](gpointer) {
+        trimSource = 0;
+        malloc_trim(0);
+      },
+      nullptr);
 }
 
-void finishCall(std::shared_ptr<State> state, WebKitScriptMessageReply* reply, JSCContext* context,
-                Result<std::string> result) {
+void finishCall(WebKitScriptMessageReply* reply, JSCContext* context, Result<std::string> result) {
   PostToMainThread([reply, context, result = std::move(result)] {
     if (result) {
-      JSCValue* value = jsc_value_new_string(context, result->c_str());
+      g_autoptr(JSCValue) value = jsc_value_new_string(context, result->c_str());
       webkit_script_message_reply_return_value(reply, value);
-      g_object_unref(value);
     } else {
       webkit_script_message_reply_return_error_message(reply, result.error().Message().c_str());
     }
@@ -108,9 +108,18 @@ void finishCall(std::shared_ptr<State> state, WebKitScriptMessageReply* reply, J
     g_object_unref(context);
     releaseFreedMemoryWhenQuiet();
   });
-  std::lock_guard lock(state->callsMu);
-  --state->callsInFlight;
-  state->callsDone.notify_all();
+}
+
+// The handler's answer; an exception that escapes it becomes the call's error.
+Result<std::string> answerCall(const CallHandler& handler, const Call& call) {
+  try {
+    return handler(call);
+  } catch (const std::exception& e) {
+    return Fail(std::string("bridge call failed: ") + e.what());
+  } catch (...) {
+    log::Printf("bridge call {} threw something that is not an exception", call.Method);
+    return Fail("bridge call failed");
+  }
 }
 
 gboolean onScriptMessage(WebKitUserContentManager*, JSCValue* value,
@@ -121,9 +130,8 @@ gboolean onScriptMessage(WebKitUserContentManager*, JSCValue* value,
     webkit_script_message_reply_return_error_message(reply, "bridge is not available here");
     return TRUE;
   }
-  char* text = jsc_value_to_string(value);
+  g_autofree char* text = jsc_value_to_string(value);
   Result<Call> call = ParseCall(text != nullptr ? text : "");
-  g_free(text);
   if (!call) {
     webkit_script_message_reply_return_error_message(reply, call.error().Message().c_str());
     return TRUE;
@@ -135,21 +143,9 @@ gboolean onScriptMessage(WebKitUserContentManager*, JSCValue* value,
   });
   webkit_script_message_reply_ref(reply);
   JSCContext* context = JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)));
-  std::shared_ptr<State> keep = state->shared_from_this();
-  {
-    std::lock_guard lock(keep->callsMu);
-    ++keep->callsInFlight;
-  }
-  std::thread([keep, reply, context, call = std::move(*call)] {
-    Result<std::string> result = Fail("bridge call failed");
-    try {
-      result = keep->settings.Calls(call);
-    } catch (const std::exception& e) {
-      result = Fail(std::string("bridge call failed: ") + e.what());
-    } catch (...) {
-    }
-    finishCall(keep, reply, context, std::move(result));
-  }).detach();
+  state->calls.Start([state, reply, context, call = std::move(*call)] {
+    finishCall(reply, context, answerCall(state->settings.Calls, call));
+  });
   return TRUE;
 }
 
@@ -160,27 +156,12 @@ gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
     webkit_policy_decision_ignore(decision);
     return TRUE;
   }
-  WebKitNavigationAction* action =
-      webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+      WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
   // The window shows the bundled page only: anything else could reach the bridge.
   if (ownPage(uri) || std::string_view(uri != nullptr ? uri : "") == "about:blank") return FALSE;
   webkit_policy_decision_ignore(decision);
-  return TRUE;
-}
-
-gboolean onDrop(GtkDropTarget*, const GValue* value, double, double, gpointer data) {
-  auto* state = static_cast<State*>(data);
-  std::vector<std::string> paths;
-  if (value != nullptr && G_VALUE_HOLDS(value, GDK_TYPE_FILE_LIST)) {
-    for (auto* item = static_cast<GSList*>(g_value_get_boxed(value)); item != nullptr;
-         item = item->next) {
-      char* path = g_file_get_path(G_FILE(item->data));
-      if (path != nullptr) paths.emplace_back(path);
-      g_free(path);
-    }
-  }
-  if (state->dropped) state->dropped(std::move(paths));
   return TRUE;
 }
 
@@ -190,10 +171,9 @@ WebKitWebView* onCreateWebView(WebKitAutomationSession*, gpointer data) {
 
 void onAutomationStarted(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
   auto* state = static_cast<State*>(data);
-  WebKitApplicationInfo* info = webkit_application_info_new();
+  g_autoptr(WebKitApplicationInfo) info = webkit_application_info_new();
   webkit_application_info_set_name(info, state->settings.Name.c_str());
   webkit_automation_session_set_application_info(session, info);
-  webkit_application_info_unref(info);
   g_signal_connect(session, "create-web-view", G_CALLBACK(onCreateWebView), state);
 }
 
@@ -205,13 +185,12 @@ bool automationRequested() {
 }
 
 WebKitWebView* buildView(State& state, bool automation) {
-  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  g_autoptr(WebKitUserContentManager) content = webkit_user_content_manager_new();
   if (state.settings.Calls) {
-    WebKitUserScript* script = webkit_user_script_new(
+    g_autoptr(WebKitUserScript) script = webkit_user_script_new(
         std::string(BridgeScript()).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(content, script);
-    webkit_user_script_unref(script);
     webkit_user_content_manager_register_script_message_handler_with_reply(content, "mirol",
                                                                            nullptr);
     g_signal_connect(content, "script-message-with-reply-received::mirol",
@@ -219,86 +198,14 @@ WebKitWebView* buildView(State& state, bool automation) {
   }
   // Nothing the page stores needs to outlive the process: the configuration lives in the
   // back end, so the web view keeps no profile on disk.
-  WebKitNetworkSession* session = webkit_network_session_new_ephemeral();
+  g_autoptr(WebKitNetworkSession) session = webkit_network_session_new_ephemeral();
   auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "network-session", session,
                                             "user-content-manager", content,
                                             "is-controlled-by-automation", automation, nullptr));
-  g_object_unref(session);
-  g_object_unref(content);
   WebKitSettings* settings = webkit_web_view_get_settings(view);
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
   g_signal_connect(view, "decide-policy", G_CALLBACK(onDecidePolicy), &state);
   return view;
-}
-
-// The page is laid out for a fixed scale: WebKit's own zoom (a touchpad or touchscreen pinch,
-// Ctrl with the wheel, Ctrl with plus, minus or zero) stays off.
-bool isZoomKey(guint keyval) {
-  switch (keyval) {
-    case GDK_KEY_plus:
-    case GDK_KEY_equal:
-    case GDK_KEY_minus:
-    case GDK_KEY_0:
-    case GDK_KEY_KP_Add:
-    case GDK_KEY_KP_Subtract:
-    case GDK_KEY_KP_0:
-    case GDK_KEY_ZoomIn:
-    case GDK_KEY_ZoomOut:
-      return true;
-    default:
-      return false;
-  }
-}
-
-gboolean onZoomKey(GtkEventControllerKey*, guint keyval, guint, GdkModifierType modifiers,
-                   gpointer) {
-  return (modifiers & GDK_CONTROL_MASK) != 0 && isZoomKey(keyval);
-}
-
-gboolean onZoomScroll(GtkEventControllerScroll* controller, double, double, gpointer) {
-  GdkModifierType modifiers =
-      gtk_event_controller_get_current_event_state(GTK_EVENT_CONTROLLER(controller));
-  return (modifiers & GDK_CONTROL_MASK) != 0;
-}
-
-// A pinch claimed by the window in the capture phase never reaches a zoom gesture of the view.
-void onPinch(GtkGestureZoom* gesture, double scale, gpointer) {
-  if (scale != 1.0) gtk_gesture_set_state(GTK_GESTURE(gesture), GTK_EVENT_SEQUENCE_CLAIMED);
-}
-
-void onZoomLevel(WebKitWebView* view, GParamSpec*, gpointer) {
-  if (webkit_web_view_get_zoom_level(view) != 1.0) webkit_web_view_set_zoom_level(view, 1.0);
-}
-
-void turnZoomOff(GtkWidget* window, WebKitWebView* view) {
-  GListModel* controllers = gtk_widget_observe_controllers(GTK_WIDGET(view));
-  for (guint i = 0; i < g_list_model_get_n_items(controllers); ++i) {
-    auto* controller = static_cast<GtkEventController*>(g_list_model_get_item(controllers, i));
-    if (GTK_IS_GESTURE_ZOOM(controller)) {
-      gtk_event_controller_set_propagation_phase(controller, GTK_PHASE_NONE);
-    }
-    g_object_unref(controller);
-  }
-  g_object_unref(controllers);
-
-  GtkGesture* pinch = gtk_gesture_zoom_new();
-  gtk_event_controller_set_propagation_phase(GTK_EVENT_CONTROLLER(pinch), GTK_PHASE_CAPTURE);
-  g_signal_connect(pinch, "scale-changed", G_CALLBACK(onPinch), nullptr);
-  gtk_widget_add_controller(window, GTK_EVENT_CONTROLLER(pinch));
-
-  GtkEventController* scroll =
-      gtk_event_controller_scroll_new(GTK_EVENT_CONTROLLER_SCROLL_BOTH_AXES);
-  gtk_event_controller_set_propagation_phase(scroll, GTK_PHASE_CAPTURE);
-  g_signal_connect(scroll, "scroll", G_CALLBACK(onZoomScroll), nullptr);
-  gtk_widget_add_controller(window, scroll);
-
-  GtkEventController* keys = gtk_event_controller_key_new();
-  gtk_event_controller_set_name(keys, "mirol-zoom-keys");
-  gtk_event_controller_set_propagation_phase(keys, GTK_PHASE_CAPTURE);
-  g_signal_connect(keys, "key-pressed", G_CALLBACK(onZoomKey), nullptr);
-  gtk_widget_add_controller(window, keys);
-
-  g_signal_connect(view, "notify::zoom-level", G_CALLBACK(onZoomLevel), nullptr);
 }
 
 // The start document goes to the web view with the navigation itself, at the address it would
@@ -342,15 +249,9 @@ void onActivate(GtkApplication* app, gpointer data) {
   g_object_add_weak_pointer(G_OBJECT(state->view), reinterpret_cast<gpointer*>(&state->view));
   state->applyBackground(ws.Background);
   gtk_window_set_child(state->gtkWindow, GTK_WIDGET(state->view));
-  turnZoomOff(window, state->view);
+  TurnZoomOff(window, state->view);
 
-  if (ws.FileDrop) {
-    GtkDropTarget* target = gtk_drop_target_new(GDK_TYPE_FILE_LIST, GDK_ACTION_COPY);
-    // In the bubble phase the web view takes the drop for itself.
-    gtk_event_controller_set_propagation_phase(GTK_EVENT_CONTROLLER(target), GTK_PHASE_CAPTURE);
-    g_signal_connect(target, "drop", G_CALLBACK(onDrop), state);
-    gtk_widget_add_controller(window, GTK_EVENT_CONTROLLER(target));
-  }
+  if (ws.FileDrop) AddFileDropTarget(window, &state->dropped);
 
   std::string uri = std::string("mirol://localhost") + ws.StartPath;
   if (!ws.StartFragment.empty()) uri += "#" + ws.StartFragment;
@@ -383,58 +284,9 @@ Result<std::vector<std::string>> runDialog(std::shared_ptr<State> state, bool sa
       answer->set_value(Fail("the window is closed"));
       return;
     }
-    GtkFileChooserAction action = save               ? GTK_FILE_CHOOSER_ACTION_SAVE
-                                  : options.Directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER
-                                                      : GTK_FILE_CHOOSER_ACTION_OPEN;
-    GtkFileChooserNative* native =
-        gtk_file_chooser_native_new(nullptr, state->gtkWindow, action, nullptr, nullptr);
-    GtkFileChooser* chooser = GTK_FILE_CHOOSER(native);
-    gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(native), TRUE);
-    gtk_file_chooser_set_create_folders(chooser, TRUE);
-    if (!save) gtk_file_chooser_set_select_multiple(chooser, options.Multiple);
-    if (!options.DefaultPath.empty()) {
-      GFile* file = g_file_new_for_path(options.DefaultPath.c_str());
-      if (save) {
-        char* name = g_file_get_basename(file);
-        gtk_file_chooser_set_current_name(chooser, name);
-        g_free(name);
-      } else {
-        gtk_file_chooser_set_current_folder(chooser, file, nullptr);
-      }
-      g_object_unref(file);
-    }
-    for (const FileFilter& filter : options.Filters) {
-      GtkFileFilter* entry = gtk_file_filter_new();
-      gtk_file_filter_set_name(entry, filter.Name.c_str());
-      for (const std::string& pattern : FilterPatterns(filter)) {
-        gtk_file_filter_add_pattern(entry, pattern.c_str());
-      }
-      gtk_file_chooser_add_filter(chooser, entry);
-      g_object_unref(entry);
-    }
     state->openDialogs.push_back([answer] { answer->set_value(Fail("the window is closed")); });
-    auto* pending = new std::shared_ptr<Pending>(answer);
-    g_signal_connect(native, "response",
-                     G_CALLBACK(+[](GtkNativeDialog* dialog, int response, gpointer data) {
-                       auto* pending = static_cast<std::shared_ptr<Pending>*>(data);
-                       Answer paths;
-                       if (response == GTK_RESPONSE_ACCEPT) {
-                         GListModel* files = gtk_file_chooser_get_files(GTK_FILE_CHOOSER(dialog));
-                         for (guint i = 0; i < g_list_model_get_n_items(files); ++i) {
-                           auto* file = static_cast<GFile*>(g_list_model_get_item(files, i));
-                           char* path = g_file_get_path(file);
-                           if (path != nullptr && *path != '\0') paths.emplace_back(path);
-                           g_free(path);
-                           g_object_unref(file);
-                         }
-                         g_object_unref(files);
-                       }
-                       (*pending)->set_value(std::move(paths));
-                       delete pending;
-                       g_object_unref(dialog);
-                     }),
-                     pending);
-    gtk_native_dialog_show(GTK_NATIVE_DIALOG(native));
+    ShowFileChooser(state->gtkWindow, save, options,
+                    [answer](Answer paths) { answer->set_value(std::move(paths)); });
   });
   return future.get();
 }
@@ -475,6 +327,8 @@ Application::Application(ApplicationSettings settings) : state_(std::make_shared
 }
 
 Application::~Application() {
+  // A call thread must never be the one to let go of the state last: it would join itself.
+  state_->calls.JoinAll();
   SetSchemeHandler(nullptr);
   if (state_->css != nullptr) g_object_unref(state_->css);
   g_object_unref(state_->app);
@@ -504,6 +358,7 @@ Status Application::Run() {
   for (auto& cancel : state_->openDialogs) cancel();
   state_->openDialogs.clear();
   waitForCalls();
+  state_->calls.JoinAll();
   if (status != 0) return Fail("desktop application exited with status " + std::to_string(status));
   return {};
 }
@@ -511,15 +366,10 @@ Status Application::Run() {
 // A call may still need the GTK thread (a dialog's answer, its reply), so the main context
 // keeps being served while the last calls finish.
 void Application::waitForCalls() {
-  std::unique_lock lock(state_->callsMu);
-  while (state_->callsInFlight > 0) {
-    lock.unlock();
+  state_->calls.WaitIdle([] {
     while (g_main_context_iteration(nullptr, FALSE)) {
     }
-    lock.lock();
-    state_->callsDone.wait_for(lock, std::chrono::milliseconds(20),
-                               [this] { return state_->callsInFlight == 0; });
-  }
+  });
 }
 
 void Application::Quit() {
@@ -531,8 +381,8 @@ void Application::Emit(std::string_view name, std::string dataJson) {
   std::shared_ptr<State> state = state_;
   PostToMainThread([state, script = EventScript(name, dataJson)] {
     if (state->view == nullptr) return;
-    webkit_web_view_evaluate_javascript(state->view, script.c_str(), -1, nullptr, nullptr,
-                                        nullptr, nullptr, nullptr);
+    webkit_web_view_evaluate_javascript(state->view, script.c_str(), -1, nullptr, nullptr, nullptr,
+                                        nullptr, nullptr);
   });
 }
 
@@ -556,9 +406,8 @@ Result<std::vector<std::string>> Application::OpenDialog(const DialogOptions& op
 }
 
 Result<std::string> Application::SaveDialog(const DialogOptions& options) {
-  auto chosen = runDialog(state_, true, options);
-  if (!chosen) return Fail(chosen.error());
-  return chosen->empty() ? std::string() : chosen->front();
+  auto chosen = TRY(runDialog(state_, true, options));
+  return chosen.empty() ? std::string() : chosen.front();
 }
 
 }  // namespace mirol::shell

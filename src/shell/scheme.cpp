@@ -32,14 +32,12 @@ namespace {
 
 Response answer(const char* uri) {
   if (uri == nullptr) return NotFound();
-  GUri* parsed = g_uri_parse(uri, G_URI_FLAGS_NONE, nullptr);
+  g_autoptr(GUri) parsed = g_uri_parse(uri, G_URI_FLAGS_NONE, nullptr);
   if (parsed == nullptr) return NotFound();
   std::string host = g_uri_get_host(parsed) != nullptr ? g_uri_get_host(parsed) : "";
-  char* path = g_uri_unescape_string(g_uri_get_path(parsed), nullptr);
-  g_uri_unref(parsed);
+  g_autofree char* path = g_uri_unescape_string(g_uri_get_path(parsed), nullptr);
   if (path == nullptr) return NotFound();
   std::string decoded = *path == '\0' ? "/" : path;
-  g_free(path);
   if (host != "localhost") return NotFound();
   return ServeLocal(decoded);
 }
@@ -47,11 +45,11 @@ Response answer(const char* uri) {
 void onRequest(WebKitURISchemeRequest* request, gpointer) {
   Response response = answer(webkit_uri_scheme_request_get_uri(request));
   auto* body = new std::string(std::move(response.Body));
-  GBytes* bytes = g_bytes_new_with_free_func(body->data(), body->size(),
+  g_autoptr(GBytes) bytes = g_bytes_new_with_free_func(body->data(), body->size(),
                                              [](gpointer data) { delete static_cast<std::string*>(data); },
                                              body);
-  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-  WebKitURISchemeResponse* reply =
+  g_autoptr(GInputStream) stream = g_memory_input_stream_new_from_bytes(bytes);
+  g_autoptr(WebKitURISchemeResponse) reply =
       webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
   webkit_uri_scheme_response_set_status(reply, static_cast<guint>(response.Status), nullptr);
   if (!response.ContentType.empty()) {
@@ -66,9 +64,6 @@ void onRequest(WebKitURISchemeRequest* request, gpointer) {
   }
   webkit_uri_scheme_response_set_http_headers(reply, headers);  // takes ownership
   webkit_uri_scheme_request_finish_with_response(request, reply);
-  g_object_unref(reply);
-  g_object_unref(stream);
-  g_bytes_unref(bytes);
 }
 
 }  // namespace

@@ -186,16 +186,15 @@ Status checkPlan(const std::vector<Planned>& plan) {
 
 // First pass: counts the entries and checks every name and link before anything is written.
 Status checkEntries(const fs::path& file, ArchiveKind kind, const ArchiveLimits& limits) {
-  auto a = openArchive(file, kind);
-  if (!a) return Fail(a.error());
+  auto a = TRY(openArchive(file, kind));
   std::size_t count = 0;
   std::int64_t declared = 0;
   std::vector<Planned> plan;
   archive_entry* entry = nullptr;
   while (true) {
-    int rc = archive_read_next_header(a->get(), &entry);
+    int rc = archive_read_next_header(a.get(), &entry);
     if (rc == ARCHIVE_EOF) break;
-    if (rc < ARCHIVE_WARN) return Fail(archiveError(a->get(), wordsOf(kind).read));
+    if (rc < ARCHIVE_WARN) return Fail(archiveError(a.get(), wordsOf(kind).read));
     if (++count > limits.MaxEntries && kind == ArchiveKind::TarGz) {
       return Fail(tooManyEntries(kind, count, limits.MaxEntries));
     }
@@ -250,13 +249,12 @@ class Jail {
       : root_(std::move(root)), how_(how), words_(prefixesOf(kind)) {}
 
   Status Directory(const Planned& entry, mode_t perm) {
-    auto parent = openParent(entry);
-    if (!parent) return Fail(parent.error());
+    auto parent = TRY(openParent(entry));
     const char* leaf = entry.local.filename().c_str();
-    if (::mkdirat(parent->get(), leaf, perm) == 0) return {};
+    if (::mkdirat(parent.get(), leaf, perm) == 0) return {};
     int err = errno;
     struct stat st {};
-    if (err == EEXIST && ::fstatat(parent->get(), leaf, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+    if (err == EEXIST && ::fstatat(parent.get(), leaf, &st, AT_SYMLINK_NOFOLLOW) == 0) {
       if (S_ISDIR(st.st_mode)) return {};
       if (S_ISLNK(st.st_mode)) return escapes(entry);
     }
@@ -264,19 +262,17 @@ class Jail {
   }
 
   Result<Fd> File(const Planned& entry, mode_t perm) {
-    auto parent = openParent(entry);
-    if (!parent) return Fail(parent.error());
-    Opened file = OpenBeneath(parent->get(), entry.local.filename(), O_WRONLY | O_CREAT | O_TRUNC,
-                              perm, how_);
+    auto parent = TRY(openParent(entry));
+    Opened file =
+        OpenBeneath(parent.get(), entry.local.filename(), O_WRONLY | O_CREAT | O_TRUNC, perm, how_);
     if (file.error == ELOOP || file.error == EXDEV) return escapes(entry);
     if (file.error != 0) return Fail(sysError(words_.create, file.error));
     return std::move(file.fd);
   }
 
   Status Symlink(const Planned& entry) {
-    auto parent = openParent(entry);
-    if (!parent) return Fail(parent.error());
-    if (::symlinkat(entry.target.c_str(), parent->get(), entry.local.filename().c_str()) != 0) {
+    auto parent = TRY(openParent(entry));
+    if (::symlinkat(entry.target.c_str(), parent.get(), entry.local.filename().c_str()) != 0) {
       return Fail(sysError(words_.create, errno));
     }
     return {};
@@ -339,12 +335,11 @@ Status copyData(archive* a, int fd, const fs::path& path, const Prefixes& words,
 Status writeFile(archive* a, archive_entry* entry, const Planned& planned, const fs::path& root,
                  Jail& jail, ArchiveKind kind, std::int64_t& written, const ArchiveLimits& limits) {
   Prefixes words = prefixesOf(kind);
-  auto file = jail.File(planned, permOf(entry, 0644));
-  if (!file) return Fail(file.error());
+  auto file = TRY(jail.File(planned, permOf(entry, 0644)));
   const fs::path path = root / planned.local;
   config::reportFileOp(config::FileOp::On(config::FileOp::Kind::Create, path, permOf(entry, 0644)));
-  if (Status ok = copyData(a, file->get(), path, words, kind, written, limits); !ok) return ok;
-  if (::close(file->release()) != 0) return Fail(sysError(words.close, errno));
+  TRY(copyData(a, file.get(), path, words, kind, written, limits));
+  if (::close(file.release()) != 0) return Fail(sysError(words.close, errno));
   return {};
 }
 
@@ -352,9 +347,8 @@ Status writeFile(archive* a, archive_entry* entry, const Planned& planned, const
 
 Status Extract(const fs::path& file, ArchiveKind kind, const fs::path& root,
                const ArchiveLimits& limits) {
-  if (Status ok = checkEntries(file, kind, limits); !ok) return ok;
-  auto a = openArchive(file, kind);
-  if (!a) return Fail(a.error());
+  TRY(checkEntries(file, kind, limits));
+  auto a = TRY(openArchive(file, kind));
   Prefixes words = prefixesOf(kind);
   Fd rootFd(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   if (!rootFd) return Fail(sysError(words.mkdir, errno));
@@ -363,9 +357,9 @@ Status Extract(const fs::path& file, ArchiveKind kind, const fs::path& root,
   std::int64_t written = 0;
   archive_entry* entry = nullptr;
   while (true) {
-    int rc = archive_read_next_header(a->get(), &entry);
+    int rc = archive_read_next_header(a.get(), &entry);
     if (rc == ARCHIVE_EOF) break;
-    if (rc < ARCHIVE_WARN) return Fail(archiveError(a->get(), wordsOf(kind).read));
+    if (rc < ARCHIVE_WARN) return Fail(archiveError(a.get(), wordsOf(kind).read));
     EntryKind entryKind = kindOf(entry);
     const char* raw = archive_entry_pathname(entry);
     std::string name = raw ? raw : "";
@@ -380,7 +374,7 @@ Status Extract(const fs::path& file, ArchiveKind kind, const fs::path& root,
       const char* target = archive_entry_symlink(entry);
       planned.target = target ? target : "";
       links.push_back(std::move(planned));
-    } else if (Status ok = writeFile(a->get(), entry, planned, root, jail, kind, written, limits);
+    } else if (Status ok = writeFile(a.get(), entry, planned, root, jail, kind, written, limits);
                !ok) {
       return ok;
     }
@@ -418,9 +412,8 @@ Result<fs::path> Unpack(const fs::path& file, const ArchiveLimits& limits) {
     return file;
   }
   fs::path staging = file.parent_path();
-  auto suffix = RandomHex(8);
-  if (!suffix) return Fail(Error::Wrap("updater: extract scratch dir", suffix.error()));
-  fs::path scratch = staging / (".payload-" + *suffix);
+  auto suffix = TRY_WRAP("updater: extract scratch dir", RandomHex(8));
+  fs::path scratch = staging / (".payload-" + suffix);
   if (::mkdir(scratch.c_str(), 0700) != 0) {
     return Fail(
         osError("updater: extract scratch dir", std::error_code(errno, std::generic_category())));

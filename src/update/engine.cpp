@@ -117,10 +117,10 @@ std::string HostArch() {
 
 Result<std::unique_ptr<Engine>> Engine::New(EngineConfig config, EmitFn emit) {
   HttpClient client(config.Http);
-  auto feed = FeedSource::New(FeedSettings{config.FeedUrl, "stable", config.FeedBodyCap}, client);
-  if (!feed) return Fail(feed.error());
-  if (Status key = CheckKeyForm(config.PublicKey); !key) return Fail(key.error());
-  return std::unique_ptr<Engine>(new Engine(std::move(config), std::move(emit), std::move(*feed)));
+  auto feed =
+      TRY(FeedSource::New(FeedSettings{config.FeedUrl, "stable", config.FeedBodyCap}, client));
+  TRY(CheckKeyForm(config.PublicKey));
+  return std::unique_ptr<Engine>(new Engine(std::move(config), std::move(emit), std::move(feed)));
 }
 
 Engine::Engine(EngineConfig config, EmitFn emit, FeedSource feed)
@@ -135,9 +135,8 @@ Engine::~Engine() = default;
 // reading a PEM block starts OpenSSL's providers, memory the application would otherwise
 // carry from start-up on for checks that seldom end in a download.
 Status Engine::verify(const Release& release, Digest& digest) const {
-  auto key = ReadPublicKey(config_.PublicKey);
-  if (!key) return Fail(key.error());
-  return VerifyArtifact(release.Integrity, digest, *key);
+  auto key = TRY(ReadPublicKey(config_.PublicKey));
+  return VerifyArtifact(release.Integrity, digest, key);
 }
 
 std::string Engine::State() const {
@@ -204,11 +203,10 @@ Status Engine::DownloadAndInstall(const Context& context) {
     staged_.reset();
   }
   removeStaging(previous);
-  auto staged = downloadAndStage(release, context);
-  if (!staged) return Fail(staged.error());
+  auto staged = TRY(downloadAndStage(release, context));
   {
     std::unique_lock lock(mu_);
-    staged_ = *staged;
+    staged_ = staged;
     state_ = "ready";
   }
   emit(kEventUpdateReady, boost::json::serialize(ReleaseJson(release)));
@@ -298,14 +296,13 @@ Result<Digest> Engine::download(const Release& release, const fs::path& artifact
   ArtifactFile file(fd, artifact);
   std::optional<Digest> digest;
   if (release.Integrity) {
-    auto chosen = Digest::For(*release.Integrity);
-    if (!chosen) return Fail(chosen.error());
-    digest = std::move(*chosen);
+    auto chosen = TRY(Digest::For(*release.Integrity));
+    digest = std::move(chosen);
   }
   const Clock::time_point began = Clock::now();
   Clock::time_point lastEvent = began;
   auto write = [&](std::span<const std::uint8_t> piece) -> Status {
-    if (Status ok = file.Write(piece); !ok) return ok;
+    TRY(file.Write(piece));
     if (digest) digest->Update(piece);
     return {};
   };
@@ -322,10 +319,8 @@ Result<Digest> Engine::download(const Release& release, const fs::path& artifact
       emit(kEventDownloadProgress, progressJson(received, total, rate(received)));
     }
   };
-  if (Status got = DownloadArtifact(client_, release, write, progress, context); !got) {
-    return Fail(got.error());
-  }
-  if (Status closed = file.SyncAndClose(); !closed) return Fail(closed.error());
+  TRY(DownloadArtifact(client_, release, write, progress, context));
+  TRY(file.SyncAndClose());
   emit(kEventDownloadProgress, progressJson(lastReceived, lastTotal, rate(lastReceived)));
   if (!digest) digest = Digest::For(Verification{}).value();  // nothing to compare against
   digest->Finish();

@@ -7,31 +7,18 @@
 #include <string_view>
 
 #include "core/result.h"
+#include "core/time.h"
 #include "update/context.h"
 #include "update/download.h"
+#include "update/feed_url.h"
 #include "update/verify.h"
+#include "update/version.h"
 
 namespace mirol::update {
 
 inline constexpr const char* kProviderName = "endpoint";
 inline constexpr const char* kArtifactUrlKey = "endpoint.artifact.url";
 inline constexpr std::size_t kFeedBodyCap = 8 * 1024 * 1024;
-
-// A point in time as a feed wrote it: the instant and the offset it was written with.
-struct Timestamp {
-  std::int64_t Seconds = 0;  // since 1970-01-01T00:00:00Z
-  std::int32_t Nanos = 0;
-  std::int32_t OffsetSeconds = 0;
-};
-std::optional<Timestamp> ParseRfc3339(std::string_view text);
-// With fractional seconds when there are any, keeping the offset ("Z" for none).
-std::string FormatRfc3339Nano(const Timestamp& time);
-// In UTC with whole seconds: "2006-01-02T15:04:05Z".
-std::string FormatUtc(std::int64_t seconds);
-
-// Semantic-version precedence with "v" put in front of both texts; a text that is not a
-// version ranks below every version. Negative, zero or positive like strcmp.
-int CompareVersions(std::string_view a, std::string_view b);
 
 struct ReleaseArtifact {
   std::string FileName;
@@ -63,16 +50,6 @@ struct FeedSettings {
   std::string Channel = "stable";
   std::size_t BodyCap = kFeedBodyCap;
 };
-
-// A feed is fetched over https; plain http only from this machine itself (127.0.0.0/8, ::1,
-// localhost), where tests and local staging servers answer.
-bool IsLoopbackHost(std::string_view host);
-Status CheckFeedUrl(std::string_view url);
-
-// The feed URL with the request's parameters, as placeholders or as a sorted query.
-Result<std::string> BuildRequestUrl(const std::string& feedUrl, const std::string& platform,
-                                    const std::string& arch, const std::string& version,
-                                    const std::string& channel);
 
 // The release a feed document offers this computer, or none; requestUrl resolves a relative
 // artifact URL.

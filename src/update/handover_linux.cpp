@@ -195,7 +195,7 @@ class AppWatch {
 // name never points at a file a crash could leave empty or not executable; the folder is
 // flushed after it, so that the new name is what a restart finds.
 Status ReplaceExecutable(const fs::path& from, const fs::path& to) {
-  if (Status synced = config::syncFile(from); !synced) return synced;
+  TRY(config::syncFile(from));
   for (int attempt = 1;; ++attempt) {
     Status renamed = config::renameFile(from, to);
     if (renamed) break;
@@ -221,20 +221,19 @@ Status KeepExecutableCopy(const fs::path& executable, const fs::path& backup) {
 namespace {
 
 Result<std::int64_t> startChecked(const fs::path& executable) {
-  Result<pid_t> pid = spawn(executable, -1, std::nullopt);
-  if (!pid) return Fail(pid.error());
+  pid_t pid = TRY(spawn(executable, -1, std::nullopt));
   auto deadline = Clock::now() + kStartGrace;
   while (Clock::now() < deadline) {
     int status = 0;
-    pid_t got = ::waitpid(*pid, &status, WNOHANG);
-    if (got == *pid) {
-      if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return *pid;
+    pid_t got = ::waitpid(pid, &status, WNOHANG);
+    if (got == pid) {
+      if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return pid;
       if (WIFEXITED(status)) return Fail(fmt::format("exit status {}", WEXITSTATUS(status)));
       return Fail(fmt::format("signal: {}", strsignal(WTERMSIG(status))));
     }
     std::this_thread::sleep_for(50ms);
   }
-  return *pid;
+  return pid;
 }
 
 std::optional<int> channelFrom(const char* value) {

@@ -133,10 +133,9 @@ Result<Pipe> makePipe() {
 }
 
 Result<fs::path> helperCopy(const fs::path& executable) {
-  Result<std::string> suffix = RandomHex(8);
-  if (!suffix) return Fail(suffix.error());
+  std::string suffix = TRY(RandomHex(8));
   std::error_code ec;
-  fs::path helper = fs::temp_directory_path(ec) / ("mirol-handover-" + *suffix + ".exe");
+  fs::path helper = fs::temp_directory_path(ec) / ("mirol-handover-" + suffix + ".exe");
   if (ec) return Fail(ec.message());
   if (!CopyFileW(executable.wstring().c_str(), helper.wstring().c_str(), TRUE)) {
     return Fail(fmt::format("copy {}: {}", narrow(executable), systemMessage(GetLastError())));
@@ -213,14 +212,13 @@ Status keepCopy(const fs::path& executable, const fs::path& backup) {
 }
 
 Result<std::int64_t> startChecked(const fs::path& executable) {
-  Result<Started> started = startProcess(executable, {}, std::nullopt);
-  if (!started) return Fail(started.error());
-  if (WaitForSingleObject(started->process.get(), kStartGraceMs) == WAIT_OBJECT_0) {
+  Started started = TRY(startProcess(executable, {}, std::nullopt));
+  if (WaitForSingleObject(started.process.get(), kStartGraceMs) == WAIT_OBJECT_0) {
     DWORD code = 0;
-    GetExitCodeProcess(started->process.get(), &code);
+    GetExitCodeProcess(started.process.get(), &code);
     if (code != 0) return Fail(fmt::format("exit status {}", code));
   }
-  return static_cast<std::int64_t>(started->pid);
+  return static_cast<std::int64_t>(started.pid);
 }
 
 std::optional<HANDLE> pipeFrom(std::string_view text) {

@@ -43,17 +43,17 @@ Result<std::unique_ptr<Manager>> Manager::New(Application* app, std::string_view
   if (config.PublicKey.empty()) return Fail("update: embedded public key is empty");
   if (config.FeedUrl.empty()) config.FeedUrl = ConfiguredFeedUrl();
   config.CurrentVersion = current;
-  auto engine = update::Engine::New(
-      std::move(config),
-      [app](std::string_view name, std::string data) { app->Emit(name, std::move(data)); });
-  if (!engine) return Fail(engine.error());
+  auto engine =
+      TRY(update::Engine::New(std::move(config), [app](std::string_view name, std::string data) {
+        app->Emit(name, std::move(data));
+      }));
   std::unique_ptr<Manager> manager(new Manager());
-  if (int removed = (*engine)->RemoveStaleStaging(); removed > 0) {
+  if (int removed = engine->RemoveStaleStaging(); removed > 0) {
     manager->options.Log = options.Log;
     manager->log(fmt::format("Removed {} update folder(s) left behind by earlier runs", removed));
   }
   manager->app = app;
-  manager->engine = std::move(*engine);
+  manager->engine = std::move(engine);
   manager->options = std::move(options);
   manager->status.State = "idle";
   manager->status.CurrentVersion = current;

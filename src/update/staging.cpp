@@ -39,9 +39,8 @@ Result<StagingFolder> CreateStagingFolder(const fs::path& folder, int& errorCode
   // A start-up that cleans the same folder may remove a new one before its lock is taken:
   // the lock then sits on a folder without links, and another name is tried.
   for (int attempt = 0; attempt < 3; ++attempt) {
-    auto suffix = RandomHex(kSuffixDigits / 2);
-    if (!suffix) return Fail(suffix.error());
-    fs::path dir = folder / (std::string(kStagingPrefix) + *suffix);
+    auto suffix = TRY(RandomHex(kSuffixDigits / 2));
+    fs::path dir = folder / (std::string(kStagingPrefix) + suffix);
     Fd lock;
     if (::mkdir(dir.c_str(), 0700) != 0 || !(lock = LockStagingFolder(dir))) {
       errorCode = errno;

@@ -5,6 +5,7 @@
 #include "core/error.h"
 #include "core/quote.h"
 #include "core/random.h"
+#include "core/result.h"
 
 namespace mirol {
 namespace {
@@ -23,6 +24,42 @@ TEST(Error, WrapPrefixesContextAndKeepsIdentityReachable) {
 }
 
 TEST(Error, FormatsAsItsMessage) { EXPECT_EQ(fmt::format("x: {}", Error("boom")), "x: boom"); }
+
+const Error kFixed("fixed failure");
+
+Result<int> fiveOr(bool fail) {
+  if (fail) return Fail(kFixed);
+  return 5;
+}
+
+// The context is built only when it is needed: a call that succeeds pays nothing for it.
+Result<int> doubled(bool fail, int& contextsBuilt) {
+  int five = TRY_WRAP((++contextsBuilt, "doubling"), fiveOr(fail));
+  return five * 2;
+}
+
+Status checked(bool fail) {
+  TRY(fiveOr(fail));
+  return {};
+}
+
+TEST(Try, PassesTheValueOnOrReturnsTheErrorWrappedOrNot) {
+  int contexts = 0;
+  EXPECT_EQ(doubled(false, contexts), 10);
+  EXPECT_EQ(contexts, 0);
+
+  Result<int> failed = doubled(true, contexts);
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(contexts, 1);
+  EXPECT_EQ(failed.error().Message(), "doubling: fixed failure");
+  EXPECT_TRUE(Is(failed.error(), kFixed));
+
+  EXPECT_TRUE(checked(false));
+  Status plain = checked(true);
+  ASSERT_FALSE(plain);
+  EXPECT_EQ(plain.error().Message(), "fixed failure");
+  EXPECT_TRUE(Is(plain.error(), kFixed));
+}
 
 TEST(Quote, EscapesLikeGoQuoting) {
   struct Case {

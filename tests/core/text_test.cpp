@@ -57,7 +57,7 @@ TEST(AsciiJson, EscapesEveryCharacterBeyondAsciiAndNothingElse) {
       {R"({"a":"x\n\u003c","b":[1,true,null]})", R"({"a":"x\n\u003c","b":[1,true,null]})"},
       {"{\"\xE7\xB3\xBB\":\"\xC3\xA9 \xE4\xB8\xAD\"}", R"({"\u7cfb":"\u00e9 \u4e2d"})"},
       {"\"\xF0\x9F\x98\x80\xEF\xBF\xBF\"", R"("\ud83d\ude00\uffff")"},  // pair above U+FFFF
-      {"\"a\xFF\xC3\"", R"("a\ufffd\ufffd")"},                              // not UTF-8
+      {"\"a\xFF\xC3\"", R"("a\ufffd\ufffd")"},                          // not UTF-8
   };
   for (const Case& c : cases) EXPECT_EQ(AsciiJson(c.in), c.out) << c.in;
 }
@@ -67,6 +67,31 @@ TEST(AsciiCase, LowersAndComparesOnlyAsciiLetters) {
   EXPECT_TRUE(EqualFoldAscii("LocalHost", "localhost"));
   EXPECT_FALSE(EqualFoldAscii("\xC3\x89", "\xC3\xA9"));  // É and é differ beyond ASCII
   EXPECT_FALSE(EqualFoldAscii("custom", "custom "));
+}
+
+TEST(PercentDecode, StrictLenientAndQueryForms) {
+  const PercentDecoding lenient{.KeepMalformed = true};
+  const PercentDecoding query{.PlusIsSpace = true};
+  struct Case {
+    std::string in;
+    PercentDecoding rules;
+    std::optional<std::string> out;
+  } cases[] = {
+      {"/a%20b/%E5%AE%8B", {}, "/a b/\xe5\xae\x8b"},
+      {"%2f%2F", {}, "//"},
+      {"a+b", {}, "a+b"},
+      {"a+b%2B", query, "a b+"},
+      {"%00", {}, std::string("\0", 1)},
+      {"100%", {}, std::nullopt},
+      {"%4", {}, std::nullopt},
+      {"%zz", {}, std::nullopt},
+      {"100%", lenient, "100%"},
+      {"%4g%41", lenient, "%4gA"},
+      {"%%41", lenient, "%A"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(PercentDecode(c.in, c.rules), c.out) << c.in;
+  EXPECT_EQ(HexValue('f'), 15);
+  EXPECT_EQ(HexValue('G'), -1);
 }
 
 TEST(ValidUtf8, AcceptsUtf8Only) {

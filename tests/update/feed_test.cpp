@@ -178,18 +178,6 @@ TEST(Feed, ArtifactChoiceUrlAndDefaults) {
   EXPECT_FALSE(bareJson.contains("verification"));
 }
 
-TEST(Feed, Times) {
-  auto t = ParseRfc3339("2026-03-01T02:03:04+08:00");
-  ASSERT_TRUE(t);
-  EXPECT_EQ(FormatUtc(t->Seconds), "2026-02-28T18:03:04Z");
-  EXPECT_EQ(FormatRfc3339Nano(*t), "2026-03-01T02:03:04+08:00");
-  EXPECT_EQ(FormatRfc3339Nano(*ParseRfc3339("2024-02-29T23:59:59.120Z")),
-            "2024-02-29T23:59:59.12Z");
-  EXPECT_FALSE(ParseRfc3339("2023-02-29T00:00:00Z"));
-  EXPECT_FALSE(ParseRfc3339("2023-01-01 00:00:00Z"));
-  EXPECT_EQ(FormatUtc(0), "1970-01-01T00:00:00Z");
-}
-
 class FeedServer : public ::testing::Test {
  protected:
   Result<std::optional<Release>> check(HttpLimits limits = {}) {
