@@ -178,6 +178,7 @@ describe('dispatch', () => {
       reorder_categories: 'active,target',
       reorder_projects: 'expected,visible,active,target',
       filter_dirs: 'paths',
+      find_commands: 'paths',
       list_installed_font_families: '',
       list_installed_editors: '',
       get_system_terminal: '',
