@@ -126,6 +126,10 @@ describe('dispatch', () => {
 
   it('answers the preview-only reads locally', async () => {
     expect(await dispatch('filter_dirs', { paths: ['/a'] })).toEqual([]);
+    expect(await dispatch('find_commands', { paths: ['/a', '~/b'] })).toEqual([
+      { path: '/a', commands: [], manifests: [] },
+      { path: '~/b', commands: [], manifests: [] },
+    ]);
     expect(await dispatch('list_installed_font_families')).toEqual([]);
     expect(await dispatch('version')).toBe('unknown');
     expect(await dispatch('set_window_background', { red: 1, green: 2, blue: 3, alpha: 255 })).toBeUndefined();
