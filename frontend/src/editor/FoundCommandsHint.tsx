@@ -25,7 +25,7 @@ export function FoundCommandsHint({
       data-testid="found-commands"
       className="mb-3 flex items-center gap-2 rounded-lg border border-line bg-muted/50 px-3 py-2 text-xs text-fg-muted"
     >
-      <span className="min-w-0 flex-1 truncate" title={names}>
+      <span className="min-w-0 truncate" title={names}>
         {t('foundCommands', { source, names })}
       </span>
       <span aria-hidden="true">—</span>
