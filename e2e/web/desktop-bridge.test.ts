@@ -77,6 +77,15 @@ async function installFakeShell(page: Page) {
             case 'reorder_projects':
             case 'reorder_categories':
               return bump();
+            case 'find_commands':
+              return (args[0] as string[]).map((path) => ({
+                path,
+                commands:
+                  path === '/srv/api'
+                    ? ['dev', 'build', 'test'].map((name) => ({ name, command: `npm run ${name}`, source: 'package.json' }))
+                    : [],
+                manifests: path === '/srv/api' ? ['package.json'] : [],
+              }));
             case 'filter_dirs':
               return (args[0] as string[])
                 .filter((p) => !p.endsWith('.txt') && !p.includes('/missing'))
@@ -272,6 +281,28 @@ test('the editor creates through the table and lays an update over a change made
   expect(updates.map((c) => c[2])).toEqual([opened, 'r-agent']);
   await expect(page.getByText('配置已被其他操作更新，请重新打开编辑界面后再保存。')).toHaveCount(0);
   await expect(page.locator('[data-project-card="p1"]')).toContainText('Edited');
+});
+
+test('the editor offers the commands the folder declares, and the keyboard adds them', async ({ page }) => {
+  await page.locator('[data-project-card="p1"]').getByRole('button', { name: '编辑项目' }).click();
+  const dialog = page.getByRole('dialog');
+  await expect(dialog.getByText('在 package.json 中找到: dev, build, test')).toBeVisible();
+  await dialog.getByRole('button', { name: '添加', exact: true }).focus();
+  await page.keyboard.press('Tab');
+  await expect(dialog.getByTestId('add-found-commands')).toBeFocused();
+  await page.keyboard.press('Enter');
+  await expect(dialog.getByTestId('found-commands')).toHaveCount(0);
+  await dialog.getByRole('button', { name: '保存' }).click();
+  await expect(dialog).toHaveCount(0);
+  const update = (await calls(page)).find((c) => c[0] === 'update_project')!;
+  const saved = update[1] as { presets: { name: string; command: string }[]; defaultPresetId: string };
+  expect(saved.presets.map((p) => [p.name, p.command])).toEqual([
+    ['Start', './start.sh'],
+    ['dev', 'npm run dev'],
+    ['build', 'npm run build'],
+    ['test', 'npm run test'],
+  ]);
+  expect(saved.defaultPresetId).toBe('s1');
 });
 
 test('an edit of a project deleted meanwhile keeps the draft and offers to re-create it', async ({ page }) => {

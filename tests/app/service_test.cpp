@@ -167,6 +167,44 @@ TEST_F(ServiceTest, FilterDirsKeepsExistingFoldersInOrder) {
   EXPECT_EQ(*none, "[]");
 }
 
+// The page turns each folder's declared commands into presets; a folder that declares nothing,
+// or is not there, answers with empty lists rather than failing the whole call.
+TEST_F(ServiceTest, FindCommandsAnswersEveryPathInOrder) {
+  std::string shop = folder("shop");
+  std::ofstream((root / "shop" / "package.json").string())
+      << R"({"scripts": {"build": "vite build", "dev": "vite"}})";
+  std::ofstream((root / "shop" / "package-lock.json").string()) << "{}";
+  std::string empty = folder("empty");
+
+  const char* savedHome = std::getenv("HOME");
+  std::string home = savedHome ? savedHome : "";
+  setenv("HOME", root.c_str(), 1);
+  auto answer = call("find_commands", {boost::json::serialize(boost::json::array{
+                                           shop, "~/shop", empty, (root / "missing").string()})});
+  if (savedHome) setenv("HOME", home.c_str(), 1);
+  else unsetenv("HOME");
+  ASSERT_TRUE(answer) << answer.error().Message();
+
+  auto shopEntry = [](const std::string& path) {
+    return boost::json::object{
+        {"path", path},
+        {"commands", boost::json::array{
+                         boost::json::object{{"name", "dev"}, {"command", "npm run dev"}, {"source", "package.json"}},
+                         boost::json::object{{"name", "build"}, {"command", "npm run build"}, {"source", "package.json"}},
+                     }},
+        {"manifests", boost::json::array{"package.json"}}};
+  };
+  auto nothing = [](const std::string& path) {
+    return boost::json::object{{"path", path}, {"commands", boost::json::array{}}, {"manifests", boost::json::array{}}};
+  };
+  EXPECT_EQ(boost::json::parse(*answer),
+            (boost::json::array{shopEntry(shop), shopEntry("~/shop"), nothing(empty),
+                                nothing((root / "missing").string())}));
+
+  auto refused = call("find_commands", {R"("not a list")"});
+  EXPECT_FALSE(refused);
+}
+
 // The settings ask the service for the installed editors; the answer is in the form of the
 // configuration's editor records.
 TEST_F(ServiceTest, InstalledEditorsAreEditorRecords) {

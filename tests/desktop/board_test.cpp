@@ -257,6 +257,59 @@ TEST_F(BoardDesktopTest, DroppedFoldersBecomeProjects) {
   EXPECT_EQ(storedProjects("title", 2).size(), 2u);
 }
 
+// A dropped folder that declares its scripts becomes a project that runs the first of them:
+// its launch button starts `npm run dev` in the folder, through a stand-in terminal that runs
+// the shell it is handed and an npm that leaves a marker.
+TEST_F(BoardDesktopTest, ADroppedFolderLaunchesTheScriptItDeclares) {
+  const fs::path bin = root / "bin";
+  fs::create_directories(bin);
+  std::ofstream(bin / "stand-in-terminal") << "#!/bin/sh\n[ \"$1\" = -e ] && shift\nexec \"$@\" </dev/null\n";
+  std::ofstream(bin / "npm") << "#!/bin/sh\nprintf '%s' \"$*\" > marker.txt\n";
+  for (const char* program : {"stand-in-terminal", "npm"}) fs::permissions(bin / program, fs::perms::owner_all);
+  const char* path = std::getenv("PATH");
+  ASSERT_NO_FATAL_FAILURE(startApp({{"PATH", bin.string() + ":" + (path ? path : "/usr/bin:/bin")}}));
+
+  const fs::path shop = root / "drops" / "shop";
+  fs::create_directories(shop);
+  std::ofstream(shop / "package.json") << R"({"scripts": {"build": "vite build", "dev": "vite"}})";
+  std::ofstream(shop / "package-lock.json") << "{}";
+  std::string setTerminal = R"(
+    const done = arguments[arguments.length - 1];
+    (async () => {
+      const snapshot = await window.mirol.call('load_config');
+      const config = snapshot.config;
+      config.terminals = [{ id: 'fake', name: 'Stand-in', kind: 'custom', command: TERMINAL }];
+      config.defaultTerminalId = 'fake';
+      await window.mirol.call('save_config', config, snapshot.revision);
+      done(true);
+    })().catch((error) => done(String(error)));
+  )";
+  setTerminal.replace(setTerminal.find("TERMINAL"), 8, quoted((bin / "stand-in-terminal").string()));
+  ASSERT_EQ(page->RunAsync(setTerminal), "true");
+
+  page->Run("window.__mirolDispatch('mirol-files-dropped', [" + quoted(shop.string()) + "]); return true;");
+  ASSERT_TRUE(pageShows("已导入 1 个项目"));
+  ASSERT_EQ(storedProjects("title", 1), std::vector<std::string>{"shop"});
+  json::object project = json::parse(ReadFile(dataDir / "mirol.json")).at("projects").at(0).as_object();
+  json::array presets = project.at("presets").as_array();
+  ASSERT_EQ(presets.size(), 2u) << json::serialize(project);
+  EXPECT_EQ(presets[0].at("command").as_string(), "npm run dev");
+  EXPECT_EQ(presets[1].at("command").as_string(), "npm run build");
+  EXPECT_EQ(project.at("defaultPresetId"), presets[0].at("id"));
+
+  const std::string id(project.at("id").as_string());
+  ASSERT_EQ(page->Run("const card = document.querySelector('[data-project-card=\"" + id + "\"]');"
+                      "const launch = card && [...card.querySelectorAll('button')].find("
+                      "  (b) => b.textContent.trim() === 'dev');"
+                      "if (!launch) return false; launch.click(); return true;"),
+            "true")
+      << page->Run("return document.body.innerText;");
+  const fs::path marker = shop / "marker.txt";
+  for (int i = 0; i < 100 && !fs::exists(marker); ++i) std::this_thread::sleep_for(100ms);
+  ASSERT_TRUE(fs::exists(marker)) << ReadFile(app.log);
+  EXPECT_EQ(ReadFile(marker), "run dev");
+}
+
 // The keyboard path end to end: real key presses open the palette, find the project and launch
 // its default preset in a real terminal (xterm as the custom terminal), which leaves a marker in
 // the project folder; the launch is then first in the recent-launch file.

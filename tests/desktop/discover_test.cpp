@@ -103,6 +103,9 @@ TEST_F(DiscoverDesktopTest, PicksScansImportsAndMarksAFolderThatWentAway) {
     fs::create_directories(code / repo);
   }
   std::ofstream(code / "deep" / "group" / "worktree" / ".git") << "gitdir: /x\n";
+  // What two of the folders declare they run: their rows say so, and their projects get it.
+  std::ofstream(code / "alpha" / "package.json") << R"({"scripts": {"build": "vite build", "dev": "vite"}})";
+  std::ofstream(code / "deep" / "group" / "beta" / "Cargo.toml") << "[package]\nname = \"beta\"\n";
   makeStateDatabase(home / ".config" / "Code" / "User" / "globalStorage" / "state.vscdb",
                     R"({"entries":[{"folderUri":"file://)" + (code / "gamma-recent").string() +
                         R"("},{"folderUri":"vscode-remote://ssh-remote%2Bbox/srv"}]})");
@@ -129,6 +132,9 @@ TEST_F(DiscoverDesktopTest, PicksScansImportsAndMarksAFolderThatWentAway) {
   ASSERT_TRUE(waitFor("return window.__ui.byTestId('discover-progress').innerText.includes('找到 4 个仓库');"))
       << page->Run("return window.__ui.byTestId('discover-progress').innerText;");
   EXPECT_EQ(page->Run("return window.__ui.byTestId('discover-selected').innerText;"), "\"已选 4 个\"");
+  EXPECT_TRUE(waitFor("return document.querySelector('[data-discover-row$=\"/alpha\"] [data-discover-commands]')"
+                      "?.textContent === 'dev · build';"))
+      << page->Run("return document.querySelector('[data-discover-row$=\"/alpha\"]')?.innerText;");
   screenshot("discover-zh-light");
   ASSERT_NO_FATAL_FAILURE(setAppearance("en-US", "dark"));
   ASSERT_TRUE(pageShows("Already added"));
@@ -145,6 +151,8 @@ TEST_F(DiscoverDesktopTest, PicksScansImportsAndMarksAFolderThatWentAway) {
     EXPECT_NE(stored.find(path), std::string::npos) << path << "\n" << stored;
   }
   EXPECT_EQ(stored.find("node_modules"), std::string::npos);
+  EXPECT_NE(stored.find(R"("command": "npm run dev")"), std::string::npos) << stored;
+  EXPECT_NE(stored.find(R"("command": "cargo run")"), std::string::npos) << stored;
   EXPECT_EQ(stored.find("alpha/sub"), std::string::npos);
 
   // A folder removed while the window is shown (from a terminal beside it) is marked within

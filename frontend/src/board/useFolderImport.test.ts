@@ -1,4 +1,5 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
+import type { Project } from '../bridge';
 import { makeTranslator } from '../i18n';
 import { notify } from '../state';
 import { importDroppedFolders, projectsFromFolders } from './useFolderImport';
@@ -94,5 +95,43 @@ describe('a folder drop', () => {
     expect(shown.error).not.toHaveBeenCalled();
     expect(shown.success).toHaveBeenCalledTimes(1);
     expect(shown.success).toHaveBeenCalledWith('已导入 2 个项目');
+  });
+
+  // The folders' commands are asked for in one call; a failure of that call imports the folders
+  // with the default preset rather than not at all.
+  it.each([
+    ['answered', true],
+    ['failing', false],
+  ])('with find_commands %s gives the found presets or the default one', async (_, answers) => {
+    const call = vi.fn(async (method: string) => {
+      if (method === 'filter_dirs') return folders;
+      if (method === 'find_commands' && answers) {
+        return [
+          {
+            path: '/home/ann/api',
+            commands: [
+              { name: 'dev', command: 'npm run dev', source: 'package.json' },
+              { name: 'build', command: 'npm run build', source: 'package.json' },
+            ],
+            manifests: ['package.json'],
+          },
+          { path: '/home/ann/web', commands: [], manifests: [] },
+        ];
+      }
+      throw new Error('find_commands broke');
+    });
+    window.mirol = { call, on: () => () => {} };
+    const store = { config: { categories: [] }, importProjectBatch: vi.fn(async (projects: unknown[]) => projects.length) };
+    const error = vi.spyOn(notify, 'error');
+    await importDroppedFolders(['/home/ann/api', '/home/ann/web'], { kind: 'all' }, false, store, t);
+    expect(call.mock.calls.filter(([method]) => method === 'find_commands')).toEqual([
+      ['find_commands', folders.map((f) => f.path)],
+    ]);
+    expect(error).not.toHaveBeenCalled();
+    const [api, web] = store.importProjectBatch.mock.calls[0][0] as Project[];
+    const commands = (p: Project) => p.presets.map((preset) => preset.command);
+    expect(commands(api)).toEqual(answers ? ['npm run dev', 'npm run build'] : ['./start.sh']);
+    expect(api.defaultPresetId).toBe(api.presets[0].id);
+    expect(commands(web)).toEqual(['./start.sh']);
   });
 });

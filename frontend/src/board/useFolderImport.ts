@@ -1,13 +1,29 @@
 import { useEffect, useRef } from 'react';
-import { dispatch, errorText, FILES_DROPPED, folderProject, subscribe, type DirInfo, type Project } from '../bridge';
+import {
+  dispatch,
+  errorText,
+  FILES_DROPPED,
+  findFolderCommands,
+  folderProject,
+  subscribe,
+  type CommandsByPath,
+  type DirInfo,
+  type Project,
+} from '../bridge';
 import type { Translate } from '../i18n';
 import { importProjects, notify, type AppStore, type ProjectImporter } from '../state';
 import type { BoardView } from './logic';
 
-// One new project per dropped folder; it joins the category being viewed, if any.
-export function projectsFromFolders(folders: DirInfo[], view: BoardView, windows: boolean): Project[] {
+// One new project per dropped folder, with the commands it declares; it joins the category
+// being viewed, if any.
+export function projectsFromFolders(
+  folders: DirInfo[],
+  view: BoardView,
+  windows: boolean,
+  found: CommandsByPath = new Map(),
+): Project[] {
   const categoryId = view.kind === 'category' ? view.id : null;
-  return folders.map((folder) => folderProject(folder, categoryId, windows));
+  return folders.map((folder) => folderProject(folder, categoryId, windows, found.get(folder.path)));
 }
 
 export async function importDroppedFolders(
@@ -24,7 +40,8 @@ export async function importDroppedFolders(
       notify.error(t('invalidFolderDrop'));
       return;
     }
-    const added = await importProjects(store, projectsFromFolders(folders, view, windows));
+    const found = await findFolderCommands(folders.map((folder) => folder.path));
+    const added = await importProjects(store, projectsFromFolders(folders, view, windows, found));
     if (added === 0) notify.info(t('foldersAlreadyExist'));
     else notify.success(t('importedProjects', { count: added }));
   } catch (error) {

@@ -126,6 +126,10 @@ describe('dispatch', () => {
 
   it('answers the preview-only reads locally', async () => {
     expect(await dispatch('filter_dirs', { paths: ['/a'] })).toEqual([]);
+    expect(await dispatch('find_commands', { paths: ['/a', '~/b'] })).toEqual([
+      { path: '/a', commands: [], manifests: [] },
+      { path: '~/b', commands: [], manifests: [] },
+    ]);
     expect(await dispatch('list_installed_font_families')).toEqual([]);
     expect(await dispatch('version')).toBe('unknown');
     expect(await dispatch('set_window_background', { red: 1, green: 2, blue: 3, alpha: 255 })).toBeUndefined();
@@ -178,6 +182,7 @@ describe('dispatch', () => {
       reorder_categories: 'active,target',
       reorder_projects: 'expected,visible,active,target',
       filter_dirs: 'paths',
+      find_commands: 'paths',
       list_installed_font_families: '',
       list_installed_editors: '',
       get_system_terminal: '',

@@ -5,6 +5,7 @@ import type {
   Category,
   Config,
   Editor,
+  FoundCommand,
   LaunchPreset,
   Project,
   Terminal,
@@ -53,15 +54,17 @@ export function defaultLaunchPreset(windows: boolean): Omit<LaunchPreset, 'id'> 
   return { name: 'Start', command: windows ? '.\\start.bat' : './start.sh' };
 }
 
-// The project a folder becomes when it is dropped on the window or imported by discovery. The
-// back end makes the same record for `mirol add` and the agent tools; folder-project-cases.json
-// holds both to it.
+// The project a folder becomes when it is dropped on the window or imported by discovery: a
+// preset per command the folder declares, the first the default, or the default preset when it
+// declares none. The back end makes the same record for `mirol add` and the agent tools;
+// folder-project-cases.json holds both to it.
 export function folderProject(
   folder: { path: string; name: string },
   categoryId: string | null,
   windows: boolean,
+  found: readonly FoundCommand[] = [],
 ): Project {
-  const preset = { id: newId(), ...defaultLaunchPreset(windows) };
+  const presets = found.length > 0 ? presetsFor(found) : [{ id: newId(), ...defaultLaunchPreset(windows) }];
   return {
     id: newId(),
     title: folder.name,
@@ -72,9 +75,13 @@ export function folderProject(
     iconColor: 'blue',
     editorId: null,
     categoryId,
-    presets: [preset],
-    defaultPresetId: preset.id,
+    presets,
+    defaultPresetId: presets[0].id,
   };
+}
+
+export function presetsFor(found: readonly FoundCommand[]): LaunchPreset[] {
+  return found.map((command) => ({ id: newId(), name: command.name, command: command.command }));
 }
 
 export function interfaceDefaults(windows: boolean = isWindowsPlatform(platformString())): Config {

@@ -28,6 +28,9 @@ const previewHandlers: Partial<Record<OperationName, PreviewHandler>> = {
   load_config: () => loadPreviewSnapshot(),
   save_config: (args) => savePreviewSnapshot(args.config as Config),
   filter_dirs: () => [],
+  // No folder to read: every path declares nothing.
+  find_commands: (args) =>
+    (Array.isArray(args.paths) ? args.paths : []).map((path) => ({ path: String(path), commands: [], manifests: [] })),
   list_installed_font_families: () => [],
   list_installed_editors: () => [],
   get_mcp_status: () => previewMcpStatus(),

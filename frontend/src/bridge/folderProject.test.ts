@@ -1,3 +1,6 @@
+// @vitest-environment node
+/// <reference types="node" />
+import { readFileSync } from 'node:fs';
 import { describe, expect, it } from 'vitest';
 import { folderProject } from './defaults';
 import type { Project } from './types';
@@ -41,5 +44,33 @@ describe('folderProject', () => {
     const second = folderProject({ path: '/srv/a', name: 'a' }, null, false);
     expect(first.id).not.toBe(second.id);
     expect(first.presets[0].id).not.toBe(second.presets[0].id);
+  });
+});
+
+// The presets a folder's manifests give, as the back end's reader finds them: the table its
+// fixtures are checked against.
+describe('folderProject with the commands a folder declares', () => {
+  const expected = JSON.parse(
+    readFileSync(new URL('../../../tests/discover/fixtures/manifests/expected.json', import.meta.url), 'utf8'),
+  ) as Record<string, { name: string; command: string }[]>;
+  const found = (kind: string) => expected[kind].map((c) => ({ ...c, source: kind }));
+
+  it.each(['npm', 'pnpm', 'cargo', 'make', 'mixed'])('the %s fixture gives a preset per command, the first the default', (kind) => {
+    const made = folderProject({ path: '/srv/app', name: 'app' }, 'category-1', false, found(kind));
+    expect(made.presets.map(({ name, command }) => ({ name, command }))).toEqual(expected[kind]);
+    expect(made.defaultPresetId).toBe(made.presets[0].id);
+    expect(new Set([made.id, ...made.presets.map((p) => p.id)]).size).toBe(made.presets.length + 1);
+    expect(made.categoryId).toBe('category-1');
+  });
+
+  it('a folder that declares nothing keeps the default preset', () => {
+    expect(expected.nothing).toEqual([]);
+    for (const windows of [false, true]) {
+      const made = folderProject({ path: '/srv/app', name: 'app' }, null, windows, found('nothing'));
+      expect(made.presets.map(({ name, command }) => ({ name, command }))).toEqual([
+        { name: 'Start', command: windows ? '.\\start.bat' : './start.sh' },
+      ]);
+      expect(made.defaultPresetId).toBe(made.presets[0].id);
+    }
   });
 });

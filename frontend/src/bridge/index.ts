@@ -9,3 +9,4 @@ export * from './events';
 export * from './preview';
 export { newId } from './uuid';
 export { pathKey } from './pathKey';
+export * from './folderCommands';

@@ -5,6 +5,7 @@ import type {
   DirInfo,
   Editor,
   EditorRecents,
+  FolderCommands,
   FontFamily,
   ImportResult,
   McpStatus,
@@ -63,6 +64,8 @@ export const operations = {
   ),
   // Those of the paths that are folders.
   filter_dirs: op<{ paths: string[] }, DirInfo[]>(['paths']),
+  // What each folder declares it runs, one entry per path in order; reads, never runs.
+  find_commands: op<{ paths: string[] }, FolderCommands[]>(['paths']),
   list_installed_font_families: op<None, FontFamily[]>([]),
   // The code editors found on this machine, as editor records; none on Windows.
   list_installed_editors: op<None, Editor[]>([]),

@@ -77,6 +77,21 @@ export interface DirInfo {
   name: string;
 }
 
+// A launch command a folder declares, named after its script or target, with the manifest it
+// came from ("package.json").
+export interface FoundCommand {
+  name: string;
+  command: string;
+  source: string;
+}
+
+export interface FolderCommands {
+  path: string;
+  // In the order the folder's manifests are looked at; the first is the one to run by default.
+  commands: FoundCommand[];
+  manifests: string[];
+}
+
 export interface FontFamily {
   family: string;
   aliases: string[];

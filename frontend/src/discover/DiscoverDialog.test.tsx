@@ -10,14 +10,22 @@ const backend = vi.hoisted(() => ({
   listeners: {} as Record<string, ((data: unknown) => void)[]>,
 }));
 
+const fakeDispatch = vi.hoisted(() => async (name: string, args: Record<string, unknown> = {}) => {
+  backend.calls.push({ name, args });
+  const handler = backend.handlers[name];
+  if (!handler) throw new Error(`unexpected ${name}`);
+  return handler(args);
+});
+
+// The bridge's own helpers (the folders' commands) call it from inside too.
+vi.mock('../bridge/dispatch', async (importOriginal) => ({
+  ...(await importOriginal<typeof import('../bridge/dispatch')>()),
+  dispatch: fakeDispatch,
+}));
+
 vi.mock('../bridge', async (importOriginal) => {
   const original = await importOriginal<typeof import('../bridge')>();
-  const dispatch = async (name: string, args: Record<string, unknown> = {}) => {
-    backend.calls.push({ name, args });
-    const handler = backend.handlers[name];
-    if (!handler) throw new Error(`unexpected ${name}`);
-    return handler(args);
-  };
+  const dispatch = fakeDispatch;
   const subscribe = (event: string, handler: (data: unknown) => void) => {
     (backend.listeners[event] ??= []).push(handler);
     return () => {
@@ -170,6 +178,34 @@ describe('DiscoverDialog', () => {
     ]);
     expect(projects[0].presets).toEqual([{ id: projects[0].defaultPresetId, name: 'Start', command: './start.sh' }]);
     expect(messages.success).toEqual(['已导入 2 个项目']);
+  });
+
+  // Rows show the commands their projects will get; a folder found after the dialog has asked
+  // once is asked for on its own, and the import gives each project its presets.
+  it('shows and imports the commands each folder declares', async () => {
+    const declared: Record<string, { name: string; command: string; source: string }[]> = {
+      '/home/me/code/a': ['dev', 'build', 'test'].map((name) => ({ name, command: `npm run ${name}`, source: 'package.json' })),
+      '/home/me/code/b': [{ name: 'run', command: 'cargo run', source: 'Cargo.toml' }],
+    };
+    backend.handlers.find_commands = (args) =>
+      (args.paths as string[]).map((path) => ({ path, commands: declared[path] ?? [], manifests: [] }));
+    const { dialog, onClosed } = await renderDialog();
+    await waitFor(() => expect(within(row(dialog, '/home/me/code/a')).getByText('dev · build · test')).toBeTruthy());
+    await scanCode(dialog);
+    await waitFor(() => expect(within(row(dialog, '/home/me/code/b')).getByText('run')).toBeTruthy());
+    expect(row(dialog, '/home/me/code/c').querySelector('[data-discover-commands]')).toBeNull();
+    const asked = backend.calls.filter((c) => c.name === 'find_commands').flatMap((c) => c.args.paths as string[]);
+    expect(asked.sort()).toEqual(['/home/me/code/a', '/home/me/code/b', '/home/me/code/c', '/home/me/code/present/']);
+
+    fireEvent.click(within(dialog).getByTestId('discover-import'));
+    await waitFor(() => expect(onClosed).toHaveBeenCalled());
+    const projects = backend.calls.find((c) => c.name === 'import_discovered')!.args.projects as Project[];
+    expect(projects.map((p) => p.presets.map((preset) => preset.command))).toEqual([
+      ['npm run dev', 'npm run build', 'npm run test'],
+      ['cargo run'],
+      ['./start.sh'],
+    ]);
+    for (const p of projects) expect(p.defaultPresetId).toBe(p.presets[0].id);
   });
 
   it('sends the import again on the newest revision when the catalogue moved on elsewhere', async () => {

@@ -1,6 +1,6 @@
 import { FolderOpen, FolderSearch, Loader2, X } from 'lucide-react';
 import { useCallback, useEffect, useMemo, useState } from 'react';
-import { dispatch, errorText, isDesktop, openDialog, type FoundFolder } from '../bridge';
+import { commandNames, dispatch, errorText, isDesktop, openDialog, type FoundFolder } from '../bridge';
 import { categoryDisplayName } from '../i18n';
 import { useAppState } from '../state';
 import { Button, Dialog, Input, Select, cn, shortenHome } from '../ui';
@@ -28,6 +28,7 @@ import {
   scanRequest,
   toggleKey,
 } from './session';
+import { commandsFor, useFoundCommands } from './useFoundCommands';
 import { useRepositoryScan } from './useRepositoryScan';
 
 export interface DiscoverDialogProps {
@@ -60,6 +61,7 @@ export default function DiscoverDialog({ windows, categoryId, onClosed }: Discov
     [home],
   );
   const scan = useRepositoryScan(onFound);
+  const foundCommands = useFoundCommands(candidates);
 
   useEffect(() => {
     let live = true;
@@ -104,7 +106,8 @@ export default function DiscoverDialog({ windows, categoryId, onClosed }: Discov
     if (importing || ticked.length === 0) return;
     setImporting(true);
     setNotice(null);
-    const projects = candidateProjects(ticked, chosenCategory === '' ? null : chosenCategory, windows);
+    const commands = await commandsFor(ticked, foundCommands);
+    const projects = candidateProjects(ticked, chosenCategory === '' ? null : chosenCategory, windows, commands);
     const outcome = await importDiscoveredFolders(store, projects, revision, t);
     setImporting(false);
     if (outcome.kind === 'done') onClosed();
@@ -277,6 +280,7 @@ export default function DiscoverDialog({ windows, categoryId, onClosed }: Discov
             candidates.map((candidate) => {
               const isPresent = present.has(candidate.key);
               const checked = isTicked(candidate, present, unticked);
+              const commands = commandNames(foundCommands.get(candidate.path));
               return (
                 <li key={candidate.key} data-discover-row={candidate.path} className="border-b border-line last:border-b-0">
                   <label className={cn('flex items-center gap-3 px-3 py-2', isPresent ? 'opacity-60' : 'cursor-pointer hover:bg-muted/50')}>
@@ -292,6 +296,11 @@ export default function DiscoverDialog({ windows, categoryId, onClosed }: Discov
                       <span className="block truncate text-xs text-fg-muted" title={candidate.path}>
                         {shortenHome(candidate.path, home)}
                       </span>
+                      {commands ? (
+                        <span data-discover-commands="" className="block truncate text-xs text-fg-muted" title={commands}>
+                          {commands}
+                        </span>
+                      ) : null}
                     </span>
                     {isPresent ? (
                       <span data-present="" className="shrink-0 text-xs text-fg-muted">

@@ -1,4 +1,4 @@
-import { folderProject, pathKey, type FoundFolder, type Project } from '../bridge';
+import { folderProject, pathKey, type CommandsByPath, type FoundFolder, type Project } from '../bridge';
 
 // A folder offered for import: where it was found ("scan", or an editor's name).
 export interface Candidate extends FoundFolder {
@@ -40,9 +40,15 @@ export function tickedCandidates(list: Candidate[], present: Set<string>, untick
   return list.filter((c) => isTicked(c, present, unticked));
 }
 
-// The projects to import, made exactly as a dropped folder is made.
-export function candidateProjects(list: Candidate[], categoryId: string | null, windows: boolean): Project[] {
-  return list.map((c) => folderProject({ path: c.path, name: c.name }, categoryId, windows));
+// The projects to import, made exactly as a dropped folder is made, with the commands found in
+// each folder.
+export function candidateProjects(
+  list: Candidate[],
+  categoryId: string | null,
+  windows: boolean,
+  found: CommandsByPath = new Map(),
+): Project[] {
+  return list.map((c) => folderProject({ path: c.path, name: c.name }, categoryId, windows, found.get(c.path)));
 }
 
 export function parseSkippedNames(text: string): string[] {

@@ -6,6 +6,8 @@ import { Button, ConfirmDialog, Dialog } from '../ui';
 import { useIconCatalog } from '../ui/icons';
 import { ClashNotice } from './ClashNotice';
 import { addPreset, changePreset, deletePreset, starPrimary } from './draft';
+import { missingCommands, withFoundCommands } from './foundCommands';
+import { FoundCommandsHint } from './FoundCommandsHint';
 import { IconSection } from './IconSection';
 import type { EditorOpening } from './opening';
 import { PresetRows } from './PresetRows';
@@ -25,6 +27,7 @@ import {
   type EditorSession,
   type FieldErrors,
 } from './session';
+import { useFolderCommands } from './useFolderCommands';
 import { usePathWarning } from './usePathWarning';
 
 export interface ProjectEditorProps {
@@ -73,6 +76,8 @@ export default function ProjectEditor({ opening, windows, onClosed }: ProjectEdi
   const { draft } = session;
   const editing = session.project !== null;
   const busy = saving || deleting;
+  const folderCommands = useFolderCommands(draft.path, editing);
+  const missing = missingCommands(draft, folderCommands);
 
   // Stable, so that a key typed in one field does not draw the icon section and the command
   // rows again.
@@ -265,6 +270,12 @@ export default function ProjectEditor({ opening, windows, onClosed }: ProjectEdi
                 {t('add')}
               </Button>
             </div>
+            <FoundCommandsHint
+              missing={missing}
+              disabled={saving}
+              onAdd={() => setDraft((d) => withFoundCommands(d, missingCommands(d, folderCommands)))}
+              t={t}
+            />
             <PresetRows
               draft={draft}
               windows={windows}

@@ -205,6 +205,9 @@ export const enUS: Record<MessageKey, string> = {
   executeCommand: 'Command',
   inputPlaceholder: 'Name',
   commandPlaceholder: 'Example: pnpm dev or npx kill-port 3000',
+  foundCommands: 'Found in {source}: {names}',
+  addFoundCommands: 'Add',
+  addFoundCommandsLabel: 'Add the commands found in {source}: {names}',
   deletePreset: 'Delete preset',
   defaultCommandCannotDelete:
     'The default command cannot be deleted; clear its command text to leave it empty.',

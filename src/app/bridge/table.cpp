@@ -4,6 +4,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "app/folder_commands.h"
 #include "app/launch_api.h"
 #include "app/system_open.h"
 #include "app/version.h"
@@ -33,6 +34,7 @@ const std::vector<Operation>& table() {
       Bind("reorder_categories", "ReorderCategories", &ProjectsApi::ReorderCategories),
       Bind("reorder_projects", "ReorderProjects", &ProjectsApi::ReorderProjects),
       Bind("filter_dirs", "FilterDirs", &ProjectsApi::FilterDirs),
+      Bind("find_commands", "FindCommands", &FindCommands),
       Bind("list_installed_font_families", "ListInstalledFontFamilies", &fonts::Catalog::List),
       Bind("list_installed_editors", "ListInstalledEditors", &launcher::InstalledEditors),
       Bind("get_system_terminal", "SystemTerminalName", &launcher::SystemTerminalName),
