@@ -97,6 +97,8 @@ test('→ lists a project\'s actions with their keys; Enter runs a second comman
   await expect(options(page).nth(0)).toContainText('Enter');
   await expect(options(page).nth(6)).toContainText('在此打开终端');
   await expect(options(page).nth(6)).toContainText('Shift+Enter');
+  await page.evaluate(() => document.fonts.ready);
+  await page.screenshot({ path: test.info().outputPath('quick-open-actions.png') });
 
   // Escape leaves the actions first, and the palette only on a second press.
   await page.keyboard.press('Escape');

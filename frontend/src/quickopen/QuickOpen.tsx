@@ -278,20 +278,23 @@ function QuickOpenRow(props: {
         {entry.category}
       </span>
       {selected ? <kbd className="shrink-0 text-xs text-fg-muted" aria-label={t('quickOpenLaunch')}>↵</kbd> : null}
-      <button
-        type="button"
-        tabIndex={-1}
-        aria-label={t('quickOpenActions')}
-        title={`${t('quickOpenActions')} (→)`}
-        onMouseDown={(event) => event.preventDefault()}
-        onClick={(event) => {
-          event.stopPropagation();
-          onShowActions();
-        }}
-        className="flex h-6 w-6 shrink-0 cursor-pointer items-center justify-center rounded-md text-fg-muted hover:bg-card hover:text-fg"
-      >
-        <ChevronRight size={14} aria-hidden="true" />
-      </button>
+      {/* On the selected row only, which the pointer selects by passing over it. */}
+      {selected ? (
+        <button
+          type="button"
+          tabIndex={-1}
+          aria-label={t('quickOpenActions')}
+          title={`${t('quickOpenActions')} (→)`}
+          onMouseDown={(event) => event.preventDefault()}
+          onClick={(event) => {
+            event.stopPropagation();
+            onShowActions();
+          }}
+          className="flex h-6 w-6 shrink-0 cursor-pointer items-center justify-center rounded-md text-fg-muted hover:bg-card hover:text-fg"
+        >
+          <ChevronRight size={14} aria-hidden="true" />
+        </button>
+      ) : null}
     </div>
   );
 }
@@ -301,8 +304,7 @@ function KeyHints({ t, acting }: { t: Translate; acting: boolean }) {
     ? [
         ['↑↓', t('quickOpenMove')],
         ['Enter', t('quickOpenRunAction')],
-        ['←', t('quickOpenBack')],
-        ['Esc', t('quickOpenBack')],
+        ['← Esc', t('quickOpenBack')],
       ]
     : [
         ['↑↓', t('quickOpenMove')],
