@@ -254,7 +254,7 @@ export const enUS: Record<MessageKey, string> = {
   defaultTerminalField: 'Default terminal',
   colorModeField: 'Color mode',
   quickOpen: 'Quick open',
-  quickOpenHint: 'Type to find a project, Enter to launch it',
+  quickOpenHint: 'Type to find a project, Enter to launch it, → for all its actions',
   quickOpenPlaceholder: 'Type a project title, path or category',
   quickOpenNoMatch: 'No matching projects',
   quickOpenMove: 'Select',

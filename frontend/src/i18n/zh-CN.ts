@@ -250,7 +250,7 @@ export const zhCN = {
   defaultTerminalField: '默认终端',
   colorModeField: '颜色模式',
   quickOpen: '快速打开',
-  quickOpenHint: '输入以查找项目，回车启动',
+  quickOpenHint: '输入以查找项目，回车启动，→ 查看全部操作',
   quickOpenPlaceholder: '输入项目标题、路径或分类',
   quickOpenNoMatch: '没有匹配的项目',
   quickOpenMove: '选择',
