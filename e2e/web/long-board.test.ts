@@ -116,13 +116,15 @@ test('open layers hold the board still and out of reach without touching the sty
     await page.mouse.move(board.x + board.width / 2, board.y + board.height - 20);
     await page.mouse.wheel(0, 800);
   };
-  const layers: Array<{ name: string; open: () => Promise<void>; layer: Locator; inside?: Locator }> = [
+  const layers: Array<{ name: string; open: () => Promise<void>; layer: Locator; inside?: Locator; escapes?: number }> = [
     {
       name: 'palette',
       open: () => page.keyboard.press('Control+k'),
       layer: page.getByTestId('quick-open'),
       // What scrolls inside the layer still scrolls.
       inside: page.getByTestId('quick-open').getByRole('listbox'),
+      // Tab opened the selected project's actions, which the first Escape leaves.
+      escapes: 2,
     },
     {
       name: 'MCP dialog',
@@ -135,7 +137,7 @@ test('open layers hold the board still and out of reach without touching the sty
       layer: page.getByRole('menu'),
     },
   ];
-  for (const { name, open: openLayer, layer, inside } of layers) {
+  for (const { name, open: openLayer, layer, inside, escapes = 1 } of layers) {
     await openLayer();
     await expect(layer, name).toBeVisible();
     await expect.poll(hidden, name).toBe(true);
@@ -153,7 +155,7 @@ test('open layers hold the board still and out of reach without touching the sty
     for (let i = 0; i < 4; i++) await page.keyboard.press('Tab');
     expect(await layer.evaluate((el) => el.contains(document.activeElement)), name).toBe(true);
 
-    await page.keyboard.press('Escape');
+    for (let i = 0; i < escapes; i++) await page.keyboard.press('Escape');
     await expect(layer, name).toHaveCount(0);
     await expect.poll(hidden, name).toBe(false);
   }

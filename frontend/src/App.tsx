@@ -128,7 +128,7 @@ export function App({ store }: { store: AppStore }) {
       ) : null}
       {quickOpen ? (
         <Suspense fallback={null}>
-          <QuickOpen windows={windows} onClosed={() => setQuickOpen(false)} />
+          <QuickOpen windows={windows} onClosed={() => setQuickOpen(false)} onEdit={editProject} />
         </Suspense>
       ) : null}
       {activityOpen ? (

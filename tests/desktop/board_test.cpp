@@ -1,6 +1,7 @@
 // The board in the real binary: a project created through the editor, a real pointer drag
 // that reorders projects, folders dropped on the window, each checked in mirol.json, a launch
-// from the quick-open palette by keyboard alone, and edits typed while an agent writes.
+// and a terminal opened from the quick-open palette by keyboard alone, and edits typed while
+// an agent writes.
 
 #include <gtest/gtest.h>
 #include <stdio.h>
@@ -363,6 +364,56 @@ TEST_F(BoardDesktopTest, QuickOpenLaunchesTheDefaultPresetFromTheKeyboard) {
     recent = ReadFile(dataDir / "mirol-recent-launches.json");
   }
   EXPECT_EQ(recent, R"(["quick-1"])");
+}
+
+// "Open terminal here" from the palette's keys: the terminal gets no command and its shell
+// answers in the project folder. The terminal is a stand-in that feeds the shell one line.
+TEST_F(BoardDesktopTest, QuickOpenOpensATerminalInTheProjectFolder) {
+  ASSERT_NO_FATAL_FAILURE(startApp());
+  const fs::path folder = root / "work" / "shell target";
+  const fs::path terminal = root / "bin" / "fake-term";
+  fs::create_directories(folder);
+  fs::create_directories(terminal.parent_path());
+  std::ofstream(terminal) << "#!/bin/sh\n[ \"$1\" = -e ] && shift\n"
+                             "printf 'pwd > shell-pwd.txt\\n' | \"$@\"\n";
+  fs::permissions(terminal, fs::perms::owner_all);
+  const std::string seed = R"(
+    const done = arguments[arguments.length - 1];
+    (async () => {
+      const snapshot = await window.mirol.call('load_config');
+      const config = snapshot.config;
+      config.terminals = [{ id: 'ft', name: 'Fake', kind: 'custom', command: TERMINAL }];
+      config.defaultTerminalId = 'ft';
+      config.projects.push({
+        id: 'shell-1', title: 'Shell target', description: '', path: FOLDER, url: '',
+        icon: null, iconColor: null, editorId: null, categoryId: null,
+        presets: [], defaultPresetId: null,
+      });
+      await window.mirol.call('save_config', config, snapshot.revision);
+      done(true);
+    })().catch((error) => done(String(error)));
+  )";
+  std::string script = seed;
+  script.replace(script.find("TERMINAL"), 8, quoted(terminal.string()));
+  script.replace(script.find("FOLDER"), 6, quoted(folder.string()));
+  ASSERT_EQ(page->RunAsync(script), "true");
+  ASSERT_TRUE(pageShows("Shell target"));
+
+  int x = 0, y = 0;
+  ASSERT_TRUE(pageOrigin(x, y)) << "the window was not found";
+  xdotool("key ctrl+k");
+  ASSERT_TRUE(waitFor("return document.activeElement?.getAttribute('role') === 'combobox';"))
+      << ReadFile(app.log);
+  xdotool("type --delay 40 shell");
+  ASSERT_TRUE(waitFor(
+      "return document.querySelector('[role=option][aria-selected=true]')?.dataset.projectId === "
+      "'shell-1';"));
+  xdotool("key shift+Return");
+
+  const fs::path answer = folder / "shell-pwd.txt";
+  for (int i = 0; i < 300 && ReadFile(answer).empty(); ++i) std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(ReadFile(answer), folder.string() + "\n") << ReadFile(app.log);
+  EXPECT_TRUE(waitFor("return !document.querySelector('[role=dialog]');"));
 }
 
 // An agent changes another project while the person edits one: the save goes through on the

@@ -66,6 +66,19 @@ TEST(TerminalShell, RunsTheCommandInTheFolderThenStaysInteractive) {
   EXPECT_FALSE(fs::exists(folder / "pwned"));
 }
 
+// "Open terminal here" sends no command: the window is a plain interactive shell in the folder.
+TEST(TerminalShell, WithNoCommandIsAnInteractiveShellInTheFolder) {
+  ScratchDir dir;
+  EnvGuard env({"SHELL"});
+  testing::setEnv("SHELL", "/bin/sh");
+  fs::path folder = dir.path() / "a project";
+  fs::create_directories(folder);
+  std::vector<std::string> argv = terminalShellArgs(folder.string(), "", "a project");
+  int status = runWithInput(argv, "printf '%s' \"$PWD\" > here.txt\nexit 0\n", dir.path());
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(testing::readFile(folder / "here.txt"), folder.string());
+}
+
 // The window is named with the terminal's title sequence, from a title that cannot carry
 // sequences of its own: control characters (C0, DEL, C1) are dropped, the rest is kept.
 TEST(TerminalShell, NamesTheWindowWithATitleStrippedOfControlCharacters) {

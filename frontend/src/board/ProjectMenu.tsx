@@ -1,4 +1,4 @@
-import { Code2, Copy, ExternalLink, FolderOpen, MoreVertical, Pencil } from 'lucide-react';
+import { Code2, Copy, ExternalLink, FolderOpen, MoreVertical, Pencil, SquareTerminal } from 'lucide-react';
 import type { Project } from '../bridge';
 import type { Translate } from '../i18n';
 import { DropdownMenuItem, LazyDropdownMenu } from '../ui';
@@ -41,6 +41,9 @@ export function ProjectMenu({
       </DropdownMenuItem>
       <DropdownMenuItem onSelect={() => void actions.reveal(project)}>
         <FolderOpen size={14} /> {t('revealInFolder')}
+      </DropdownMenuItem>
+      <DropdownMenuItem onSelect={() => void actions.openTerminal(project)}>
+        <SquareTerminal size={14} /> {t('openTerminalHere')}
       </DropdownMenuItem>
       {project.url ? (
         <DropdownMenuItem onSelect={() => void actions.openUrl(project)}>

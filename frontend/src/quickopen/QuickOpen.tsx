@@ -1,6 +1,6 @@
 import { Dialog as DialogPrimitive } from 'radix-ui';
 import { focusPaletteField } from './useQuickOpenKeys';
-import { Search } from 'lucide-react';
+import { ChevronRight, Search } from 'lucide-react';
 import { useEffect, useId, useMemo, useRef, useState } from 'react';
 import { dispatch, type Project } from '../bridge';
 import { useProjectActions } from '../state';
@@ -10,6 +10,8 @@ import { useAppState } from '../state';
 import { MissingFolderMark } from '../ui';
 import { prepareEntries, rankPrepared, type Entry } from './rank';
 import { shortPath } from './shortPath';
+import { ActionList } from './ActionList';
+import { paletteActions, pressedKeys, type PaletteAction } from './paletteActions';
 
 // Drawing ten thousand rows would make every key press slow; the best ones are what matter.
 const MAX_ROWS = 100;
@@ -17,14 +19,7 @@ const MAX_ROWS = 100;
 export interface QuickOpenProps {
   windows: boolean;
   onClosed: () => void;
-}
-
-type Action = 'launch' | 'editor' | 'reveal';
-
-function actionFor(event: React.KeyboardEvent): Action {
-  if (event.ctrlKey || event.metaKey) return 'editor';
-  if (event.altKey) return 'reveal';
-  return 'launch';
+  onEdit: (project: Project) => void;
 }
 
 function useRecentLaunches(): string[] {
@@ -41,12 +36,15 @@ function useRecentLaunches(): string[] {
   return recent;
 }
 
-export default function QuickOpen({ windows, onClosed }: QuickOpenProps) {
+export default function QuickOpen({ windows, onClosed, onEdit }: QuickOpenProps) {
   const { config, t } = useAppState();
   const actions = useProjectActions(config, t, windows);
   const recent = useRecentLaunches();
   const [query, setQuery] = useState('');
   const [active, setActive] = useState(0);
+  // The project whose actions are listed in place of the projects, if any.
+  const [acting, setActing] = useState<Project | null>(null);
+  const [activeAction, setActiveAction] = useState(0);
   const listId = useId();
   const listRef = useRef<HTMLDivElement>(null);
 
@@ -63,29 +61,77 @@ export default function QuickOpen({ windows, onClosed }: QuickOpenProps) {
   const current = Math.min(active, shown.length - 1);
   const optionId = (index: number) => `${listId}-option-${index}`;
 
-  useEffect(() => {
-    listRef.current?.querySelector(`[data-index="${current}"]`)?.scrollIntoView({ block: 'nearest' });
-  }, [current]);
+  const actionList = useMemo(() => (acting ? paletteActions(acting) : []), [acting]);
+  const currentAction = Math.min(activeAction, actionList.length - 1);
+  const selected = acting ? currentAction : current;
 
-  const run = (project: Project, action: Action) => {
+  useEffect(() => {
+    listRef.current?.querySelector(`[data-index="${selected}"]`)?.scrollIntoView({ block: 'nearest' });
+  }, [selected, acting]);
+
+  const perform = (project: Project, action: PaletteAction | undefined) => {
     onClosed();
-    if (action === 'editor') void actions.openInEditor(project);
-    else if (action === 'reveal') void actions.reveal(project);
-    else void actions.launch(project);
+    if (!action) void actions.launch(project);
+    else if (action.kind === 'run') void actions.launch(project, action.preset);
+    else if (action.kind === 'url') void actions.openUrl(project);
+    else if (action.kind === 'edit') onEdit(project);
+    else if (action.kind === 'editor') void actions.openInEditor(project);
+    else if (action.kind === 'reveal') void actions.reveal(project);
+    else void actions.openTerminal(project);
+  };
+  const showActions = (project: Project) => {
+    setActing(project);
+    setActiveAction(0);
+  };
+  // A shortcut acts on the project at hand whichever list is shown; Enter alone with no
+  // default command still goes to launch, which says what is missing.
+  const shortcut = (project: Project, keys: string): boolean => {
+    const action = paletteActions(project).find((a) => a.keys === keys);
+    if (!action && keys !== 'Enter') return false;
+    perform(project, action);
+    return true;
   };
 
-  const onKeyDown = (event: React.KeyboardEvent<HTMLInputElement>) => {
-    if (event.nativeEvent.isComposing) return;
+  const onProjectsKey = (event: React.KeyboardEvent<HTMLInputElement>) => {
+    const entry = shown[current];
+    const field = event.currentTarget;
+    const atEnd = field.selectionStart === field.value.length && field.selectionEnd === field.value.length;
     if (event.key === 'ArrowDown' || event.key === 'ArrowUp') {
       event.preventDefault();
       if (shown.length === 0) return;
       const step = event.key === 'ArrowDown' ? 1 : -1;
       setActive((current + step + shown.length) % shown.length);
-    } else if (event.key === 'Enter') {
+    } else if (entry && ((event.key === 'Tab' && !event.shiftKey) || (event.key === 'ArrowRight' && atEnd))) {
       event.preventDefault();
-      const entry = shown[current];
-      if (entry) run(entry.project, actionFor(event));
+      showActions(entry.project);
+    } else if (entry && shortcut(entry.project, pressedKeys(event))) {
+      event.preventDefault();
     }
+  };
+
+  const onActionsKey = (event: React.KeyboardEvent<HTMLInputElement>, project: Project) => {
+    const plain = !event.ctrlKey && !event.metaKey && !event.altKey && !event.shiftKey;
+    if (event.key === 'ArrowDown' || event.key === 'ArrowUp') {
+      event.preventDefault();
+      const step = event.key === 'ArrowDown' ? 1 : -1;
+      setActiveAction((currentAction + step + actionList.length) % actionList.length);
+    } else if (event.key === 'ArrowLeft' || (event.key === 'Tab' && event.shiftKey)) {
+      event.preventDefault();
+      setActing(null);
+    } else if (event.key === 'Tab') {
+      event.preventDefault();
+    } else if (event.key === 'Enter' && plain) {
+      event.preventDefault();
+      perform(project, actionList[currentAction]);
+    } else if (shortcut(project, pressedKeys(event))) {
+      event.preventDefault();
+    }
+  };
+
+  const onKeyDown = (event: React.KeyboardEvent<HTMLInputElement>) => {
+    if (event.nativeEvent.isComposing) return;
+    if (acting) onActionsKey(event, acting);
+    else onProjectsKey(event);
   };
 
   return (
@@ -94,6 +140,12 @@ export default function QuickOpen({ windows, onClosed }: QuickOpenProps) {
         <DialogPrimitive.Overlay className="fixed inset-0 z-40 bg-black/40" />
         <DialogPrimitive.Content
           data-testid="quick-open"
+          onEscapeKeyDown={(event) => {
+            // Escape steps back out of a project's actions before it closes the palette.
+            if (!acting) return;
+            event.preventDefault();
+            setActing(null);
+          }}
           onOpenAutoFocus={(event) => {
             event.preventDefault();
             focusPaletteField();
@@ -110,7 +162,7 @@ export default function QuickOpen({ windows, onClosed }: QuickOpenProps) {
               aria-expanded="true"
               aria-controls={listId}
               aria-autocomplete="list"
-              aria-activedescendant={current >= 0 ? optionId(current) : undefined}
+              aria-activedescendant={selected >= 0 ? optionId(selected) : undefined}
               aria-label={t('quickOpen')}
               placeholder={t('quickOpenPlaceholder')}
               autoComplete="off"
@@ -119,33 +171,75 @@ export default function QuickOpen({ windows, onClosed }: QuickOpenProps) {
               onChange={(event) => {
                 setQuery(event.target.value);
                 setActive(0);
+                setActing(null);
               }}
               onKeyDown={onKeyDown}
               className="h-12 min-w-0 flex-1 bg-transparent text-sm outline-none placeholder:text-fg-muted"
             />
           </div>
-          <div ref={listRef} id={listId} role="listbox" aria-label={t('projects')} className="min-h-0 flex-1 overflow-y-auto p-2">
-            {shown.map((entry, index) => (
-              <QuickOpenRow
-                key={entry.project.id}
-                id={optionId(index)}
-                index={index}
-                entry={entry}
-                selected={index === current}
+          <div
+            ref={listRef}
+            id={listId}
+            role="listbox"
+            aria-label={acting ? t('quickOpenActionsFor', { name: acting.title }) : t('projects')}
+            className="min-h-0 flex-1 overflow-y-auto p-2"
+          >
+            {acting ? (
+              <ActionList
+                project={acting}
+                actions={actionList}
+                current={currentAction}
+                optionId={optionId}
                 t={t}
-                onHover={() => setActive(index)}
-                onChoose={() => run(entry.project, 'launch')}
+                onHover={setActiveAction}
+                onChoose={(action) => perform(acting, action)}
+                onBack={() => setActing(null)}
               />
-            ))}
-            {shown.length === 0 ? (
-              <div className="px-3 py-6 text-center text-sm text-fg-muted">{t('quickOpenNoMatch')}</div>
-            ) : null}
+            ) : (
+              <ProjectOptions
+                shown={shown}
+                current={current}
+                optionId={optionId}
+                t={t}
+                onHover={setActive}
+                onChoose={(project) => perform(project, undefined)}
+                onShowActions={showActions}
+              />
+            )}
           </div>
-          <KeyHints t={t} />
+          <KeyHints t={t} acting={acting !== null} />
         </DialogPrimitive.Content>
       </DialogPrimitive.Portal>
     </DialogPrimitive.Root>
   );
+}
+
+function ProjectOptions(props: {
+  shown: Entry[];
+  current: number;
+  optionId: (index: number) => string;
+  t: Translate;
+  onHover: (index: number) => void;
+  onChoose: (project: Project) => void;
+  onShowActions: (project: Project) => void;
+}) {
+  const { shown, current, optionId, t, onHover, onChoose, onShowActions } = props;
+  if (shown.length === 0) {
+    return <div className="px-3 py-6 text-center text-sm text-fg-muted">{t('quickOpenNoMatch')}</div>;
+  }
+  return shown.map((entry, index) => (
+    <QuickOpenRow
+      key={entry.project.id}
+      id={optionId(index)}
+      index={index}
+      entry={entry}
+      selected={index === current}
+      t={t}
+      onHover={() => onHover(index)}
+      onChoose={() => onChoose(entry.project)}
+      onShowActions={() => onShowActions(entry.project)}
+    />
+  ));
 }
 
 function QuickOpenRow(props: {
@@ -156,8 +250,9 @@ function QuickOpenRow(props: {
   t: Translate;
   onHover: () => void;
   onChoose: () => void;
+  onShowActions: () => void;
 }) {
-  const { id, index, entry, selected, t, onHover, onChoose } = props;
+  const { id, index, entry, selected, t, onHover, onChoose, onShowActions } = props;
   const { project } = entry;
   return (
     <div
@@ -183,18 +278,43 @@ function QuickOpenRow(props: {
         {entry.category}
       </span>
       {selected ? <kbd className="shrink-0 text-xs text-fg-muted" aria-label={t('quickOpenLaunch')}>↵</kbd> : null}
+      {/* On the selected row only, which the pointer selects by passing over it. */}
+      {selected ? (
+        <button
+          type="button"
+          tabIndex={-1}
+          aria-label={t('quickOpenActions')}
+          title={`${t('quickOpenActions')} (→)`}
+          onMouseDown={(event) => event.preventDefault()}
+          onClick={(event) => {
+            event.stopPropagation();
+            onShowActions();
+          }}
+          className="flex h-6 w-6 shrink-0 cursor-pointer items-center justify-center rounded-md text-fg-muted hover:bg-card hover:text-fg"
+        >
+          <ChevronRight size={14} aria-hidden="true" />
+        </button>
+      ) : null}
     </div>
   );
 }
 
-function KeyHints({ t }: { t: Translate }) {
-  const hints: [string, string][] = [
-    ['↑↓', t('quickOpenMove')],
-    ['Enter', t('quickOpenLaunch')],
-    ['Ctrl+Enter', t('quickOpenEditor')],
-    ['Alt+Enter', t('quickOpenReveal')],
-    ['Esc', t('quickOpenClose')],
-  ];
+function KeyHints({ t, acting }: { t: Translate; acting: boolean }) {
+  const hints: [string, string][] = acting
+    ? [
+        ['↑↓', t('quickOpenMove')],
+        ['Enter', t('quickOpenRunAction')],
+        ['← Esc', t('quickOpenBack')],
+      ]
+    : [
+        ['↑↓', t('quickOpenMove')],
+        ['Enter', t('quickOpenLaunch')],
+        ['→ Tab', t('quickOpenActions')],
+        ['Ctrl+Enter', t('quickOpenEditor')],
+        ['Alt+Enter', t('quickOpenReveal')],
+        ['Shift+Enter', t('openTerminalHere')],
+        ['Esc', t('quickOpenClose')],
+      ];
   return (
     <div className="flex flex-wrap items-center gap-x-4 gap-y-1 border-t border-line px-4 py-2 text-xs text-fg-muted" aria-hidden="true">
       {hints.map(([key, label]) => (

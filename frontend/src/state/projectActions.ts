@@ -24,6 +24,7 @@ export interface ProjectActions {
   openUrl(project: Project): Promise<void>;
   reveal(project: Project): Promise<void>;
   copyPath(project: Project): Promise<void>;
+  openTerminal(project: Project): Promise<void>;
 }
 
 // One stable object for every card: it reads the latest configuration through a ref, so
@@ -92,6 +93,24 @@ export function useProjectActions(config: Config, t: Translate, windows: boolean
           await dispatch('reveal_path', { path: project.path });
         } catch (error) {
           notify.error(t('openPathFailed', { path: project.path, error: errorText(error) }));
+        }
+      },
+      // An empty command leaves the terminal at an interactive shell in the folder.
+      async openTerminal(project) {
+        const { config, t, windows } = latest.current;
+        try {
+          if (await folderMissing(project.path)) {
+            notify.error(t('launchFolderMissing', { path: project.path }));
+            return;
+          }
+          await dispatch('run_in_terminal', {
+            terminal: launchTerminal(config, windows),
+            dir: project.path,
+            command: '',
+            title: project.title,
+          });
+        } catch (error) {
+          notify.error(t('openTerminalFailed', { name: project.title, error: errorText(error) }));
         }
       },
       async copyPath(project) {
