@@ -360,9 +360,9 @@ int runOpen(const Parsed& args, CliIo& io) {
   if (Status ran = launcher::RunTerminal(terminal.Kind, terminal.Command, project.Path,
                                          preset->Command, LaunchTitle(project, *preset));
       !ran) {
-    return fail(io, Say(language, "launchFailed", {{"project", project.Title},
-                                                   {"name", preset->Name},
-                                                   {"error", ran.error().Message()}}));
+    const std::string why = LaunchErrorText(language, ran.error());
+    return fail(io, Say(language, "launchFailed",
+                        {{"project", project.Title}, {"name", preset->Name}, {"error", why}}));
   }
   io.out << Say(language, "launched", {{"project", project.Title}, {"name", preset->Name}}) << "\n";
   RecordLaunch(*location, project.ID, kWriterWait);

@@ -75,4 +75,11 @@ std::string Say(Language language, std::string_view key,
   return text;
 }
 
+std::string LaunchErrorText(Language language, const Error& error) {
+  constexpr std::string_view kTerminalLead = "无法打开终端: ";
+  std::string text = error.Message();
+  if (language != Language::English || !text.starts_with(kTerminalLead)) return text;
+  return "could not open a terminal: " + text.substr(kTerminalLead.size());
+}
+
 }  // namespace mirol::app

@@ -25,6 +25,10 @@ struct CliMessage {
 const std::initializer_list<CliMessage>& CliMessages();
 
 // The entry's text with its "{name}" fields filled; an unknown key is returned as it is.
+// A launch failure's text in the language of the message around it: the launcher names a
+// terminal that would not open with a fixed Chinese lead.
+std::string LaunchErrorText(Language language, const Error& error);
+
 std::string Say(Language language, std::string_view key,
                 std::initializer_list<std::pair<std::string_view, std::string_view>> fill = {});
 

@@ -260,6 +260,16 @@ TEST(CliMessages, SharedEntriesSayWhatTheWindowSays) {
   EXPECT_GT(shared, 0);
 }
 
+TEST(CliMessages, ALaunchFailureSpeaksOneLanguage) {
+  const Error missing = Error::WithCause("无法打开终端: terminal program not found: kitty",
+                                         Error("terminal program not found: kitty"));
+  EXPECT_EQ(LaunchErrorText(Language::English, missing),
+            "could not open a terminal: terminal program not found: kitty");
+  EXPECT_EQ(LaunchErrorText(Language::Chinese, missing),
+            "无法打开终端: terminal program not found: kitty");
+  EXPECT_EQ(LaunchErrorText(Language::English, Error("exit status 1")), "exit status 1");
+}
+
 TEST(CliMessages, EnglishCountsTakeTheSingularForOne) {
   EXPECT_EQ(Say(Language::English, "importedProjects", {{"count", "1"}}), "Imported 1 project");
   EXPECT_EQ(Say(Language::English, "importedProjects", {{"count", "12"}}), "Imported 12 projects");

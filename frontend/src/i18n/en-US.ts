@@ -182,6 +182,7 @@ export const enUS: Record<MessageKey, string> = {
   updateErrorUnavailable: 'This build does not update itself.',
   updateDetails: 'Details',
   launchFailed: 'Could not start {project} · {name}: {error}',
+  terminalWouldNotOpen: 'could not open a terminal: {reason}',
   editorNotConfigured: 'No editor configured',
   opened: 'Opened {name} in {editor}',
   openFailed: 'Could not open {name} in {editor}: {error}',

@@ -179,6 +179,7 @@ export const zhCN = {
   updateErrorUnavailable: '此版本不支持自动更新。',
   updateDetails: '详情',
   launchFailed: '无法启动 {project} · {name}: {error}',
+  terminalWouldNotOpen: '无法打开终端: {reason}',
   editorNotConfigured: '未配置编辑器',
   opened: '已在 {editor} 中打开 {name}',
   openFailed: '无法在 {editor} 中打开 {name}: {error}',

@@ -2,7 +2,8 @@
 import { describe, expect, it } from 'vitest';
 import { interfaceDefaults, type Config, type Project } from '../bridge';
 import { readProject } from '../bridge/defaults';
-import { defaultPreset, launchTerminal, projectEditor, runnablePresets } from './launching';
+import { makeTranslator } from '../i18n';
+import { defaultPreset, launchErrorText, launchTerminal, projectEditor, runnablePresets } from './launching';
 
 // Every field the test leaves out takes the value a stored project without it reads as.
 const project = (p: Partial<Project>): Project => readProject({ id: 'p', ...p });
@@ -81,5 +82,15 @@ describe('launchTerminal', () => {
     ],
   ])('%s', (_name, windows, config, expected) => {
     expect(launchTerminal(config, windows)).toEqual(expected);
+  });
+});
+
+describe('launchErrorText', () => {
+  it.each([
+    ['en-US', '无法打开终端: terminal program not found: kitty', 'could not open a terminal: terminal program not found: kitty'],
+    ['zh-CN', '无法打开终端: terminal program not found: kitty', '无法打开终端: terminal program not found: kitty'],
+    ['en-US', 'folder not found', 'folder not found'],
+  ] as const)('in %s says %j as %j', (language, raw, shown) => {
+    expect(launchErrorText(new Error(raw), makeTranslator(language))).toBe(shown);
   });
 });

@@ -1,5 +1,7 @@
+import type { Translate } from '../i18n';
 import {
   defaultTerminals,
+  errorText,
   type Config,
   type Editor,
   type LaunchPreset,
@@ -45,4 +47,14 @@ export function launchTerminal(config: Config, windows: boolean): TerminalConfig
     candidates.find((c) => c.kind === legacy.kind && c.command === legacy.command) ??
     candidates[0];
   return chosen ? { kind: chosen.kind, command: chosen.command } : { kind: legacy.kind, command: legacy.command };
+}
+
+// The launcher reports a terminal that would not open with a fixed Chinese lead ("无法打开终端: "
+// and the reason); the message around it is in the interface language, so the lead must be too.
+const TERMINAL_LEAD = '无法打开终端: ';
+
+export function launchErrorText(error: unknown, t: Translate): string {
+  const text = errorText(error);
+  if (!text.startsWith(TERMINAL_LEAD)) return text;
+  return t('terminalWouldNotOpen', { reason: text.slice(TERMINAL_LEAD.length) });
 }

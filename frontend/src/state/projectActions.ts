@@ -10,7 +10,7 @@ import {
 import type { Translate } from '../i18n';
 import { notify } from './toast';
 import { writeClipboard } from '../ui';
-import { defaultPreset, launchTerminal, projectEditor } from './launching';
+import { defaultPreset, launchErrorText, launchTerminal, projectEditor } from './launching';
 
 async function folderMissing(path: string): Promise<boolean> {
   if (!isDesktop() || path.trim() === '') return false;
@@ -72,7 +72,7 @@ export function useProjectActions(config: Config, t: Translate, windows: boolean
           });
           notify.success(t('launched', names));
         } catch (error) {
-          notify.error(t('launchFailed', { ...names, error: errorText(error) }));
+          notify.error(t('launchFailed', { ...names, error: launchErrorText(error, t) }));
           return;
         }
         // The quick-open palette lists recent launches first; a lost record only costs that order.
@@ -110,7 +110,7 @@ export function useProjectActions(config: Config, t: Translate, windows: boolean
             title: project.title,
           });
         } catch (error) {
-          notify.error(t('openTerminalFailed', { name: project.title, error: errorText(error) }));
+          notify.error(t('openTerminalFailed', { name: project.title, error: launchErrorText(error, t) }));
         }
       },
       async copyPath(project) {
