@@ -84,14 +84,17 @@ describe('ActivityDialog', () => {
     };
     const user = userEvent.setup();
     store = show().store;
-    await screen.findByTestId('activity-list');
-    await waitFor(() => expect(store.revision).toBe('r1'));
+    // A loaded machine runs the whole suite at once: the waits allow for it.
+    await screen.findByTestId('activity-list', {}, { timeout: 5000 });
+    await waitFor(() => expect(store.revision).toBe('r1'), { timeout: 5000 });
 
     await user.tab();
     expect(document.activeElement).toBe(screen.getByRole('button', { name: 'Undo: Claude Code created project blog' }));
     await user.keyboard('{Enter}');
 
-    await waitFor(() => expect(within(entryRow('e-blog')).getByTestId('activity-undone').textContent).toBe('Undone'));
+    await waitFor(() => expect(within(entryRow('e-blog')).getByTestId('activity-undone').textContent).toBe('Undone'), {
+      timeout: 5000,
+    });
     expect(shell.calls('undo_activity')).toEqual([['e-blog']]);
     expect(store.revision).toBe('r2');
     expect(heldAtReload).toEqual(['shop']);

@@ -1,5 +1,6 @@
 import type { Config, Project } from '../bridge';
 import { categoryDisplayName, type Language, type Translate } from '../i18n';
+import { searchWords } from '../state/searchWords';
 
 export type BoardView = { kind: 'all' } | { kind: 'uncategorized' } | { kind: 'category'; id: string };
 
@@ -41,10 +42,6 @@ export function countProjects(config: Config): Counts {
 export function matchesSearch(project: Project, words: readonly string[], categoryName: string): boolean {
   const texts = [project.title, project.description, project.path, categoryName].map((t) => t.toLowerCase());
   return words.every((word) => texts.some((text) => text.includes(word)));
-}
-
-export function searchWords(search: string): string[] {
-  return search.toLowerCase().split(/\s+/).filter((word) => word !== '');
 }
 
 export function shownProjects(config: Config, view: BoardView, search: string): Project[] {

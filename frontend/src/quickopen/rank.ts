@@ -1,4 +1,5 @@
 import type { Project } from '../bridge';
+import { searchWords } from '../state/searchWords';
 
 // One project as the palette matches it: the texts a person remembers it by.
 export interface Entry {
@@ -155,15 +156,10 @@ function preparedScore(words: string[], item: Prepared): number {
   return total;
 }
 
-// The query lower-cased and cut at white space.
-export function queryWords(query: string): string[] {
-  return query.toLowerCase().split(/\s+/).filter((word) => word !== '');
-}
-
 // The palette's order. Empty query: recently launched first (most recent first), then the rest
 // in board order. Otherwise only matches, best first, board order breaking ties.
 export function rankPrepared(prepared: Prepared[], query: string, recent: readonly string[]): Entry[] {
-  const words = queryWords(query);
+  const words = searchWords(query);
   if (words.length === 0) return recentFirst(prepared, recent);
   const scored: { item: Prepared; score: number }[] = [];
   for (const item of prepared) {
