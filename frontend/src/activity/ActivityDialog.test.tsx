@@ -87,6 +87,10 @@ describe('ActivityDialog', () => {
     // A loaded machine runs the whole suite at once: the waits allow for it.
     await screen.findByTestId('activity-list', {}, { timeout: 5000 });
     await waitFor(() => expect(store.revision).toBe('r1'), { timeout: 5000 });
+    // The view takes the focus once it has opened, and its entries come after the list: a Tab
+    // before both starts from elsewhere.
+    await waitFor(() => expect(document.activeElement).toBe(screen.getByRole('dialog')), { timeout: 5000 });
+    await screen.findByRole('button', { name: 'Undo: Claude Code created project blog' }, { timeout: 5000 });
 
     await user.tab();
     expect(document.activeElement).toBe(screen.getByRole('button', { name: 'Undo: Claude Code created project blog' }));
