@@ -113,12 +113,17 @@ Result<Snapshot> Store::UpdateAt(const std::string& expected, const Mutation& mu
 }
 
 Result<Snapshot> Store::Update(const Precondition& base, const Mutation& mutate) {
+  return Update(base, mutate, nullptr);
+}
+
+Result<Snapshot> Store::Update(const Precondition& base, const Mutation& mutate,
+                               const Committed& committed) {
   std::lock_guard guard(mu_);
   if (closed_) return Fail(ErrStoreClosed);
   // A file replaced while this change was being written is read, and the change made again on
   // top of it; a file that keeps changing faster than a save takes is left to settle.
   for (int attempt = 1;; ++attempt) {
-    auto updated = updateLocked(base, mutate);
+    auto updated = updateLocked(base, mutate, committed);
     if (updated || !Is(updated.error(), errReplacedDuringSave)) return updated;
     if (attempt == kSaveAttempts) {
       return Fail(Error::WithCause(
@@ -128,7 +133,8 @@ Result<Snapshot> Store::Update(const Precondition& base, const Mutation& mutate)
   }
 }
 
-Result<Snapshot> Store::updateLocked(const Precondition& base, const Mutation& mutate) {
+Result<Snapshot> Store::updateLocked(const Precondition& base, const Mutation& mutate,
+                                     const Committed& committed) {
   // An edit made outside becomes the document this change applies to: a change that stands on
   // its own lands on top of it, one made against what was shown before it is a conflict.
   if (outsideCheck_) TRY(followFile());
@@ -139,7 +145,8 @@ Result<Snapshot> Store::updateLocked(const Precondition& base, const Mutation& m
   if (auto mutated = mutate(working); !mutated) return Fail(mutated.error());
   // Validation decodes the very bytes that would be written: one serialisation serves as the
   // strict check, the independent copy and the file content.
-  std::string bytes = model::SerializeIndented(working);
+  std::string& bytes = written_;
+  model::SerializeIndentedInto(working, bytes);
   auto validated = CheckChanged(working, bytes);
   if (!validated) return Fail(Error::Wrap("invalid configuration", validated.error()));
   // An unchanged document is neither written nor given a new revision, so callers holding the
@@ -148,12 +155,13 @@ Result<Snapshot> Store::updateLocked(const Precondition& base, const Mutation& m
   // The writer repairs what cannot be written (text that is not UTF-8); the file then holds
   // the written form of the repaired document.
   const bool repaired = *validated != working;
-  if (repaired) bytes = model::SerializeIndented(*validated);
+  if (repaired) model::SerializeIndentedInto(*validated, bytes);
 
   auto revision = newRevision();
   if (!revision) return Fail(revision.error());
   if (auto saved = save(bytes); !saved) return Fail(saved.error());
   changes_.Record(revision_, *revision, config_, *validated);
+  if (committed) committed(config_, *validated);
   config_ = std::move(*validated);
   revision_ = std::move(*revision);
   // Unless repaired, the working copy holds exactly the stored values and is nobody else's:

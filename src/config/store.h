@@ -55,6 +55,8 @@ struct Snapshot {
 };
 
 using Mutation = std::function<Status(model::Config&)>;
+// Told of a change once it is saved, under the store's lock: the document before it and after.
+using Committed = std::function<void(const model::Config& before, const model::Config& after)>;
 
 // An import's outcome: the configuration afterwards and the file name, in the backups folder,
 // of the copy of what it replaced.
@@ -92,6 +94,10 @@ class Store {
   // Applies mutate to the document the precondition admits. The mutation runs under the store's
   // lock and must not call back into this store.
   Result<config::Snapshot> Update(const Precondition& base, const Mutation& mutate);
+  // The same, and committed sees both documents of a saved change, so that a caller comparing
+  // them needs no copy of its own.
+  Result<config::Snapshot> Update(const Precondition& base, const Mutation& mutate,
+                                  const Committed& committed);
   // Applies mutate only to the document at the expected revision; refuses an empty one.
   Result<config::Snapshot> UpdateAt(const std::string& expected, const Mutation& mutate);
   // Applies mutate to the current document, whatever its revision.
@@ -137,7 +143,8 @@ class Store {
 
  private:
   Store(DirectoryLock lock, std::string path, model::Config config, std::string revision);
-  Result<config::Snapshot> updateLocked(const Precondition& base, const Mutation& mutate);
+  Result<config::Snapshot> updateLocked(const Precondition& base, const Mutation& mutate,
+                                        const Committed& committed);
   Result<config::Snapshot> replaceUnreadableLocked();
   Status save(const std::string& bytes);
   // Brings the document up to date with the file when someone else changed it (caller holds
@@ -153,6 +160,9 @@ class Store {
   std::string revision_;
   bool closed_ = false;
   ReplaceFunc replace_ = replaceFile;
+  // The written form of the change being saved; kept, so that each change writes into the
+  // capacity of the one before instead of growing a new document of several megabytes.
+  std::string written_;
   // The file as the store last read or wrote it.
   FileIdentity known_;
   std::size_t knownHash_ = 0;

@@ -3,6 +3,9 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace mirol {
 namespace {
@@ -200,23 +203,59 @@ constexpr std::array<bool, 256> kPlainBytes = [] {
 
 }  // namespace
 
-void AppendJsonString(std::string& out, std::string_view text, JsonStringStyle style) {
+namespace {
+
+// Where the first byte that is not plain lies at or after from; most text is made of plain
+// bytes only, so they are skipped sixteen at a time where the processor allows.
+std::size_t endOfPlainRun(const unsigned char* bytes, std::size_t from, std::size_t size) {
+#if defined(__SSE2__)
+  // Signed, every byte from 0x80 up is below 0x20 as well: one comparison finds controls and
+  // UTF-8 alike.
+  const __m128i space = _mm_set1_epi8(0x20);
+  const __m128i quote = _mm_set1_epi8('"');
+  const __m128i backslash = _mm_set1_epi8('\\');
+  const __m128i less = _mm_set1_epi8('<');
+  const __m128i greater = _mm_set1_epi8('>');
+  const __m128i ampersand = _mm_set1_epi8('&');
+  while (from + 16 <= size) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + from));
+    __m128i special = _mm_cmplt_epi8(chunk, space);
+    special = _mm_or_si128(special, _mm_cmpeq_epi8(chunk, quote));
+    special = _mm_or_si128(special, _mm_cmpeq_epi8(chunk, backslash));
+    special = _mm_or_si128(special, _mm_cmpeq_epi8(chunk, less));
+    special = _mm_or_si128(special, _mm_cmpeq_epi8(chunk, greater));
+    special = _mm_or_si128(special, _mm_cmpeq_epi8(chunk, ampersand));
+    const int mask = _mm_movemask_epi8(special);
+    if (mask != 0) return from + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+    from += 16;
+  }
+#endif
+  while (from < size && kPlainBytes[bytes[from]]) ++from;
+  return from;
+}
+
+char* put(char* out, std::string_view text) {
+  std::memcpy(out, text.data(), text.size());
+  return out + text.size();
+}
+
+}  // namespace
+
+char* WriteJsonString(char* out, std::string_view text, JsonStringStyle style) {
   static constexpr char kHex[] = "0123456789abcdef";
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
   const auto* end = bytes + text.size();
-  out += '"';
+  *out++ = '"';
   std::size_t plainFrom = 0;  // start of the bytes not yet copied
   auto escape = [&](std::size_t at, std::size_t length, std::string_view replacement) {
-    out.append(text.substr(plainFrom, at - plainFrom));
-    out += replacement;
+    out = put(out, text.substr(plainFrom, at - plainFrom));
+    out = put(out, replacement);
     plainFrom = at + length;
   };
   for (std::size_t i = 0; i < text.size();) {
+    i = endOfPlainRun(bytes, i, text.size());
+    if (i == text.size()) break;
     unsigned char c = bytes[i];
-    if (kPlainBytes[c]) {
-      ++i;
-      continue;
-    }
     if (c >= 0x80) {
       std::size_t n = Utf8SequenceLength(bytes + i, end);
       if (n == 0) {
@@ -270,8 +309,16 @@ void AppendJsonString(std::string& out, std::string_view text, JsonStringStyle s
     }
     ++i;
   }
-  out.append(text.substr(plainFrom));
-  out += '"';
+  out = put(out, text.substr(plainFrom));
+  *out++ = '"';
+  return out;
+}
+
+void AppendJsonString(std::string& out, std::string_view text, JsonStringStyle style) {
+  const std::size_t at = out.size();
+  out.resize(at + JsonStringBound(text.size()));
+  char* written = WriteJsonString(out.data() + at, text, style);
+  out.resize(static_cast<std::size_t>(written - out.data()));
 }
 
 std::string_view TrimSpace(std::string_view text) {

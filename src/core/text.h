@@ -80,6 +80,14 @@ struct JsonStringStyle {
 // result always decodes. Other characters are written as they are.
 void AppendJsonString(std::string& out, std::string_view text, JsonStringStyle style = {});
 
+// The most bytes AppendJsonString can write for a text of this many bytes: two quotes, and six
+// bytes for each byte (a control as \u00XX).
+constexpr std::size_t JsonStringBound(std::size_t size) { return 2 + 6 * size; }
+
+// The same written at out, which has room for JsonStringBound(text.size()) bytes; answers the
+// end of what was written.
+char* WriteJsonString(char* out, std::string_view text, JsonStringStyle style = {});
+
 // JSON text with every character outside ASCII written as a \uXXXX escape (a surrogate pair
 // above U+FFFF), which any JSON reader decodes to the same value. Outside strings JSON is ASCII,
 // so only string contents change. Bytes that are not UTF-8 become \ufffd.

@@ -101,6 +101,10 @@ Result<Config> Decode(std::string_view bytes);
 // key written, <, >, &, U+2028 and U+2029 escaped, no line break at the end.
 std::string SerializeIndented(const Config& config);
 
+// The same written form into out, which is emptied first and keeps its capacity: a caller that
+// writes every change passes the buffer of the previous one.
+void SerializeIndentedInto(const Config& config, std::string& out);
+
 // The same escaping and key order without any white space.
 std::string SerializeCompact(const Config& config);
 

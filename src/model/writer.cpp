@@ -1,7 +1,10 @@
 // The written form of the configuration: fixed key order, every key present, and the escaping
 // that keeps the file safe to embed in HTML and JavaScript.
+#include <algorithm>
+#include <array>
+#include <cstring>
 #include <cstdint>
-#include <vector>
+#include <string_view>
 
 #include "core/text.h"
 #include "model/config.h"
@@ -9,48 +12,85 @@
 namespace mirol::model {
 namespace {
 
-void writeString(std::string_view text, std::string& out) { AppendJsonString(out, text); }
+// Containers nest at most this deep: the document, a list, a record, a record's list, and one
+// of its records.
+constexpr int kMaxDepth = 8;
 
-// Writes nested objects and arrays with or without indentation; empty containers stay "{}"
-// and "[]".
+// A line break and the deepest indentation, of which a prefix starts each line.
+constexpr std::string_view kLineStart = "\n                ";
+static_assert(kLineStart.size() == 1 + 2 * kMaxDepth);
+
+// Writes nested objects and arrays with or without indentation straight into one buffer;
+// empty containers stay "{}" and "[]". The buffer is used as raw storage, grown ahead of each
+// piece, and cut to what was written at the end.
 class Writer {
  public:
-  explicit Writer(bool indented) : indented_(indented) {}
+  Writer(std::string& out, bool indented) : out_(out), indented_(indented) {
+    // The buffer's whole capacity is writable; only what it did not hold before is filled.
+    out_.resize(std::max(out_.capacity(), kFirstCapacity));
+    cur_ = out_.data();
+    end_ = cur_ + out_.size();
+  }
+  ~Writer() { out_.resize(static_cast<std::size_t>(cur_ - out_.data())); }
+  Writer(const Writer&) = delete;
+  Writer& operator=(const Writer&) = delete;
 
   void BeginObject() { open('{'); }
   void EndObject() { close('}'); }
   void BeginArray() { open('['); }
   void EndArray() { close(']'); }
 
-  // Keys are the document's own names, plain ASCII that needs no escaping.
-  void Key(std::string_view key) {
+  // Keys are the document's own names, plain ASCII that needs no escaping; as literals their
+  // length is known here, and so is the copy.
+  template <std::size_t N>
+  void Key(const char (&key)[N]) {
     next();
-    out_ += '"';
-    out_.append(key);
-    out_.append(indented_ ? "\": " : "\":");
+    room(N + 3);
+    *cur_++ = '"';
+    std::memcpy(cur_, key, N - 1);
+    cur_ += N - 1;
+    *cur_++ = '"';
+    *cur_++ = ':';
+    if (indented_) *cur_++ = ' ';
     afterKey_ = true;
   }
   void String(std::string_view text) {
     next();
-    writeString(text, out_);
+    room(JsonStringBound(text.size()));
+    cur_ = WriteJsonString(cur_, text);
   }
   void Optional(const OptionalText& text) {
     if (text) {
       String(*text);
     } else {
-      next();
-      out_ += "null";
+      literal("null");
     }
   }
 
-  void Bool(bool value) {
-    next();
-    out_ += value ? "true" : "false";
-  }
-
-  std::string Take() { return std::move(out_); }
+  void Bool(bool value) { literal(value ? "true" : "false"); }
 
  private:
+  static constexpr std::size_t kFirstCapacity = 4096;
+
+  void literal(std::string_view text) {
+    next();
+    room(text.size());
+    put(text);
+  }
+  void put(std::string_view text) {
+    std::memcpy(cur_, text.data(), text.size());
+    cur_ += text.size();
+  }
+  void room(std::size_t bytes) {
+    if (static_cast<std::size_t>(end_ - cur_) < bytes) grow(bytes);
+  }
+  [[gnu::noinline]] void grow(std::size_t bytes) {
+    const std::size_t used = static_cast<std::size_t>(cur_ - out_.data());
+    out_.resize(std::max(2 * out_.size(), used + bytes));
+    cur_ = out_.data() + used;
+    end_ = out_.data() + out_.size();
+  }
+
   // Placement of the next key or value: after a key it follows at once; otherwise it is
   // separated from its predecessor by a comma and starts a new line.
   void next() {
@@ -58,46 +98,52 @@ class Writer {
       afterKey_ = false;
       return;
     }
-    if (empty_.empty()) return;
-    if (!empty_.back()) out_ += ',';
-    empty_.back() = false;
+    if (depth_ == 0) return;
+    room(1 + kLineStart.size());
+    if (!empty_[depth_ - 1]) *cur_++ = ',';
+    empty_[depth_ - 1] = false;
     newline();
   }
   void open(char bracket) {
     next();
-    out_ += bracket;
-    empty_.push_back(true);
+    room(1);
+    *cur_++ = bracket;
+    empty_[depth_++] = true;
   }
   void close(char bracket) {
-    bool wasEmpty = empty_.back();
-    empty_.pop_back();
+    room(1 + kLineStart.size());
+    const bool wasEmpty = empty_[--depth_];
     if (!wasEmpty) newline();
-    out_ += bracket;
+    *cur_++ = bracket;
   }
+  // Needs room for kLineStart.
   void newline() {
-    if (!indented_) return;
-    out_ += '\n';
-    out_.append(2 * empty_.size(), ' ');
+    if (indented_) put(kLineStart.substr(0, 1 + 2 * static_cast<std::size_t>(depth_)));
   }
 
+  std::string& out_;
+  char* cur_;
+  char* end_;
   bool indented_;
   bool afterKey_ = false;
-  std::vector<bool> empty_;  // per open container: nothing written into it yet
-  std::string out_;
+  int depth_ = 0;
+  std::array<bool, kMaxDepth> empty_{};  // per open container: nothing written into it yet
 };
 
-void writeTextField(Writer& w, std::string_view key, std::string_view text) {
+template <std::size_t N>
+void writeTextField(Writer& w, const char (&key)[N], std::string_view text) {
   w.Key(key);
   w.String(text);
 }
 
-void writeOptionalField(Writer& w, std::string_view key, const OptionalText& text) {
+template <std::size_t N>
+void writeOptionalField(Writer& w, const char (&key)[N], const OptionalText& text) {
   w.Key(key);
   w.Optional(text);
 }
 
-template <typename Record, typename WriteRecord>
-void writeList(Writer& w, std::string_view key, const std::vector<Record>& list,
+template <std::size_t N, typename Record, typename WriteRecord>
+void writeList(Writer& w, const char (&key)[N], const std::vector<Record>& list,
                WriteRecord writeRecord) {
   w.Key(key);
   w.BeginArray();
@@ -186,14 +232,21 @@ void writeConfig(Writer& w, const Config& config) {
 
 template <typename Record>
 std::string serialize(const Record& record, bool indented, void (*write)(Writer&, const Record&)) {
-  Writer w(indented);
-  write(w, record);
-  return w.Take();
+  std::string out;
+  {
+    Writer w(out, indented);
+    write(w, record);
+  }
+  return out;
 }
 
 }  // namespace
 
 std::string SerializeIndented(const Config& config) { return serialize(config, true, writeConfig); }
+void SerializeIndentedInto(const Config& config, std::string& out) {
+  Writer w(out, true);
+  writeConfig(w, config);
+}
 std::string SerializeCompact(const Config& config) { return serialize(config, false, writeConfig); }
 std::string SerializeCompact(const Project& project) {
   return serialize(project, false, writeProject);

@@ -156,13 +156,12 @@ Result<config::Snapshot> Activity::updateLocked(const Actor& actor, std::string_
                                                 const config::Precondition& base,
                                                 const config::Mutation& mutate,
                                                 std::string_view undoneID) {
-  std::optional<model::Config> before;
-  auto snapshot = store_.Update(base, [&](model::Config& working) -> Status {
-    before = working;
-    return mutate(working);
-  });
-  if (!snapshot || !before) return snapshot;
-  std::vector<ActivityChange> changes = DiffCatalogue(*before, snapshot->Config);
+  std::vector<ActivityChange> changes;
+  auto snapshot = store_.Update(
+      base, mutate, [&changes](const model::Config& before, const model::Config& after) {
+        changes = DiffCatalogue(before, after);
+      });
+  if (!snapshot) return snapshot;
   if (changes.empty() && undoneID.empty()) return snapshot;
 
   ActivityEntry entry{"",           utcNow(),          actor.ClientName,   actor.ClientVersion,

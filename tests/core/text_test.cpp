@@ -49,6 +49,35 @@ TEST(AppendJsonString, EscapesAreFixed) {
   }
 }
 
+// Plain bytes are skipped many at a time: a byte that needs attention is found wherever it sits
+// in a long text, also when a UTF-8 sequence straddles the end of one such stretch.
+TEST(AppendJsonString, FindsWhatNeedsEscapingAtEveryPosition) {
+  const JsonStringStyle file{true, true};
+  struct Case {
+    std::string in, out;
+  } specials[] = {
+      {"\"", R"(\")"},
+      {"<", R"(\u003c)"},
+      {"&", R"(\u0026)"},
+      {"\\", R"(\\)"},
+      {"\n", R"(\n)"},
+      {std::string("\x00", 1), R"(\u0000)"},
+      {"\x7f", "\x7f"},
+      {"\xFF", R"(\ufffd)"},
+      {"\xC3\xA9", "\xC3\xA9"},
+      {"\xE2\x80\xA8", R"(\u2028)"},
+      {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
+  };
+  for (const Case& special : specials) {
+    for (std::size_t at = 0; at <= 40; ++at) {
+      const std::string before(at, 'a'), after(40 - at, 'b');
+      std::string out;
+      AppendJsonString(out, before + special.in + after, file);
+      EXPECT_EQ(out, "\"" + before + special.out + after + "\"") << special.out << " at " << at;
+    }
+  }
+}
+
 // The window's configuration text: escaped, it must still read back as the same document.
 TEST(AsciiJson, EscapesEveryCharacterBeyondAsciiAndNothingElse) {
   struct Case {

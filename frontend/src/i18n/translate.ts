@@ -37,9 +37,18 @@ export function translate(language: unknown, key: MessageKey, params?: Params): 
   return text;
 }
 
+// One translator per language for the page's life: components compare it to decide whether to
+// draw again, so a new one on every catalogue change would redraw every card.
+const translators = new Map<Language, Translate>();
+
 export function makeTranslator(language: unknown): Translate {
   const lang = normalizeLanguage(language);
-  return (key, params) => translate(lang, key, params);
+  let translator = translators.get(lang);
+  if (!translator) {
+    translator = (key, params) => translate(lang, key, params);
+    translators.set(lang, translator);
+  }
+  return translator;
 }
 
 export const languageOptions: { value: Language; labelKey: MessageKey }[] = [
