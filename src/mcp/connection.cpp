@@ -32,6 +32,14 @@ using error_code = boost::system::error_code;
 
 namespace {
 
+// Asio's own "all of it" hands the socket at most 64 KiB per system call, and every piece then
+// waits its turn on the serving thread: a project list of a megabyte took a dozen turns behind
+// the other connections'. The socket takes whatever it has room for at once instead.
+std::size_t wholeWrites(const boost::system::error_code& ec, std::size_t) {
+  constexpr std::size_t kAsMuchAsTheSocketTakes = std::size_t{1} << 30;
+  return ec ? 0 : kAsMuchAsTheSocketTakes;
+}
+
 constexpr std::uint32_t kLoopbackAddress = 0x7f000001;  // 127.0.0.1, where Listen binds
 
 // Nothing a handler throws may end the process: the request gets a JSON-RPC internal error.
@@ -255,7 +263,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
     const std::array<net::const_buffer, 4> buffers{
         net::buffer(out_), net::buffer(outBody_),
         outShared_ ? net::buffer(*outShared_) : net::const_buffer(), net::buffer(outTail_)};
-    net::async_write(stream_, buffers,
+    net::async_write(stream_, buffers, wholeWrites,
                      [self = std::move(self), keepAlive](error_code ec, std::size_t) {
                        self->busy_ = false;
                        self->out_.clear();
