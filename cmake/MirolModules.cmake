@@ -17,6 +17,13 @@ function(mirol_module name)
   target_compile_options(mirol_${name} PRIVATE -Wall -Wextra)
 endfunction()
 
+# Test code is compiled without optimisation: it is more than half of what a build compiles, and
+# the modules it drives keep the build's own optimisation, so the tests still exercise the code
+# as it ships.
+function(mirol_test_code target)
+  target_compile_options(${target} PRIVATE -O0)
+endfunction()
+
 # mirol_test(<name> SOURCES ... [DEPS ...])
 # On Linux every GoogleTest case becomes one ctest test; under wine each program is one test,
 # because discovering cases would mean starting wine at build time.
@@ -24,6 +31,7 @@ function(mirol_test name)
   # LOCK names a resource that tests must not share while running (the display's pointer).
   cmake_parse_arguments(ARG "" "LOCK" "SOURCES;DEPS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
+  mirol_test_code(${name})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} mirol_gtest_main)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   if(WIN32)

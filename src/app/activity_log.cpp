@@ -24,8 +24,8 @@ std::filesystem::path ActivityFileOf(const config::Store& store) {
 
 mcp::Recorder RecorderOf(project::Activity& activity) {
   return [&activity](const project::Actor& actor, std::string_view tool,
-                     const config::Mutation& mutate) {
-    return activity.Update(actor, tool, config::Precondition::Latest(), mutate);
+                     const config::Mutation& mutate, const std::function<void()>& saved) {
+    return activity.Update(actor, tool, config::Precondition::Latest(), mutate, saved);
   };
 }
 

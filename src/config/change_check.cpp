@@ -8,9 +8,9 @@ namespace {
 constexpr std::string_view kReplacementEscape = "\\ufffd";
 }  // namespace
 
-Result<model::Config> CheckChanged(const model::Config& working, std::string_view bytes) {
-  if (bytes.find(kReplacementEscape) == std::string_view::npos) return working;
-  return model::Decode(bytes);
+Result<std::optional<model::Config>> CheckChanged(const model::Config&, std::string_view bytes) {
+  if (bytes.find(kReplacementEscape) == std::string_view::npos) return std::nullopt;
+  return std::optional<model::Config>(TRY(model::Decode(bytes)));
 }
 
 }  // namespace mirol::config

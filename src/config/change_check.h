@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string_view>
 
 #include "core/result.h"
@@ -14,6 +15,9 @@ namespace mirol::config {
 // back the document itself, and the whole catalogue need not be decoded again for each change.
 // Text from outside (start-up, import, the page's whole-document saves) is decoded before it
 // becomes a document, so it never reaches here unchecked.
-Result<model::Config> CheckChanged(const model::Config& working, std::string_view bytes);
+// Answers no document when decoding would give back working itself (so that it need not be
+// copied), the decoded document when it differs (repaired text), or the decoder's error.
+Result<std::optional<model::Config>> CheckChanged(const model::Config& working,
+                                                  std::string_view bytes);
 
 }  // namespace mirol::config

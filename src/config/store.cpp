@@ -147,27 +147,26 @@ Result<Snapshot> Store::updateLocked(const Precondition& base, const Mutation& m
   // strict check, the independent copy and the file content.
   std::string& bytes = written_;
   model::SerializeIndentedInto(working, bytes);
-  auto validated = CheckChanged(working, bytes);
-  if (!validated) return Fail(Error::Wrap("invalid configuration", validated.error()));
-  // An unchanged document is neither written nor given a new revision, so callers holding the
-  // current revision stay current.
-  if (*validated == config_) return config::Snapshot{std::move(*validated), revision_};
+  auto checked = CheckChanged(working, bytes);
+  if (!checked) return Fail(Error::Wrap("invalid configuration", checked.error()));
   // The writer repairs what cannot be written (text that is not UTF-8); the file then holds
   // the written form of the repaired document.
-  const bool repaired = *validated != working;
-  if (repaired) model::SerializeIndentedInto(*validated, bytes);
+  const bool repaired = checked->has_value() && **checked != working;
+  model::Config& validated = checked->has_value() ? **checked : working;
+  // An unchanged document is neither written nor given a new revision, so callers holding the
+  // current revision stay current.
+  if (validated == config_) return config::Snapshot{std::move(validated), revision_};
+  if (repaired) model::SerializeIndentedInto(validated, bytes);
 
   auto revision = newRevision();
   if (!revision) return Fail(revision.error());
   if (auto saved = save(bytes); !saved) return Fail(saved.error());
-  changes_.Record(revision_, *revision, config_, *validated);
-  if (committed) committed(config_, *validated);
-  config_ = std::move(*validated);
+  changes_.Record(revision_, *revision, config_, validated);
+  // Told with both documents at hand, so that a comparison of them needs no copy.
+  if (committed) committed(config_, validated);
+  config_ = std::move(validated);
   revision_ = std::move(*revision);
-  // Unless repaired, the working copy holds exactly the stored values and is nobody else's:
-  // it becomes the caller's snapshot instead of a second copy of the document.
-  if (repaired) return config::Snapshot{config_, revision_};
-  return config::Snapshot{std::move(working), revision_};
+  return config::Snapshot{config_, revision_};
 }
 
 Result<Snapshot> Store::Replace(const std::string& expected, const model::Config& config) {

@@ -411,9 +411,15 @@ Result<json::object> ReadOnlyProtocol::mutate(
     result = std::move(outcome);
     return {};
   };
-  auto updated = recorder_ ? recorder_(actor, name, mutation) : store_->update(mutation);
+  // The window hears of the change once it is in the store, not after its activity entry too.
+  bool told = false;
+  const std::function<void()> saved = [&] {
+    told = true;
+    if (onChange_) onChange_();
+  };
+  auto updated = recorder_ ? recorder_(actor, name, mutation, saved) : store_->update(mutation);
   if (!updated) return Fail(updated.error());
-  if (onChange_) onChange_();
+  if (!told && onChange_) onChange_();
   return result;
 }
 

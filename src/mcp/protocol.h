@@ -33,9 +33,11 @@ struct StoreOps {
 
 StoreOps StoreOpsOf(config::Store& store);
 
-// Runs a write tool's update and records it as the actor's change under the tool's name.
+// Runs a write tool's update and records it as the actor's change under the tool's name; tells
+// saved as soon as the change is in the store, before it is recorded.
 using Recorder = std::function<Result<config::Snapshot>(
-    const project::Actor& actor, std::string_view tool, const config::Mutation& mutate)>;
+    const project::Actor& actor, std::string_view tool, const config::Mutation& mutate,
+    const std::function<void()>& saved)>;
 
 // The MCP message handler behind POST "/mcp": JSON-RPC 2.0 single messages, the tool catalogue
 // of its permission level, the read tools and (with the flags) the write tools. Keeps no state

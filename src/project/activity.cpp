@@ -139,9 +139,10 @@ void Activity::OnRecorded(std::function<void(const ActivityEntry&)> listener) {
 
 Result<config::Snapshot> Activity::Update(const Actor& actor, std::string_view tool,
                                           const config::Precondition& base,
-                                          const config::Mutation& mutate) {
+                                          const config::Mutation& mutate,
+                                          const std::function<void()>& saved) {
   std::lock_guard guard(mu_);
-  return updateLocked(actor, tool, base, mutate, {});
+  return updateLocked(actor, tool, base, mutate, {}, saved);
 }
 
 std::function<Result<config::Snapshot>(const config::Precondition&, const config::Mutation&)>
@@ -155,13 +156,15 @@ Activity::UpdaterFor(Actor actor, std::string tool) {
 Result<config::Snapshot> Activity::updateLocked(const Actor& actor, std::string_view tool,
                                                 const config::Precondition& base,
                                                 const config::Mutation& mutate,
-                                                std::string_view undoneID) {
+                                                std::string_view undoneID,
+                                                const std::function<void()>& saved) {
   std::vector<ActivityChange> changes;
   auto snapshot = store_.Update(
       base, mutate, [&changes](const model::Config& before, const model::Config& after) {
         changes = DiffCatalogue(before, after);
       });
   if (!snapshot) return snapshot;
+  if (saved) saved();
   if (changes.empty() && undoneID.empty()) return snapshot;
 
   ActivityEntry entry{"",           utcNow(),          actor.ClientName,   actor.ClientVersion,

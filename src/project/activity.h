@@ -49,8 +49,10 @@ class Activity {
   void OnRecorded(std::function<void(const project::ActivityEntry&)> listener);
 
   // One store update whose changes, if it made any, become an entry by actor under tool.
+  // saved, when given, is told as soon as the update is done, before its entry is written.
   Result<config::Snapshot> Update(const Actor& actor, std::string_view tool,
-                                  const config::Precondition& base, const config::Mutation& mutate);
+                                  const config::Precondition& base, const config::Mutation& mutate,
+                                  const std::function<void()>& saved = nullptr);
   // The same, as the store's updater for code that takes one.
   std::function<Result<config::Snapshot>(const config::Precondition&, const config::Mutation&)>
   UpdaterFor(Actor actor, std::string tool);
@@ -66,7 +68,8 @@ class Activity {
  private:
   Result<config::Snapshot> updateLocked(const Actor& actor, std::string_view tool,
                                         const config::Precondition& base,
-                                        const config::Mutation& mutate, std::string_view undoneID);
+                                        const config::Mutation& mutate, std::string_view undoneID,
+                                        const std::function<void()>& saved = nullptr);
 
   config::Store& store_;
   project::ActivityJournal& journal_;

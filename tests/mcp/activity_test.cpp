@@ -67,8 +67,9 @@ class ActivityTest : public ::testing::Test {
   }
 
   Recorder recorder() {
-    return [this](const project::Actor& actor, std::string_view tool, const config::Mutation& m) {
-      return activity_->Update(actor, tool, config::Precondition::Latest(), m);
+    return [this](const project::Actor& actor, std::string_view tool, const config::Mutation& m,
+                  const std::function<void()>& saved) {
+      return activity_->Update(actor, tool, config::Precondition::Latest(), m, saved);
     };
   }
   static std::string initializeBody(std::string_view name, std::string_view version) {
@@ -270,6 +271,23 @@ TEST_F(ActivityTest, ConcurrentWritersEachGetTheirEntry) {
   for (std::size_t i = 0; i < reopened.size(); ++i) {
     EXPECT_EQ(reopened[i].Changes.at(0).ID, now.Categories[now.Categories.size() - 1 - i].ID);
   }
+}
+
+// The window is told of an agent's write once per write, as soon as readers see it: before the
+// entry is written, which would only delay the board.
+TEST_F(ActivityTest, TheWindowIsToldOnceAsSoonAsTheChangeCanBeRead) {
+  std::vector<std::pair<std::size_t, std::size_t>> told;  // projects read, entries then
+  protocol_ = std::make_unique<ReadOnlyProtocol>(
+      store_.get(), true, true,
+      [this, &told] { told.emplace_back(current().Projects.size(), journal_->Entries().size()); },
+      recorder());
+  const std::size_t projects = current().Projects.size();
+  call("create_project", R"({"path":"/work/told","title":"Told"})");
+  call("update_project", R"({"id":"p2","title":"Beta 2"})");
+  const std::vector<std::pair<std::size_t, std::size_t>> expected = {{projects + 1, 0},
+                                                                     {projects + 1, 1}};
+  EXPECT_EQ(told, expected);
+  EXPECT_EQ(journal_->Entries().size(), 2u);
 }
 
 // A record changed after the entry would be overwritten by the undo: refused, naming it, and

@@ -144,10 +144,11 @@ TEST(CheckChanged, GivesWhatTheFullDecodeGivesForEveryMutationOnRandomDocuments)
       if (!mutate(working)) continue;  // refused before any check, the same way on both paths
       const std::string bytes = model::SerializeIndented(working);
       Result<model::Config> decoded = model::Decode(bytes);
-      Result<model::Config> checkedOnce = config::CheckChanged(working, bytes);
+      Result<std::optional<model::Config>> checkedOnce = config::CheckChanged(working, bytes);
       ASSERT_EQ(decoded.has_value(), checkedOnce.has_value()) << name << " run " << run;
       if (decoded) {
-        ASSERT_EQ(*checkedOnce, *decoded) << name << " run " << run;
+        const model::Config& checkedDocument = checkedOnce->has_value() ? **checkedOnce : working;
+        ASSERT_EQ(checkedDocument, *decoded) << name << " run " << run;
         repaired += *decoded != working;
       } else {
         ASSERT_EQ(checkedOnce.error().Message(), decoded.error().Message()) << name << " run " << run;
