@@ -82,6 +82,7 @@ SyncApi::SyncApi(config::Store& store, std::string dataDir, PageEvents& events,
   events_.OnCatalogueChanged([this] {
     std::lock_guard guard(pendingMu_);
     pending_ = true;
+    lastChange_ = std::chrono::steady_clock::now();
     pendingCv_.notify_one();
   });
 }
@@ -95,9 +96,29 @@ void SyncApi::rememberLoop(std::stop_token stop) {
     {
       std::unique_lock lock(pendingMu_);
       if (!pendingCv_.wait(lock, stop, [this] { return pending_; })) return;
+    }
+    const bool stopping = !settle(stop);
+    {
+      std::lock_guard lock(pendingMu_);
       pending_ = false;
     }
+    // The version the application ends with is remembered too.
     rememberCurrent();
+    if (stopping) return;
+  }
+}
+
+bool SyncApi::settle(std::stop_token stop) {
+  constexpr auto kQuiet = std::chrono::milliseconds(500);
+  constexpr auto kLongestWait = std::chrono::seconds(3);
+  std::unique_lock lock(pendingMu_);
+  const auto latest = std::chrono::steady_clock::now() + kLongestWait;
+  for (;;) {
+    const auto until = std::min(lastChange_ + kQuiet, latest);
+    if (std::chrono::steady_clock::now() >= until) return true;
+    // Woken by every change; only the time decides.
+    pendingCv_.wait_until(lock, stop, until, [] { return false; });
+    if (stop.stop_requested()) return false;
   }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -56,9 +57,15 @@ class SyncApi {
   // While no copy waits, the catalogue is a version this machine had, for later merges.
   void remember(const model::Config& config);
   void rememberCurrent();
-  // Each change is remembered off the changer's thread; changes that come faster than the
-  // writes are remembered as the newest of them.
+  // Each change is remembered off the changer's thread, once the catalogue has been still for a
+  // moment (and at the latest a few seconds after a change): a burst of an agent's changes is
+  // remembered as its last version, and its writes stay off the disk while the changes are
+  // saved. A version replaced within that moment cannot have reached another machine, whose
+  // sync tool gathers changes for longer before it sends them.
   void rememberLoop(std::stop_token stop);
+  // Waits until no change has come for the quiet time, or the longest wait has passed; false
+  // when asked to stop meanwhile.
+  bool settle(std::stop_token stop);
   void tellCopies(const std::vector<config::ConflictCopy>& copies);
 
   config::Store& store_;
@@ -68,6 +75,7 @@ class SyncApi {
   std::mutex pendingMu_;
   std::condition_variable_any pendingCv_;
   bool pending_ = false;
+  std::chrono::steady_clock::time_point lastChange_;
   // Whether the page was last told of copies, so that it hears when the last one goes.
   std::atomic<bool> copiesTold_{false};
   std::jthread recorder_;  // last: stops before the rest goes

@@ -1,6 +1,6 @@
 #include "app/sync_history.h"
 
-#include <sodium.h>
+#include <openssl/evp.h>
 
 #include <algorithm>
 #include <boost/json.hpp>
@@ -31,10 +31,15 @@ std::string hexOf(const unsigned char* bytes, std::size_t size) {
   return out;
 }
 
+// OpenSSL's, for the processor's own SHA-256 instructions: a catalogue of ten thousand projects
+// is seven megabytes, hashed for every version remembered.
 std::string sha256(std::string_view text) {
-  unsigned char digest[crypto_hash_sha256_BYTES];
-  crypto_hash_sha256(digest, reinterpret_cast<const unsigned char*>(text.data()), text.size());
-  return hexOf(digest, sizeof digest);
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int size = 0;
+  if (EVP_Digest(text.data(), text.size(), digest, &size, EVP_sha256(), nullptr) != 1) {
+    return std::string();
+  }
+  return hexOf(digest, size);
 }
 
 Status writeWhole(const fs::path& file, const std::string& bytes) {

@@ -197,7 +197,7 @@ TEST_F(SyncApiTest, ChangesAreRememberedWhileNoCopyWaits) {
   EXPECT_FALSE(fs::exists(listed));
   fs::remove(dir / kCopy);
   events.CatalogueChanged();
-  for (int i = 0; i < 50 && !fs::exists(listed); ++i) {
+  for (int i = 0; i < 250 && !fs::exists(listed); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   ASSERT_TRUE(fs::exists(listed));
@@ -205,6 +205,32 @@ TEST_F(SyncApiTest, ChangesAreRememberedWhileNoCopyWaits) {
   ASSERT_EQ(machines.size(), 1u);
   const std::string text = *config::readFile(machines[0]);
   EXPECT_NE(text.find(SyncHistory::HashOf(store->Snapshot()->Config)), std::string::npos) << text;
+}
+
+// A burst of changes (an agent's run of writes) is remembered as its last version, not as each
+// one it passed through.
+TEST_F(SyncApiTest, ABurstOfChangesIsRememberedAsItsLastVersion) {
+  fs::remove(dir / kCopy);
+  SyncApi remembering(*store, dir.string(), events,
+                      std::make_unique<SyncHistory>(dir / "state", dir));
+  for (int i = 0; i < 5; ++i) {
+    ASSERT_TRUE(store->UpdateLatest([i](model::Config& c) -> Status {
+      c.Categories.push_back({"burst-" + std::to_string(i), "Burst " + std::to_string(i)});
+      return {};
+    }));
+    events.CatalogueChanged();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  const fs::path listed = dir / kSyncHistoryDir;
+  for (int i = 0; i < 250 && !fs::exists(listed); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ASSERT_TRUE(fs::exists(listed));
+  std::vector<fs::path> machines(fs::directory_iterator(listed), fs::directory_iterator{});
+  ASSERT_EQ(machines.size(), 1u);
+  const auto versions = boost::json::parse(*config::readFile(machines[0])).at("versions");
+  ASSERT_EQ(versions.as_array().size(), 1u) << versions;
+  EXPECT_EQ(versions.as_array()[0].as_string(), SyncHistory::HashOf(store->Snapshot()->Config));
 }
 
 // The data folder's monitor calls this on every change there: the page hears of copies when
