@@ -1,6 +1,7 @@
 import { defineConfig } from 'vitest/config';
 import react from '@vitejs/plugin-react';
 import tailwindcss from '@tailwindcss/vite';
+import { availableParallelism } from 'node:os';
 import { fileURLToPath } from 'node:url';
 
 // Relative asset paths: the desktop shell serves dist/ from its own scheme, and the web
@@ -42,6 +43,9 @@ export default defineConfig({
     environment: 'jsdom',
     include: ['src/**/*.test.{ts,tsx}'],
     setupFiles: ['./src/test-setup.ts'],
+    // Vitest's own choice leaves one core idle, which on a two-core machine is half of it: the
+    // test files mostly wait on the module loader, so one worker per core is faster.
+    maxWorkers: Math.max(2, availableParallelism() - 1),
     // Libraries that import React are bundled into the test build, so the renderer alias
     // reaches them too and there is one Preact instance.
     server: {

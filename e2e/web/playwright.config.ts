@@ -21,7 +21,9 @@ export default defineConfig({
   testMatch: '*.test.ts',
   outputDir: resolve(here, '../test-results/web'),
   fullyParallel: false,
-  workers: 1,
+  // Two browsers at once: a test spends most of its time waiting on its page, so even a
+  // two-core machine runs two in about two thirds of the time of one after the other.
+  workers: 2,
   retries: 1,
   timeout: 60_000,
   expect: { timeout: 10_000 },
