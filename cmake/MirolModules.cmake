@@ -17,11 +17,12 @@ function(mirol_module name)
   target_compile_options(mirol_${name} PRIVATE -Wall -Wextra)
 endfunction()
 
-# Test code is compiled without optimisation: it is more than half of what a build compiles, and
-# the modules it drives keep the build's own optimisation, so the tests still exercise the code
-# as it ships.
+# Test code is compiled for debugging (-Og): it is more than half of what a build compiles, and
+# -Og costs little more than no optimisation while keeping the library's small inline functions
+# (reading a file through stream iterators) from running twenty times slower. The modules the
+# tests drive keep the build's own optimisation, so the tests exercise the code as it ships.
 function(mirol_test_code target)
-  target_compile_options(${target} PRIVATE -O0)
+  target_compile_options(${target} PRIVATE -Og)
 endfunction()
 
 # mirol_test(<name> SOURCES ... [DEPS ...])
