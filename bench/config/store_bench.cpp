@@ -13,6 +13,7 @@
 #include <string>
 
 #include "config/store.h"
+#include "lib/median_reporter.h"
 #include "core/random.h"
 #include "model/config.h"
 #include "project/activity.h"
@@ -175,24 +176,15 @@ BENCHMARK(BM_RecordedUpdate)->Unit(benchmark::kMillisecond)->UseRealTime()->Repe
 BENCHMARK(BM_BareDurableWrite)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5);
 BENCHMARK(BM_BareWriteAndDecode)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5);
 
-class RatioReporter : public benchmark::ConsoleReporter {
+class RatioReporter : public MedianReporter {
  public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median" &&
-          !run.error_occurred) {
-        realTime_[run.run_name.function_name] = run.GetAdjustedRealTime();
-        cpuTime_[run.run_name.function_name] = run.GetAdjustedCPUTime();
-      }
-    }
-  }
-
   void PrintRatio() const {
-    auto update = realTime_.find("BM_StoreUpdate");
-    auto bare = realTime_.find("BM_BareDurableWrite");
-    auto floor = realTime_.find("BM_BareWriteAndDecode");
-    if (update == realTime_.end() || bare == realTime_.end() || floor == realTime_.end()) return;
+    const auto& realTime = RealTimes();
+    const auto& cpuTime = CpuTimes();
+    auto update = realTime.find("BM_StoreUpdate");
+    auto bare = realTime.find("BM_BareDurableWrite");
+    auto floor = realTime.find("BM_BareWriteAndDecode");
+    if (update == realTime.end() || bare == realTime.end() || floor == realTime.end()) return;
     std::printf(
         "\nStore::Update (append 1 project to %d), median wall time:\n"
         "  / bare write+fsync+rename+folder fsync:          %.3f ms / %.3f ms = %.2fx\n"
@@ -203,24 +195,20 @@ class RatioReporter : public benchmark::ConsoleReporter {
     // On a shared machine the store's own work (serialise, decode, compare) is stretched by
     // other processes while the bare write mostly waits for the disk; the CPU figures show
     // how much of the difference is computation.
-    const double updateCpu = cpuTime_.at("BM_StoreUpdate");
-    const double floorCpu = cpuTime_.at("BM_BareWriteAndDecode");
+    const double updateCpu = cpuTime.at("BM_StoreUpdate");
+    const double floorCpu = cpuTime.at("BM_BareWriteAndDecode");
     std::printf(
         "CPU time: Store::Update %.3f ms, bare write %.3f ms, bare write + decode %.3f ms "
         "(%.2fx)\n",
-        updateCpu, cpuTime_.at("BM_BareDurableWrite"), floorCpu, updateCpu / floorCpu);
+        updateCpu, cpuTime.at("BM_BareDurableWrite"), floorCpu, updateCpu / floorCpu);
     // Recording adds a diff of the two documents and a second durable write (the journal);
     // no goal is set for it, the figure shows what the record costs.
-    if (auto recorded = realTime_.find("BM_RecordedUpdate"); recorded != realTime_.end()) {
+    if (auto recorded = realTime.find("BM_RecordedUpdate"); recorded != realTime.end()) {
       std::printf(
           "Recorded change (full activity journal) / Store::Update: %.3f ms / %.3f ms = %.2fx\n",
           recorded->second, update->second, recorded->second / update->second);
     }
   }
-
- private:
-  std::map<std::string, double> realTime_;
-  std::map<std::string, double> cpuTime_;
 };
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include <string_view>
 
 #include "catalogue_document.h"
+#include "lib/median_reporter.h"
 #include "model/config.h"
 
 namespace {
@@ -101,27 +102,18 @@ void registerBenchmarks() {
   }
 }
 
-// Keeps the console output and remembers each benchmark's median CPU time per iteration (CPU
-// time, because the machine is shared and wall time includes waiting for a core).
-class RatioReporter : public benchmark::ConsoleReporter {
+// Median CPU time per iteration: the machine is shared, and wall time includes waiting for a
+// core.
+class RatioReporter : public MedianReporter {
  public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median" &&
-          !run.error_occurred) {
-        cpuTime_[run.run_name.function_name + "/" + run.run_name.args] = run.GetAdjustedCPUTime();
-      }
-    }
-  }
-
   void PrintRatios() const {
+    const auto& cpuTime = CpuTimes();
     std::printf("\nstrict Decode / Boost.JSON parse of the same bytes, median CPU time\n");
     for (int size : kSizes) {
       std::string arg = "/" + std::to_string(size);
-      auto decode = cpuTime_.find("BM_Decode" + arg);
-      auto boost = cpuTime_.find("BM_BoostJsonParse" + arg);
-      if (decode == cpuTime_.end() || boost == cpuTime_.end()) continue;
+      auto decode = cpuTime.find("BM_Decode" + arg);
+      auto boost = cpuTime.find("BM_BoostJsonParse" + arg);
+      if (decode == cpuTime.end() || boost == cpuTime.end()) continue;
       double ratio = decode->second / boost->second;
       std::printf("%6d projects, %9zu bytes: %.2fx", size, documentOf(size).size(), ratio);
       if (double goal = goalAt(size); goal > 0) {
@@ -130,9 +122,6 @@ class RatioReporter : public benchmark::ConsoleReporter {
       std::printf("\n");
     }
   }
-
- private:
-  std::map<std::string, double> cpuTime_;
 };
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "catalogue_document.h"
+#include "lib/median_reporter.h"
 #include "model/config.h"
 
 namespace {
@@ -72,34 +73,22 @@ void registerBenchmarks() {
 }
 
 // Median CPU time per iteration: the machine is shared, and wall time includes waiting.
-class RatioReporter : public benchmark::ConsoleReporter {
+class RatioReporter : public MedianReporter {
  public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median" &&
-          !run.error_occurred) {
-        cpuTime_[run.run_name.function_name + "/" + run.run_name.args] = run.GetAdjustedCPUTime();
-      }
-    }
-  }
-
   void PrintRatios() const {
+    const auto& cpuTime = CpuTimes();
     std::printf("\nfile form into a reused buffer / Boost.JSON serialize, median CPU time\n");
     for (int size : kSizes) {
       const std::string arg = "/" + std::to_string(size);
-      auto ours = cpuTime_.find("BM_SerializeIntoReusedBuffer" + arg);
-      auto boost = cpuTime_.find("BM_BoostJsonSerialize" + arg);
-      if (ours == cpuTime_.end() || boost == cpuTime_.end()) continue;
+      auto ours = cpuTime.find("BM_SerializeIntoReusedBuffer" + arg);
+      auto boost = cpuTime.find("BM_BoostJsonSerialize" + arg);
+      if (ours == cpuTime.end() || boost == cpuTime.end()) continue;
       const double ratio = ours->second / boost->second;
       std::printf("%6d projects, %9zu bytes: %.2f ms, %.2fx  (goal <= %.1fx: %s)\n", size,
                   SerializeIndented(catalogueOf(size)).size(), ours->second / 1000.0, ratio,
                   kGoal, ratio <= kGoal ? "met" : "NOT met");
     }
   }
-
- private:
-  std::map<std::string, double> cpuTime_;
 };
 
 }  // namespace
