@@ -26,10 +26,4 @@ struct FileIdentity {
 // error.
 Result<FileIdentity> identifyFile(const std::filesystem::path& path);
 
-// A hash of a file's content, to tell a file that was only touched or rewritten with the same
-// bytes from one that changed. Kept in memory only.
-inline std::size_t contentHash(std::string_view bytes) {
-  return std::hash<std::string_view>{}(bytes);
-}
-
 }  // namespace mirol::config

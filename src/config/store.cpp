@@ -25,13 +25,13 @@ Result<std::string> migrateOnce(const fs::path& dataDir, const std::string& lega
   return result;
 }
 
-// The document in the file, with the identity and content hash it had when read; the
+// The document in the file, with the identity and the bytes it had when read; the
 // identity is taken first, so that a file replaced during the read is looked at again later
 // rather than taken for the one that was read.
 struct Loaded {
   model::Config config;
   FileIdentity identity;
-  std::size_t hash = 0;
+  std::string bytes;
 };
 
 Result<Loaded> loadConfig(const fs::path& path) {
@@ -39,7 +39,7 @@ Result<Loaded> loadConfig(const fs::path& path) {
   if (!identity) return Fail(identity.error());
   auto bytes = readFile(path);
   if (!bytes) {
-    if (Is(bytes.error(), ErrNotExist)) return Loaded{model::DefaultConfig(), {}, 0};
+    if (Is(bytes.error(), ErrNotExist)) return Loaded{model::DefaultConfig(), {}, {}};
     return Fail(Error::WithCause(
         fmt::format("read configuration {}: {}", fromPath(path), bytes.error().Message()),
         bytes.error()));
@@ -50,7 +50,7 @@ Result<Loaded> loadConfig(const fs::path& path) {
         fmt::format("parse configuration {}: {}", fromPath(path), decoded.error().Message()),
         decoded.error()));
   }
-  return Loaded{std::move(*decoded), *identity, contentHash(*bytes)};
+  return Loaded{std::move(*decoded), *identity, std::move(*bytes)};
 }
 
 }  // namespace
@@ -94,7 +94,7 @@ Result<Store::Opened> Store::Open(const std::string& dataDir, const std::string&
   std::unique_ptr<Store> store(
       new Store(std::move(*lock), fromPath(path), std::move(loaded->config), std::move(*revision)));
   store->known_ = loaded->identity;
-  store->knownHash_ = loaded->hash;
+  store->knownBytes_ = std::move(loaded->bytes);
   return Opened{std::move(store), std::move(migration)};
 }
 
@@ -145,7 +145,7 @@ Result<Snapshot> Store::updateLocked(const Precondition& base, const Mutation& m
   if (auto mutated = mutate(working); !mutated) return Fail(mutated.error());
   // Validation decodes the very bytes that would be written: one serialisation serves as the
   // strict check, the independent copy and the file content.
-  std::string& bytes = written_;
+  std::string& bytes = draft_;
   model::SerializeIndentedInto(working, bytes);
   auto checked = CheckChanged(working, bytes);
   if (!checked) return Fail(Error::Wrap("invalid configuration", checked.error()));
@@ -240,7 +240,8 @@ Status Store::save(const std::string& bytes) {
     log::Printf("configuration saved but not flushed: {}", replaced.error());
   }
   known_ = *written;
-  knownHash_ = contentHash(bytes);
+  // The bytes now in the file; the buffer they leave is the next change's.
+  knownBytes_.swap(draft_);
   return {};
 }
 

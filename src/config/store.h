@@ -160,12 +160,14 @@ class Store {
   std::string revision_;
   bool closed_ = false;
   ReplaceFunc replace_ = replaceFile;
-  // The written form of the change being saved; kept, so that each change writes into the
-  // capacity of the one before instead of growing a new document of several megabytes.
-  std::string written_;
-  // The file as the store last read or wrote it.
+  // The written form of the change being saved: the buffer of an earlier one, so that a change
+  // writes into capacity it already has instead of growing a document of several megabytes.
+  std::string draft_;
+  // The file as the store last read or wrote it, and its bytes: a file whose identity changed
+  // but whose bytes did not was only touched. Compared only when the identity changed, the
+  // bytes cost nothing on a write, where hashing them cost more than the serialisation.
   FileIdentity known_;
-  std::size_t knownHash_ = 0;
+  std::string knownBytes_;
   // Set while the file holds an outside version that does not decode.
   std::optional<Error> unreadable_;
   std::string unreadableReason_;  // the decoder's message

@@ -53,19 +53,18 @@ Status Store::followFile() {
     // Removed (or, for a moment, between a sync tool's delete and its rename): there is nothing
     // to adopt, and the next write puts the document back.
     known_ = version.identity;
-    knownHash_ = 0;
+    knownBytes_.clear();
     if (std::exchange(unreadable_, std::nullopt)) told(OutsideChange::Adopted);
     return {};
   }
   known_ = version.identity;
-  const std::size_t hash = contentHash(version.bytes);
   // Touched, or written again with the same bytes (a sync tool does that): nothing changed.
-  if (hash == knownHash_) {
+  if (version.bytes == knownBytes_) {
     if (unreadable_) return Fail(*unreadable_);
     return {};
   }
-  knownHash_ = hash;
-  auto decoded = model::Decode(version.bytes);
+  knownBytes_ = std::move(version.bytes);
+  auto decoded = model::Decode(knownBytes_);
   if (!decoded) {
     unreadable_ = unreadableError(decoded.error());
     unreadableReason_ = decoded.error().Message();
