@@ -17,12 +17,13 @@ function(mirol_module name)
   target_compile_options(mirol_${name} PRIVATE -Wall -Wextra)
 endfunction()
 
-# Test code is compiled for debugging (-Og): it is more than half of what a build compiles, and
-# -Og costs little more than no optimisation while keeping the library's small inline functions
-# (reading a file through stream iterators) from running twenty times slower. The modules the
-# tests drive keep the build's own optimisation, so the tests exercise the code as it ships.
+# Test code is compiled for debugging: it is more than half of what a build compiles. GCC's -Og
+# costs little more than no optimisation and keeps small inline functions inline; clang's -Og is
+# its -O1, twice the time of -O0 under the sanitizers, so there test code is not optimised. The
+# modules the tests drive keep the build's own optimisation, so the tests exercise the code as
+# it ships.
 function(mirol_test_code target)
-  target_compile_options(${target} PRIVATE -Og)
+  target_compile_options(${target} PRIVATE $<IF:$<CXX_COMPILER_ID:Clang>,-O0,-Og>)
 endfunction()
 
 # mirol_test(<name> SOURCES ... [DEPS ...])

@@ -7,6 +7,7 @@
 
 #include "app/service_fixture.h"
 #include "model/config.h"
+#include "read_stream.h"
 
 namespace mirol::app {
 namespace {
@@ -48,7 +49,7 @@ class ImportBackupTest : public ServiceTest {
   }
   std::string fileBytes() {
     std::ifstream in(service->DataDir() + "/mirol.json", std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    return ReadStream(in);
   }
 };
 
@@ -104,7 +105,7 @@ TEST_F(ImportBackupTest, AnImportNamesItsBackupWhichRestoresWhatItReplacedInOneC
   const std::string backup(imported.at("backup").as_string());
   EXPECT_EQ(backupNames(), std::vector<std::string>{backup});
   std::ifstream copy(service->DataDir() + "/backups/" + backup, std::ios::binary);
-  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(copy), {}), original);
+  EXPECT_EQ(ReadStream(copy), original);
   const std::string afterImport(imported.at("snapshot").at("revision").as_string());
   ASSERT_EQ(afterImport, revision());
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/random.h"
+#include "read_stream.h"
 
 namespace mirol::config::testing {
 
@@ -31,7 +32,7 @@ class TempDir {
 
 inline std::string ReadAll(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return ReadStream(in);
 }
 
 inline void WriteAll(const std::filesystem::path& path, const std::string& bytes) {

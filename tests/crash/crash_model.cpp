@@ -1,4 +1,5 @@
 #include "crash/crash_model.h"
+#include "read_stream.h"
 
 #include <fmt/format.h>
 #include <sys/stat.h>
@@ -34,7 +35,7 @@ Tree Tree::Scan(const fs::path& root) {
         inode.mode = info.st_mode & 07777;
         if (!inode.dir) {
           std::ifstream in(entry.path(), std::ios::binary);
-          inode.bytes.assign(std::istreambuf_iterator<char>(in), {});
+          inode.bytes = ReadStream(in);
         }
       }
       tree.inodes[id].entries[entry.path().filename().string()] = child;

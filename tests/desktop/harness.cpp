@@ -1,4 +1,5 @@
 #include "harness.h"
+#include "read_stream.h"
 
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -168,7 +169,7 @@ void Kill(Process& process) {
 
 std::string ReadFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return ReadStream(in);
 }
 
 bool WaitForLog(const Process& process, const std::string& text,

@@ -1,6 +1,7 @@
 // The record a folder becomes, held to the table of cases that the window's own maker is held to
 // as well, so that a dropped folder, `mirol add` and an agent's new project stay alike.
 #include "project/from_folder.h"
+#include "read_stream.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -17,7 +18,7 @@ namespace json = boost::json;
 
 json::object loadCases() {
   std::ifstream in(MIROL_FOLDER_PROJECT_CASES, std::ios::binary);
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string text = ReadStream(in);
   return json::parse(text).as_object();
 }
 

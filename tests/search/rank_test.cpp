@@ -2,6 +2,7 @@
 // same table of queries and expected orders, which the front end's tests read too.
 #include "search/rank.h"
 #include "search/results.h"
+#include "read_stream.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +18,7 @@ namespace json = boost::json;
 
 json::object loadCases() {
   std::ifstream in(MIROL_RANK_CASES, std::ios::binary);
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string text = ReadStream(in);
   return json::parse(text).as_object();
 }
 

@@ -11,6 +11,7 @@
 
 #include "update/archive_builder.h"
 #include "update/engine_fixture.h"
+#include "read_stream.h"
 
 namespace mirol::update {
 namespace {
@@ -20,7 +21,7 @@ using testing::Reply;
 
 std::string readFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
+  return ReadStream(in);
 }
 
 using EngineTest = EngineFixture;

@@ -11,6 +11,7 @@
 
 #include "config/temp_dir.h"
 #include "core/result.h"
+#include "read_stream.h"
 
 namespace mirol::update {
 namespace {
@@ -153,7 +154,7 @@ class StepsTest : public ::testing::Test {
   }
   std::string installed() {
     std::ifstream in(dir.path() / "mirol", std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    return ReadStream(in);
   }
   std::vector<std::string> left() {
     std::vector<std::string> names;
@@ -219,7 +220,7 @@ TEST_F(StepsTest, GivingUpStartsTheInstalledVersionAndDropsTheStaging) {
   EXPECT_EQ(installed(), "old");
   EXPECT_EQ(left(), (std::vector<std::string>{"hand-over.log", "mirol"}));
   std::ifstream in(order.request.logFile);
-  std::string log(std::istreambuf_iterator<char>(in), {});
+  std::string log = ReadStream(in);
   EXPECT_NE(log.find("the application is still running; nothing was changed"), std::string::npos);
   EXPECT_NE(log.find("started the installed version (process 77)"), std::string::npos);
 

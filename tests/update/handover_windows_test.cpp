@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "config/temp_dir.h"
+#include "read_stream.h"
 
 namespace mirol::update {
 namespace {
@@ -30,7 +31,7 @@ fs::path besideUs(const wchar_t* name) {
 
 std::string read(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
+  return ReadStream(in);
 }
 
 // Runs program with arguments and waits for it; its exit code.

@@ -9,18 +9,20 @@
 #include <vector>
 
 #include "update/verify.h"
+#include "read_stream.h"
 
 namespace mirol::update::testing {
 
 // The build's development key pair: the tests sign feeds with its private half.
 inline std::vector<std::uint8_t> devSecretKey() {
   std::ifstream in(MIROL_UPDATE_DEV_KEY_DIR "/private.key", std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
+  const std::string key = ReadStream(in);
+  return {key.begin(), key.end()};
 }
 
 inline std::string devPublicPem() {
   std::ifstream in(MIROL_UPDATE_DEV_KEY_DIR "/public.pem", std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
+  return ReadStream(in);
 }
 
 inline Bytes bytesOf(std::string_view text) { return Bytes(text.begin(), text.end()); }
