@@ -213,7 +213,7 @@ void Store::SetReplace(ReplaceFunc replace) {
 
 // The file is never half-written: the bytes go to a flushed temporary file that then replaces
 // the configuration file in one step.
-Status Store::save(const std::string& bytes) {
+Status Store::save(std::string& bytes) {
   const fs::path target = toPath(path_);
   auto temp = TempFile::Create(target.parent_path(), kSaveTempPrefix);
   if (!temp) return Fail(Error::Wrap("create temporary config", temp.error()));
@@ -240,8 +240,8 @@ Status Store::save(const std::string& bytes) {
     log::Printf("configuration saved but not flushed: {}", replaced.error());
   }
   known_ = *written;
-  // The bytes now in the file; the buffer they leave is the next change's.
-  knownBytes_.swap(draft_);
+  // The bytes now in the file are kept; the buffer they leave is the caller's again.
+  knownBytes_.swap(bytes);
   return {};
 }
 

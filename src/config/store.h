@@ -146,7 +146,9 @@ class Store {
   Result<config::Snapshot> updateLocked(const Precondition& base, const Mutation& mutate,
                                         const Committed& committed);
   Result<config::Snapshot> replaceUnreadableLocked();
-  Status save(const std::string& bytes);
+  // Writes bytes as the file; once they are in place the store keeps them as the file's, and
+  // bytes is left with the buffer it held before.
+  Status save(std::string& bytes);
   // Brings the document up to date with the file when someone else changed it (caller holds
   // mu_); fails while the file cannot be read.
   Status followFile();

@@ -120,7 +120,8 @@ Result<Snapshot> Store::replaceUnreadableLocked() {
   TRY_WRAP("back up unreadable configuration",
            createOnce(backups / toPath(kUnreadableBackupPrefix + suffix + ".json"), version.bytes));
   auto revision = TRY(newRevision());
-  TRY(save(model::SerializeIndented(config_)));
+  model::SerializeIndentedInto(config_, draft_);
+  TRY(save(draft_));
   unreadable_.reset();
   revision_ = std::move(revision);
   told(OutsideChange::Adopted);

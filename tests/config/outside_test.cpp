@@ -193,6 +193,19 @@ TEST_F(OutsideTest, AnUnreadableHandEditIsKeptAndReportedUntilFixedOrReplaced) {
   }
 }
 
+// After an unreadable file is replaced, the store knows the bytes it put there: an earlier
+// version that a tool puts back later is a change to adopt, not a touch.
+TEST_F(OutsideTest, AnEarlierVersionPutBackAfterAReplacedUnreadableFileIsAdopted) {
+  const std::string earlier = ReadAll(ConfigFile());
+  ASSERT_TRUE(store_->UpdateLatest(AddProject("later")));
+  ReplaceWhole(ConfigFile(), "{ not json");
+  ASSERT_FALSE(store_->UpdateLatest(AddProject("refused")));
+  ASSERT_TRUE(store_->ReplaceUnreadable());
+  ReplaceWhole(ConfigFile(), earlier);
+  ASSERT_TRUE(store_->Refresh());
+  EXPECT_EQ(store_->Snapshot()->Config, Decoded(ConfigFile()));
+}
+
 TEST_F(OutsideTest, ReplacingAReadableFileOverwritesNothing) {
   ReplaceWhole(ConfigFile(), RenamedByHand("Readable"));
   const std::string onDisk = ReadAll(ConfigFile());
