@@ -70,7 +70,7 @@ class Writer {
   void Bool(bool value) { literal(value ? "true" : "false"); }
 
  private:
-  static constexpr std::size_t kFirstCapacity = 4096;
+  static constexpr std::size_t kFirstCapacity = 512;
 
   void literal(std::string_view text) {
     next();
