@@ -8,7 +8,7 @@ namespace {
 constexpr std::string_view kReplacementEscape = "\\ufffd";
 }  // namespace
 
-Result<std::optional<model::Config>> CheckChanged(const model::Config&, std::string_view bytes) {
+Result<std::optional<model::Config>> CheckChanged(std::string_view bytes) {
   if (bytes.find(kReplacementEscape) == std::string_view::npos) return std::nullopt;
   return std::optional<model::Config>(TRY(model::Decode(bytes)));
 }

@@ -15,9 +15,8 @@ namespace mirol::config {
 // back the document itself, and the whole catalogue need not be decoded again for each change.
 // Text from outside (start-up, import, the page's whole-document saves) is decoded before it
 // becomes a document, so it never reaches here unchecked.
-// Answers no document when decoding would give back working itself (so that it need not be
+// Answers no document when decoding would give back the document itself (so that it need not be
 // copied), the decoded document when it differs (repaired text), or the decoder's error.
-Result<std::optional<model::Config>> CheckChanged(const model::Config& working,
-                                                  std::string_view bytes);
+Result<std::optional<model::Config>> CheckChanged(std::string_view bytes);
 
 }  // namespace mirol::config

@@ -147,7 +147,7 @@ Result<Snapshot> Store::updateLocked(const Precondition& base, const Mutation& m
   // strict check, the independent copy and the file content.
   std::string& bytes = draft_;
   model::SerializeIndentedInto(working, bytes);
-  auto checked = CheckChanged(working, bytes);
+  auto checked = CheckChanged(bytes);
   if (!checked) return Fail(Error::Wrap("invalid configuration", checked.error()));
   // The writer repairs what cannot be written (text that is not UTF-8); the file then holds
   // the written form of the repaired document.

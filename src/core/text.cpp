@@ -239,13 +239,11 @@ char* put(char* out, std::string_view text) {
   return out + text.size();
 }
 
-}  // namespace
-
-char* WriteJsonString(char* out, std::string_view text, JsonStringStyle style) {
+// The text's escaped form without the quotes; out has room for six bytes per byte.
+char* writeEscaped(char* out, std::string_view text, JsonStringStyle style) {
   static constexpr char kHex[] = "0123456789abcdef";
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
   const auto* end = bytes + text.size();
-  *out++ = '"';
   std::size_t plainFrom = 0;  // start of the bytes not yet copied
   auto escape = [&](std::size_t at, std::size_t length, std::string_view replacement) {
     out = put(out, text.substr(plainFrom, at - plainFrom));
@@ -309,16 +307,43 @@ char* WriteJsonString(char* out, std::string_view text, JsonStringStyle style) {
     }
     ++i;
   }
-  out = put(out, text.substr(plainFrom));
+  return put(out, text.substr(plainFrom));
+}
+
+// Where a piece of at most limit bytes from the text's start may end: never inside a UTF-8
+// sequence, which has at most three continuation bytes.
+std::size_t pieceEnd(std::string_view text, std::size_t limit) {
+  if (text.size() <= limit) return text.size();
+  std::size_t end = limit;
+  for (int back = 0; back < 3 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80; ++back) {
+    --end;
+  }
+  return end;
+}
+
+}  // namespace
+
+char* WriteJsonString(char* out, std::string_view text, JsonStringStyle style) {
+  *out++ = '"';
+  out = writeEscaped(out, text, style);
   *out++ = '"';
   return out;
 }
 
+// A long text (an agent's answer holds the whole catalogue as one string) is escaped a piece at
+// a time, so that the string grows with what is written, not by six times the text.
 void AppendJsonString(std::string& out, std::string_view text, JsonStringStyle style) {
-  const std::size_t at = out.size();
-  out.resize(at + JsonStringBound(text.size()));
-  char* written = WriteJsonString(out.data() + at, text, style);
-  out.resize(static_cast<std::size_t>(written - out.data()));
+  constexpr std::size_t kPiece = 16 * 1024;
+  out += '"';
+  while (!text.empty()) {
+    const std::string_view piece = text.substr(0, pieceEnd(text, kPiece));
+    const std::size_t at = out.size();
+    out.resize(at + 6 * piece.size());
+    char* written = writeEscaped(out.data() + at, piece, style);
+    out.resize(static_cast<std::size_t>(written - out.data()));
+    text.remove_prefix(piece.size());
+  }
+  out += '"';
 }
 
 std::string_view TrimSpace(std::string_view text) {

@@ -78,6 +78,25 @@ TEST(AppendJsonString, FindsWhatNeedsEscapingAtEveryPosition) {
   }
 }
 
+// An agent's answer carries the whole catalogue as one string: it is escaped in pieces, never
+// inside a character, and the string it is written into grows with what is written.
+TEST(AppendJsonString, ALongTextIsEscapedWholeAcrossItsPieces) {
+  const JsonStringStyle file{true, true};
+  const std::string line(16 * 1024 - 2, 'a');
+  for (std::size_t shift = 0; shift < 6; ++shift) {
+    const std::string head = line.substr(0, line.size() - shift);
+    std::string out;
+    AppendJsonString(out, head + "\xE2\x80\xA8\xF0\x9F\x98\x80<" + head, file);
+    EXPECT_EQ(out, "\"" + head + R"(\u2028)" + "\xF0\x9F\x98\x80" + R"(\u003c)" + head + "\"")
+        << "shift " << shift;
+  }
+  const std::string plain(1 << 20, 'x');
+  std::string out;
+  AppendJsonString(out, plain, file);
+  EXPECT_EQ(out.size(), plain.size() + 2);
+  EXPECT_LT(out.capacity(), 3 * out.size());
+}
+
 // The window's configuration text: escaped, it must still read back as the same document.
 TEST(AsciiJson, EscapesEveryCharacterBeyondAsciiAndNothingElse) {
   struct Case {

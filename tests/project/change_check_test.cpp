@@ -144,7 +144,7 @@ TEST(CheckChanged, GivesWhatTheFullDecodeGivesForEveryMutationOnRandomDocuments)
       if (!mutate(working)) continue;  // refused before any check, the same way on both paths
       const std::string bytes = model::SerializeIndented(working);
       Result<model::Config> decoded = model::Decode(bytes);
-      Result<std::optional<model::Config>> checkedOnce = config::CheckChanged(working, bytes);
+      Result<std::optional<model::Config>> checkedOnce = config::CheckChanged(bytes);
       ASSERT_EQ(decoded.has_value(), checkedOnce.has_value()) << name << " run " << run;
       if (decoded) {
         const model::Config& checkedDocument = checkedOnce->has_value() ? **checkedOnce : working;
